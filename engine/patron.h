@@ -1,0 +1,21 @@
+// Unit files as text, and written whole or not at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace voxcat {
+
+// Parses the text form of a unit file: decimal integers 0..255, optionally
+// signed, separated by white space, taken two at a time (level, duration).
+// On bad text returns false with a message naming the line and the token.
+bool lirePatron(const std::string& texte, std::vector<unsigned char>& octets, std::string& erreur);
+
+// Writes the bytes to a temporary file beside nom and renames it into place,
+// so that a failure leaves nom as it was. The mode of an existing nom is kept.
+bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octets);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool lireEntier(const std::string& nom, std::string& contenu);
+
+}  // namespace voxcat

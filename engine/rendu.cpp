@@ -1,0 +1,221 @@
+// The renderer: S-shaped segments between levels, the WAV header and the render of a coded file.
+#include "rendu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "paire.h"
+
+namespace voxcat {
+
+namespace {
+
+constexpr std::size_t tailleBloc = 1 << 16;
+
+// 1 - exp(-x / tau) for every duration code and step: the shape before it is
+// scaled by the half swing. The scaling and its rounding to single precision
+// stay per sample, so the cache changes no sample.
+struct TableFormes {
+    double e[256][maxParSegment / 2 + 2];
+    TableFormes() {
+        for (int d = 0; d <= 255; ++d) {
+            double tau = constanteDeTemps(d);
+            for (int x = 0; x <= maxParSegment / 2 + 1; ++x) e[d][x] = 1.0 - std::exp(-x / tau);
+        }
+    }
+};
+
+const TableFormes& formes() {
+    static const std::unique_ptr<TableFormes> table = std::make_unique<TableFormes>();
+    return *table;
+}
+
+// S(x) = (1 - exp(-x / tau)) x h, the product rounded to single precision.
+inline double forme(const double* e, int x, double h) {
+    return static_cast<float>(e[x] * h);
+}
+
+void noter(Faute& faute, Faute::Genre genre, const char* nom) {
+    faute.genre = genre;
+    faute.nom = nom;
+}
+
+void ecrireU32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void ecrireU16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+}  // namespace
+
+float constanteDeTemps(int d) {
+    // The product is formed in double, then rounded: d * 0.17f would differ.
+    float tau = static_cast<float>(d * 17 * 0.01);
+    return tau < 2.0f ? 1.0f : tau;
+}
+
+int segment(int P, int T, int d, std::uint16_t* v) {
+    if (d <= 1) {
+        v[0] = static_cast<std::uint16_t>(T);
+        return 1;
+    }
+    const double* e = formes().e[d];
+    const int n1 = d / 2, n2 = d - n1;
+    // P - T is a multiple of 256, so the half swing is exact in single precision.
+    const double h = static_cast<float>(std::abs(P - T) * 0.5);
+    int k = 0;
+    // The sums are exact in double; the conversion truncates toward zero.
+    if (P > T) {
+        for (int x = n1; x >= 1; --x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(T + h + forme(e, x, h)));
+        for (int x = 1; x <= n2; ++x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(P - h - forme(e, x, h)));
+    } else {
+        for (int x = n1; x >= 1; --x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(T - h - forme(e, x, h)));
+        for (int x = 1; x <= n2; ++x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(P + h + forme(e, x, h)));
+    }
+    return k;
+}
+
+bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute& faute) {
+    LecteurPaires lecteur(niveauRepos);
+    unsigned char bloc[tailleBloc];
+    n = 0;
+    std::size_t lus;
+    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0)
+        for (std::size_t i = 0; i < lus; ++i)
+            if (lecteur.nourrir(bloc[i])) n += echantillonsDuCode(lecteur.force1);
+    if (std::ferror(in)) {
+        noter(faute, Faute::fichier, nom);
+        return false;
+    }
+    return true;
+}
+
+void entete(std::uint32_t n, unsigned char* o) {
+    const std::uint32_t donnees = 2 * n;
+    std::copy_n("RIFF", 4, o);
+    ecrireU32(o + 4, donnees + 36);  // +36: "WAVE", the fmt chunk and the data chunk head
+    std::copy_n("WAVE", 4, o + 8);
+    std::copy_n("fmt ", 4, o + 12);
+    ecrireU32(o + 16, 16);      // fmt chunk size
+    ecrireU16(o + 20, 1);       // PCM
+    ecrireU16(o + 22, 1);       // one channel
+    ecrireU32(o + 24, 44100);   // samples per second
+    ecrireU32(o + 28, 88200);   // bytes per second: 44100 x 2
+    ecrireU16(o + 32, 2);       // bytes per frame
+    ecrireU16(o + 34, 16);      // bits per sample
+    std::copy_n("data", 4, o + 36);
+    ecrireU32(o + 40, donnees);
+}
+
+bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
+                Faute& faute) {
+    LecteurPaires lecteur(niveauRepos);
+    int P = niveauDepart;
+    unsigned char bloc[tailleBloc];
+    unsigned char sortie[tailleBloc];
+    std::uint16_t v[maxParSegment];
+    std::size_t plein = 0;
+    std::size_t lus;
+    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
+        for (std::size_t i = 0; i < lus; ++i) {
+            if (!lecteur.nourrir(bloc[i])) continue;
+            const int T = lecteur.amplitude * 256;
+            const int n = segment(P, T, lecteur.force1, v);
+            P = T;
+            if (plein + 2 * maxParSegment > sizeof sortie) {
+                if (std::fwrite(sortie, 1, plein, out) != plein) {
+                    noter(faute, Faute::fichier, nomSortie);
+                    return false;
+                }
+                plein = 0;
+            }
+            for (int k = 0; k < n; ++k, plein += 2) encoderEchantillon(v[k], sortie + plein);
+        }
+    }
+    if (std::ferror(in)) {
+        noter(faute, Faute::fichier, nomEntree);
+        return false;
+    }
+    if (std::fwrite(sortie, 1, plein, out) != plein || std::fflush(out) != 0) {
+        noter(faute, Faute::fichier, nomSortie);
+        return false;
+    }
+    return true;
+}
+
+bool ecrireEntete(const char* entree, const char* sortie, Faute& faute) {
+    std::FILE* in = std::fopen(entree, "rb");
+    if (!in) {
+        noter(faute, Faute::fichier, entree);
+        return false;
+    }
+    std::uint64_t n = 0;
+    const bool lu = compterEchantillons(in, entree, n, faute);
+    std::fclose(in);
+    if (!lu) return false;
+    if (n > maxEchantillons) {
+        noter(faute, Faute::tropLong, entree);
+        faute.echantillons = n;
+        return false;
+    }
+    std::FILE* out = std::fopen(sortie, "wb");
+    if (!out) {
+        noter(faute, Faute::fichier, sortie);
+        return false;
+    }
+    unsigned char octets[44];
+    entete(static_cast<std::uint32_t>(n), octets);
+    const bool ecrit = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets;
+    if (std::fclose(out) != 0 || !ecrit) {
+        noter(faute, Faute::fichier, sortie);
+        return false;
+    }
+    return true;
+}
+
+bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
+    if (!ecrireEntete(entree, sortie, faute)) return false;
+    std::FILE* in = std::fopen(entree, "rb");
+    if (!in) {
+        noter(faute, Faute::fichier, entree);
+        return false;
+    }
+    // One append stream for every segment: a failure to open it is reported
+    // once, instead of segments silently missing behind the header.
+    std::FILE* out = std::fopen(sortie, "ab");
+    if (!out) {
+        std::fclose(in);
+        noter(faute, Faute::fichier, sortie);
+        return false;
+    }
+    bool ok = rendreFlux(in, entree, out, sortie, faute);
+    std::fclose(in);
+    if (std::fclose(out) != 0 && ok) {
+        noter(faute, Faute::fichier, sortie);
+        ok = false;
+    }
+    return ok;
+}
+
+bool FonctionEntete(int, char*[], Faute& faute) {
+    return ecrireEntete("tampon.dp", "rendu1.wav", faute);
+}
+
+bool fonctionconvertisseur(int, char*[], Faute& faute) {
+    return rendreFichier("tampon.dp", "rendu1.wav", faute);
+}
+
+std::string messageFaute(const Faute& faute) {
+    if (faute.genre == Faute::texte || faute.genre == Faute::aucune) return "";
+    if (faute.genre == Faute::tropLong)
+        return "Trop long: " + faute.nom + " donnerait " + std::to_string(faute.echantillons) +
+               " echantillons, un fichier WAV en tient au plus " + std::to_string(maxEchantillons) + "\n";
+    return "Ce fichier ne va pas " + faute.nom + "\n";
+}
+
+}  // namespace voxcat

@@ -1,0 +1,76 @@
+// The renderer: pair codes to 16-bit samples, and a coded file to a WAV file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace voxcat {
+
+constexpr int niveauDepart = 32768;   // every rendering starts at the rest level
+constexpr int maxParSegment = 254;    // the longest segment, duration code 254
+
+// Samples written for duration code d: codes 0 and 1 still write one.
+inline int echantillonsDuCode(int d) { return d <= 1 ? 1 : d; }
+
+// The steepness of a segment: d x 0.17 in single precision, 1.0 below 2.0.
+float constanteDeTemps(int d);
+
+// Writes into v the max(d, 1) samples that carry the waveform from level P to
+// level T = level code x 256 (both 0..65024), and returns how many. Every
+// sample lies between P and T inclusive.
+int segment(int P, int T, int d, std::uint16_t* v);
+
+// A sample as the player reads it: both bytes pass through (b + 128) mod 256,
+// so the little-endian word on disk is v XOR 0x8080.
+inline void encoderEchantillon(int v, unsigned char* octets) {
+    int hi = v / 256;
+    int lo = v - 256 * hi;
+    octets[0] = static_cast<unsigned char>((lo + 128) & 0xFF);
+    octets[1] = static_cast<unsigned char>((hi + 128) & 0xFF);
+}
+
+// The signed 16-bit value a WAV reader sees for sample v.
+inline std::int16_t sonEntendu(int v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v ^ 0x8080));
+}
+
+// Why a stage stopped.
+struct Faute {
+    // texte: the text file could not be opened or read, which is not reported.
+    enum Genre { aucune, fichier, texte, tropLong } genre = aucune;
+    std::string nom;                 // the file that could not be opened, read or written
+    std::uint64_t echantillons = 0;  // with tropLong: the count the header cannot hold
+};
+
+// Samples that 32-bit WAV sizes can describe: 2 x n + 36 must fit in 32 bits.
+constexpr std::uint64_t maxEchantillons = 2147483629;
+
+// Counts the samples a coded stream renders to, reading it to its end.
+bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute& faute);
+
+// The 44-byte header of a 16-bit mono 44100 Hz WAV file of n samples.
+void entete(std::uint32_t n, unsigned char* octets);
+
+// Reads a coded stream from its current position with the reader started at
+// the rest level and appends the samples of every pair to out.
+bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
+                Faute& faute);
+
+// The header pass over a coded file, then the output created afresh with its
+// header. Refuses before touching the output when the count is too large.
+bool ecrireEntete(const char* entree, const char* sortie, Faute& faute);
+
+// The whole rendering of one coded file into one WAV file: the header, then the
+// samples of every pair appended behind it.
+bool rendreFichier(const char* entree, const char* sortie, Faute& faute);
+
+// The speech engine's rendering stage on "tampon.dp" and "rendu1.wav". The
+// arguments are those of main, which neither function reads.
+bool FonctionEntete(int argc, char* argv[], Faute& faute);
+bool fonctionconvertisseur(int argc, char* argv[], Faute& faute);
+
+// The message main prints for a fault (empty for texte).
+std::string messageFaute(const Faute& faute);
+
+}  // namespace voxcat

@@ -1,0 +1,31 @@
+// dpa-a-dp: builds the unit file "patron.dp" from its text form "patron.dpa".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "patron.h"
+
+namespace {
+
+int echec(const char* nom) {
+    std::fprintf(stderr, "Ce fichier ne va pas %s\n", nom);
+    return EXIT_FAILURE;
+}
+
+}  // namespace
+
+int main() {
+    // The whole text is checked before anything is written: bad text leaves
+    // "patron.dp" exactly as it was.
+    std::string texte;
+    if (!voxcat::lireEntier("patron.dpa", texte)) return echec("patron.dpa");
+    std::vector<unsigned char> octets;
+    std::string erreur;
+    if (!voxcat::lirePatron(texte, octets, erreur)) {
+        std::fprintf(stderr, "%s\n", erreur.c_str());
+        return EXIT_FAILURE;
+    }
+    if (!voxcat::ecrireEntier("patron.dp", octets)) return echec("patron.dp");
+    return EXIT_SUCCESS;
+}
