@@ -1,0 +1,243 @@
+// The encoder: a recording to a unit file, by analysis-by-synthesis with the engine's own renderer.
+#include "encodeur.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "paire.h"
+#include "rendu.h"
+
+namespace voxcat {
+
+namespace {
+
+constexpr int nbNiveaux = 255;  // level codes 0..254
+
+// The shape of a segment of d samples: sample k sits at P + (T - P) x w[k].
+// Taken from the renderer itself on the widest swing, so the search sees the
+// curve voxcat draws.
+struct Formes {
+    std::vector<std::vector<double>> w;
+    std::vector<double> somme, carres;  // sum of w and of w^2, per duration
+    explicit Formes(int dureeMax) : w(dureeMax + 1), somme(dureeMax + 1), carres(dureeMax + 1) {
+        std::uint16_t v[maxParSegment];
+        const int haut = 254 * 256;
+        for (int d = 1; d <= dureeMax; ++d) {
+            const int n = segment(0, haut, d, v);
+            for (int k = 0; k < n; ++k) {
+                const double x = static_cast<double>(v[k]) / haut;
+                w[d].push_back(x);
+                somme[d] += x;
+                carres[d] += x * x;
+            }
+        }
+    }
+};
+
+// One kept state of the search: the level code reached at a breakpoint, and
+// the segment that reached it.
+struct Etat {
+    float cout;
+    std::uint8_t niveau, duree, precedent;  // precedent: index among the states kept at t - duree
+};
+
+// Candidate states of one breakpoint, before the best are kept.
+struct Case {
+    float cout[nbNiveaux];
+    std::uint8_t duree[nbNiveaux], precedent[nbNiveaux];
+    std::vector<std::uint8_t> touches;
+    Case() { std::fill(std::begin(cout), std::end(cout), std::numeric_limits<float>::infinity()); }
+};
+
+inline double entendu(int niveau) { return static_cast<double>(niveau - niveauDepart); }
+
+}  // namespace
+
+Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
+    const int N = static_cast<int>(cible.size());
+    const int dureeMax = std::clamp(r.dureeMax, 2, maxParSegment);
+    const int faisceau = std::clamp(r.faisceau, 1, 255);
+    const Formes formes(dureeMax);
+
+    // Penalty of one pair code, in squared error: a fraction of the mean power.
+    double puissance = 0;
+    for (float x : cible) puissance += static_cast<double>(x) * x;
+    puissance = N ? puissance / N : 0;
+    const double lambda = std::max(puissance, 1e4) * std::pow(10.0, -r.qualite / 10.0) * 0.05;
+
+    std::vector<double> sy(N + 1), syy(N + 1);
+    for (int i = 0; i < N; ++i) {
+        sy[i + 1] = sy[i] + cible[i];
+        syy[i + 1] = syy[i] + static_cast<double>(cible[i]) * cible[i];
+    }
+
+    const int anneau = dureeMax + 1;
+    std::vector<Case> cases(anneau);
+    std::vector<Etat> etats(static_cast<std::size_t>(N + 1) * faisceau);
+    std::vector<std::uint8_t> nbEtats(N + 1);
+
+    auto relacher = [&](int t, int niveau, double cout, int duree, int precedent) {
+        Case& c = cases[t % anneau];
+        if (cout >= c.cout[niveau]) return;
+        if (std::isinf(c.cout[niveau])) c.touches.push_back(static_cast<std::uint8_t>(niveau));
+        c.cout[niveau] = static_cast<float>(cout);
+        c.duree[niveau] = static_cast<std::uint8_t>(duree);
+        c.precedent[niveau] = static_cast<std::uint8_t>(precedent);
+    };
+
+    etats[0] = {0.0f, static_cast<std::uint8_t>(niveauRepos), 0, 0};
+    nbEtats[0] = 1;
+    for (int t = 0; t <= N; ++t) {
+        if (t > 0) {
+            Case& c = cases[t % anneau];
+            auto& tn = c.touches;
+            const std::size_t garde = std::min<std::size_t>(faisceau, tn.size());
+            std::partial_sort(tn.begin(), tn.begin() + garde, tn.end(),
+                              [&](std::uint8_t a, std::uint8_t b) { return c.cout[a] < c.cout[b]; });
+            Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
+            for (std::size_t i = 0; i < garde; ++i)
+                e[i] = {c.cout[tn[i]], tn[i], c.duree[tn[i]], c.precedent[tn[i]]};
+            nbEtats[t] = static_cast<std::uint8_t>(garde);
+            for (auto n : tn) c.cout[n] = std::numeric_limits<float>::infinity();
+            tn.clear();
+        }
+        if (t == N) break;
+        const Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
+        const int fin = std::min(dureeMax, N - t);
+        for (int d = 1; d <= fin; ++d) {
+            const std::vector<double>& w = formes.w[d];
+            double swy = 0;
+            for (int k = 0; k < d; ++k) swy += w[k] * cible[t + k];
+            const double s1 = sy[t + d] - sy[t], s2 = syy[t + d] - syy[t];
+            const double W1 = formes.somme[d], W2 = formes.carres[d];
+            for (int i = 0; i < nbEtats[t]; ++i) {
+                const int Lp = e[i].niveau;
+                const double p = entendu(Lp * 256);
+                const double srr = s2 - 2 * p * s1 + d * p * p;
+                const double swr = swy - p * W1;
+                const double base = e[i].cout + lambda;
+                auto essayer = [&](int c) {
+                    const double delta = (c - Lp) * 256.0;
+                    const double err = srr - 2 * delta * swr + delta * delta * W2;
+                    relacher(t + d, c, base + err, d, i);
+                };
+                if (t + d == N) {
+                    essayer(niveauRepos);
+                    continue;
+                }
+                const double T = Lp * 256.0 + swr / W2;
+                const int c0 = std::clamp(static_cast<int>(std::floor(T / 256.0)), 0, 253);
+                essayer(c0);
+                essayer(c0 + 1);
+            }
+        }
+    }
+
+    // Back from the rest level at the end, then the pairs in order.
+    std::vector<std::pair<int, int>> paires;
+    int idx = -1;
+    for (int i = 0; i < nbEtats[N]; ++i)
+        if (etats[static_cast<std::size_t>(N) * faisceau + i].niveau == niveauRepos) idx = i;
+    for (int t = N; t > 0 && idx >= 0;) {
+        const Etat& e = etats[static_cast<std::size_t>(t) * faisceau + idx];
+        paires.emplace_back(e.niveau, e.duree);
+        t -= e.duree;
+        idx = e.precedent;
+    }
+    std::reverse(paires.begin(), paires.end());
+
+    Unite u;
+    int P = niveauDepart;
+    std::uint16_t v[maxParSegment];
+    for (auto [niveau, duree] : paires) {
+        u.octets.push_back(encoder(niveau));
+        u.octets.push_back(encoder(duree));
+        const int n = segment(P, niveau * 256, duree, v);
+        for (int k = 0; k < n; ++k) u.entendu.push_back(sonEntendu(v[k]));
+        P = niveau * 256;
+    }
+    u.snr = rapportSignalBruit(cible, u.entendu);
+    return u;
+}
+
+double rapportSignalBruit(const std::vector<float>& cible, const std::vector<std::int16_t>& entendu) {
+    double signal = 0, bruit = 0;
+    for (std::size_t i = 0; i < cible.size(); ++i) {
+        const double x = cible[i];
+        const double e = (i < entendu.size() ? entendu[i] : 0) - x;
+        signal += x * x;
+        bruit += e * e;
+    }
+    if (bruit == 0) return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(signal / bruit);
+}
+
+bool lireEnregistrement(const std::string& nom, std::vector<float>& son, std::string& erreur) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(nom.c_str(), SFM_READ, &info);
+    if (!f) {
+        erreur = sf_strerror(nullptr);
+        return false;
+    }
+    // Read as float in -1..1 whatever the stored format, and mix down.
+    std::vector<float> trames;
+    std::vector<float> bloc(static_cast<std::size_t>(4096) * info.channels);
+    sf_count_t lues;
+    while ((lues = sf_readf_float(f, bloc.data(), 4096)) > 0)
+        for (sf_count_t i = 0; i < lues; ++i) {
+            float somme = 0;
+            for (int c = 0; c < info.channels; ++c) somme += bloc[i * info.channels + c];
+            trames.push_back(somme / info.channels);
+        }
+    const int etat = sf_error(f);
+    sf_close(f);
+    if (etat != SF_ERR_NO_ERROR) {
+        erreur = sf_error_number(etat);
+        return false;
+    }
+    if (info.samplerate != frequenceUnites && !trames.empty()) {
+        const double rapport = static_cast<double>(frequenceUnites) / info.samplerate;
+        std::vector<float> sortie(static_cast<std::size_t>(trames.size() * rapport) + 16);
+        SRC_DATA donnees{};
+        donnees.data_in = trames.data();
+        donnees.input_frames = static_cast<long>(trames.size());
+        donnees.data_out = sortie.data();
+        donnees.output_frames = static_cast<long>(sortie.size());
+        donnees.src_ratio = rapport;
+        const int e = src_simple(&donnees, SRC_SINC_MEDIUM_QUALITY, 1);
+        if (e != 0) {
+            erreur = src_strerror(e);
+            return false;
+        }
+        sortie.resize(static_cast<std::size_t>(donnees.output_frames_gen));
+        trames.swap(sortie);
+    }
+    son.resize(trames.size());
+    for (std::size_t i = 0; i < trames.size(); ++i) son[i] = trames[i] * 32768.0f;
+    return true;
+}
+
+void rognerSilence(std::vector<float>& son, double seuil) {
+    float crete = 0;
+    for (float x : son) crete = std::max(crete, std::fabs(x));
+    const float limite = static_cast<float>(crete * seuil);
+    std::size_t debut = 0, fin = son.size();
+    while (debut < fin && std::fabs(son[debut]) <= limite) ++debut;
+    while (fin > debut && std::fabs(son[fin - 1]) <= limite) --fin;
+    son.erase(son.begin() + static_cast<std::ptrdiff_t>(fin), son.end());
+    son.erase(son.begin(), son.begin() + static_cast<std::ptrdiff_t>(debut));
+}
+
+void normaliser(std::vector<float>& son, double crete) {
+    float max = 0;
+    for (float x : son) max = std::max(max, std::fabs(x));
+    if (max == 0) return;
+    const float gain = static_cast<float>(crete / max);
+    for (float& x : son) x *= gain;
+}
+
+}  // namespace voxcat

@@ -1,0 +1,43 @@
+// The encoder: a recording to a unit file, by analysis-by-synthesis with the engine's own renderer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace voxcat {
+
+constexpr int frequenceUnites = 44100;  // the rate every unit is rendered at
+
+struct ReglagesEncodeur {
+    // Higher spends more pair codes for less error; each step is about 1.5 dB.
+    double qualite = 5;
+    int dureeMax = 48;   // longest segment tried, in samples
+    int faisceau = 8;    // level codes kept at each breakpoint
+};
+
+struct Unite {
+    std::vector<unsigned char> octets;   // pair codes, as the unit file holds them
+    std::vector<std::int16_t> entendu;   // the unit rendered from the rest level, as a player hears it
+    double snr = 0;                      // dB, the recording against what is heard
+};
+
+// Encodes a recording at 44100 Hz, given as the signed 16-bit values a player
+// should hear. The unit starts from the rest level and ends on it, so units
+// can follow each other in any order.
+Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& reglages);
+
+// Signal to noise ratio in dB of what is heard against the recording.
+double rapportSignalBruit(const std::vector<float>& cible, const std::vector<std::int16_t>& entendu);
+
+// A recording read from any file libsndfile reads, mixed down to one channel
+// and brought to 44100 Hz, scaled to the signed 16-bit range.
+bool lireEnregistrement(const std::string& nom, std::vector<float>& son, std::string& erreur);
+
+// Cuts what lies below seuil (a fraction of the peak) at both ends.
+void rognerSilence(std::vector<float>& son, double seuil);
+
+// Scales the recording so that its peak is crete; a silent recording stays as it is.
+void normaliser(std::vector<float>& son, double crete);
+
+}  // namespace voxcat

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those missing.
+# Usage: scripts/deps.sh [build|test|voice|bench]...   (build is always included)
+set -euo pipefail
+
+paquets=(cmake make g++ pkg-config libsndfile1-dev libsamplerate0-dev qtbase5-dev sox)
+for besoin in "$@"; do
+  case "$besoin" in
+    build) ;;
+    test) paquets+=(libgtest-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev) ;;
+    voice) paquets+=(espeak-ng) ;;
+    bench) paquets+=(espeak-ng flite time hyperfine) ;;
+    *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
+  esac
+done
+
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+if ((${#manquants[@]})); then
+  echo "Installing: ${manquants[*]}"
+  sudo_=""
+  [ "$(id -u)" -eq 0 ] || sudo_="sudo"
+  $sudo_ apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
+fi

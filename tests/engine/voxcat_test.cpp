@@ -1,0 +1,177 @@
+// voxcat run as a program: trace lines, the buffer file, the WAV file and the exit status.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <map>
+
+#include "outils_test.h"
+
+namespace {
+
+using essai::Dossier;
+using essai::octets;
+
+const std::string entete34 = octets({'R', 'I', 'F', 'F', 104, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                     16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,
+                                     2, 0, 16, 0, 'd', 'a', 't', 'a', 68, 0, 0, 0});
+
+// The 68 bytes of the preamble, a rise to 192 over 12 and a fall to 64 over 20.
+const std::string echantillons34 = octets({
+    0x80, 0x00, 0x80, 0x00, 0x30, 0x01, 0x42, 0x02, 0x01, 0x04, 0xDA, 0x07, 0x81, 0x0C, 0x19, 0x13,
+    0xE6, 0x2C, 0x7E, 0x33, 0x25, 0x38, 0xFE, 0x3B, 0xBD, 0x3D, 0xCF, 0x3E, 0x1E, 0x3C, 0xF7, 0x3B,
+    0x6A, 0x39, 0x55, 0x37, 0x8A, 0x35, 0xCB, 0x31, 0xC3, 0x2C, 0x04, 0x25, 0xF5, 0x1C, 0xCE, 0x10,
+    0x31, 0xEF, 0x0A, 0xE3, 0xFB, 0xDA, 0x3C, 0xD3, 0x34, 0xCE, 0x75, 0xCA, 0xAA, 0xC8, 0x95, 0xC6,
+    0x08, 0xC4, 0xE1, 0xC3});
+
+essai::Resultat voxcat(const Dossier& d, std::vector<std::string> args = {"vocal.txt"}) {
+    return essai::lancer(VOXCAT_BIN, args, d.chemin());
+}
+
+TEST(voxcat, exemple_complet_octet_pour_octet) {
+    Dossier d;
+    d.ecrire("ab.dp", octets({0xC0, 0x0C, 0x40, 0x14}));
+    d.ecrire("vocal.txt", "ab");
+    const auto r = voxcat(d);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, "lettre debut est 97\nlettre debut est 98\npassemoi est ab.dp\n");
+    EXPECT_EQ(d.lire("tampon.dp"), octets({0x80, 0x02, 0xC0, 0x0C, 0x40, 0x14}));
+    EXPECT_EQ(d.lire("rendu1.wav"), entete34 + echantillons34);
+
+    const auto son = essai::lireSon(d / "rendu1.wav");
+    ASSERT_TRUE(son.lu);
+    EXPECT_EQ(son.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(son.frequence, 44100);
+    EXPECT_EQ(son.canaux, 1);
+    EXPECT_EQ(son.trames, 34);
+    EXPECT_EQ(son.echantillons[0], 128);  // the rest level is heard as 128, not 0
+}
+
+TEST(voxcat, texte_vide_donne_le_preambule) {
+    Dossier d;
+    d.ecrire("vocal.txt", "");
+    const auto r = voxcat(d);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(d.lire("tampon.dp"), octets({0x80, 0x02}));
+    const std::string wav = d.lire("rendu1.wav");
+    ASSERT_EQ(wav.size(), 48u);
+    EXPECT_EQ(wav.substr(4, 4), octets({40, 0, 0, 0}));
+    EXPECT_EQ(wav.substr(40, 4), octets({4, 0, 0, 0}));
+    EXPECT_EQ(wav.substr(44), octets({0x80, 0x00, 0x80, 0x00}));
+}
+
+// Every unit holds one distinct pair code, so the buffer file tells which were appended.
+class Assemblage : public ::testing::Test {
+protected:
+    Dossier d;
+    std::map<std::string, std::string> unites;
+    void SetUp() override {
+        int i = 1;
+        for (const char* nom : {"ab", "cd", "de", "Ab", "aB", "AB", " ", "ac", "xy"}) {
+            unites[nom] = octets({i, i});
+            d.ecrire(std::string(nom) + ".dp", unites[nom]);
+            ++i;
+        }
+    }
+};
+
+TEST_F(Assemblage, paires_et_espaces) {
+    const struct {
+        const char* quoi;
+        std::string texte;
+        std::vector<std::string> appels;
+    } cas[] = {
+        {"one pair", "ab", {"ab"}},
+        {"odd letter dropped at the end", "abc", {"ab"}},
+        {"two pairs", "abcd", {"ab", "cd"}},
+        {"odd word loses its last letter at the space", "abc de", {"ab", " ", "de"}},
+        {"one-letter word", "a b", {" "}},
+        {"two spaces", "ab  ab", {"ab", " ", " ", "ab"}},
+        {"punctuation keeps the pair", "a-b", {"ab"}},
+        {"digits keep the pair", "a1b", {"ab"}},
+        {"line feed keeps the pair", "a\nb", {"ab"}},
+        {"CR and tab are neither letters nor spaces", "a\r\tb", {"ab"}},
+        {"case names other units", "Ab aB AB", {"Ab", " ", "aB", " ", "AB"}},
+        {"UTF-8 accent bytes take no part", "a\xC3\xA9" "c", {"ac"}},
+        {"NUL and high bytes take no part", std::string("x\0\x80\xFFy", 5), {"xy"}},
+        {"a letter held across a line feed", "de\na\nb\n", {"de", "ab"}},
+    };
+    for (const auto& c : cas) {
+        d.ecrire("vocal.txt", c.texte);
+        const auto r = voxcat(d);
+        std::string tampon = octets({0x80, 0x02});
+        for (const auto& u : c.appels) tampon += unites.at(u);
+        EXPECT_EQ(r.statut, 0) << c.quoi;
+        EXPECT_EQ(d.lire("tampon.dp"), tampon) << c.quoi;
+        // The trace lines of the units come right after the letter that calls them.
+        std::string attendu;
+        std::size_t k = 0;
+        int compte = 0;
+        for (unsigned char ch : c.texte) {
+            if (ch != '\n') attendu += "lettre debut est " + std::to_string(ch) + "\n";
+            const bool lettre = std::isalpha(ch) && ch < 128;
+            if ((lettre && ++compte == 2) || ch == ' ') {
+                compte = 0;
+                attendu += "passemoi est " + c.appels.at(k++) + ".dp\n";
+            }
+        }
+        EXPECT_EQ(k, c.appels.size()) << c.quoi;
+        EXPECT_EQ(r.sortie, attendu) << c.quoi;
+    }
+}
+
+TEST_F(Assemblage, ligne_de_l_espace) {
+    d.ecrire("vocal.txt", " ");
+    const auto r = voxcat(d);
+    EXPECT_EQ(r.sortie, "lettre debut est 32\npassemoi est  .dp\n");  // two spaces before ".dp"
+}
+
+TEST(voxcat, unites_de_tous_octets) {
+    // Units of any bytes: 255s, odd lengths and empty files, pairing across unit boundaries.
+    const struct {
+        const char* quoi;
+        std::string ab, cd;
+        int echantillons;  // worked out by hand from the pair rule
+    } cas[] = {
+        {"empty unit adds nothing", "", octets({0x40, 0x0A}), 2 + 10},
+        {"odd unit shifts the next one", octets({0x40}), octets({0x05, 0x30, 0x07}), 2 + 5 + 7},
+        {"lone byte at the end is dropped", octets({0x40, 0x03, 0x50}), "", 2 + 3},
+        {"255 repeats the last pair", octets({0x40, 0x03, 0xFF, 0xFF}), "", 2 + 3 + 3 + 3},
+        {"255 inside a pair is passed over", octets({0x40, 0xFF, 0x03}), octets({0xFF}), 2 + 3 + 3},
+        {"duration codes 0 and 1 give one sample", octets({0x10, 0x00, 0x20, 0x01}), "", 2 + 1 + 1},
+        {"all 255", std::string(7, '\xFF'), "", 2 * 8},
+    };
+    for (const auto& c : cas) {
+        Dossier d;
+        d.ecrire("ab.dp", c.ab);
+        d.ecrire("cd.dp", c.cd);
+        d.ecrire("vocal.txt", "abcd");
+        EXPECT_EQ(voxcat(d).statut, 0) << c.quoi;
+        const auto son = essai::lireSon(d / "rendu1.wav");
+        ASSERT_TRUE(son.lu) << c.quoi;
+        EXPECT_EQ(son.trames, c.echantillons) << c.quoi;
+        EXPECT_EQ(d.lire("rendu1.wav").size(), 44u + 2u * c.echantillons) << c.quoi;
+    }
+}
+
+TEST(voxcat, octet_255_apres_le_preambule) {
+    // The preamble pair is closed, so a lone 255 repeats it: two more samples at rest.
+    Dossier d;
+    d.ecrire("vocal.txt", "ab");
+    d.ecrire("ab.dp", octets({0xFF}));
+    EXPECT_EQ(voxcat(d).statut, 0);
+    EXPECT_EQ(d.lire("rendu1.wav").substr(44), octets({0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0}));
+}
+
+TEST(voxcat, texte_de_10_mo_sur_une_ligne) {
+    Dossier d;
+    d.ecrire("ab.dp", octets({0x40, 0x04}));
+    d.ecrire("vocal.txt", "a" + std::string(10 << 20, '.') + "b");
+    const auto r = essai::lancer("/bin/sh", {"-c", std::string(VOXCAT_BIN) + " vocal.txt > /dev/null"}, d.chemin());
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(d.lire("tampon.dp"), octets({0x80, 0x02, 0x40, 0x04}));
+    EXPECT_EQ(essai::lireSon(d / "rendu1.wav").trames, 6);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Helpers for tests that run the real programs in a fresh temporary working directory.
+#include "outils_test.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace essai {
+
+Dossier::Dossier() {
+    std::string modele = (fs::temp_directory_path() / "voxcat-essai-XXXXXX").string();
+    if (!mkdtemp(modele.data())) throw std::runtime_error("mkdtemp");
+    chemin_ = modele;
+}
+
+Dossier::~Dossier() {
+    std::error_code ignore;
+    // A test may have made parts read-only; give them back before removing.
+    for (auto it = fs::recursive_directory_iterator(chemin_, ignore);
+         it != fs::recursive_directory_iterator(); it.increment(ignore))
+        if (!fs::is_symlink(it->symlink_status(ignore)))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignore);
+    fs::permissions(chemin_, fs::perms::owner_all, fs::perm_options::add, ignore);
+    fs::remove_all(chemin_, ignore);
+}
+
+void Dossier::ecrire(const std::string& nom, const std::string& octets) const {
+    std::ofstream f(chemin_ / nom, std::ios::binary);
+    f << octets;
+    if (!f) throw std::runtime_error("cannot write fixture " + nom);
+}
+
+std::string Dossier::lire(const std::string& nom) const {
+    std::ifstream f(chemin_ / nom, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool Dossier::existe(const std::string& nom) const { return fs::exists(chemin_ / nom); }
+
+static std::string lireTout(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+Resultat lancer(const std::string& programme, const std::vector<std::string>& arguments,
+                const fs::path& dossier, bool sansDroits) {
+    Dossier captures;
+    const fs::path out = captures / "stdout", err = captures / "stderr";
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(programme.c_str())};
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+            chdir(dossier.c_str()) != 0)
+            _exit(127);
+        if (sansDroits && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
+        execv(programme.c_str(), argv.data());
+        _exit(127);
+    }
+    int etat = 0;
+    waitpid(pid, &etat, 0);
+    Resultat r;
+    r.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+    r.sortie = lireTout(out);
+    r.erreurs = lireTout(err);
+    return r;
+}
+
+void lectureSeule(const fs::path& dossier) {
+    fs::permissions(dossier, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+}
+
+Son lireSon(const fs::path& fichier) {
+    Son s;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(fichier.c_str(), SFM_READ, &info);
+    if (!f) return s;
+    s.format = info.format;
+    s.frequence = info.samplerate;
+    s.canaux = info.channels;
+    s.trames = info.frames;
+    s.echantillons.resize(static_cast<std::size_t>(info.frames * info.channels));
+    s.lu = sf_read_short(f, s.echantillons.data(), static_cast<sf_count_t>(s.echantillons.size())) ==
+           static_cast<sf_count_t>(s.echantillons.size());
+    sf_close(f);
+    return s;
+}
+
+std::string octets(std::initializer_list<int> valeurs) {
+    std::string s;
+    for (int v : valeurs) s += static_cast<char>(v);
+    return s;
+}
+
+}  // namespace essai

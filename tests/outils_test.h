@@ -1,0 +1,58 @@
+// Helpers for tests that run the real programs in a fresh temporary working directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace essai {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary directory, removed with everything in it at the end of the test.
+class Dossier {
+public:
+    Dossier();
+    ~Dossier();
+    Dossier(const Dossier&) = delete;
+    Dossier& operator=(const Dossier&) = delete;
+
+    const fs::path& chemin() const { return chemin_; }
+    fs::path operator/(const std::string& nom) const { return chemin_ / nom; }
+    void ecrire(const std::string& nom, const std::string& octets) const;
+    std::string lire(const std::string& nom) const;
+    bool existe(const std::string& nom) const;
+
+private:
+    fs::path chemin_;
+};
+
+struct Resultat {
+    int statut = -1;      // exit status, or -1 when the program did not exit normally
+    std::string sortie;   // standard output
+    std::string erreurs;  // standard error
+};
+
+// Runs the program with these arguments in dossier, standard input from /dev/null.
+// sansDroits runs it as the user nobody when the tests run as root, so that
+// file permissions hold for it as they would for a user.
+Resultat lancer(const std::string& programme, const std::vector<std::string>& arguments,
+                const fs::path& dossier, bool sansDroits = false);
+
+// A directory the program can read but not write, even when the tests run as root.
+void lectureSeule(const fs::path& dossier);
+
+// A WAV file as libsndfile reads it.
+struct Son {
+    bool lu = false;
+    int format = 0, frequence = 0, canaux = 0;
+    std::int64_t trames = 0;
+    std::vector<std::int16_t> echantillons;
+};
+Son lireSon(const fs::path& fichier);
+
+// Bytes from a list of values, for fixtures written as numbers.
+std::string octets(std::initializer_list<int> valeurs);
+
+}  // namespace essai
