@@ -7,36 +7,87 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "paire.h"
 #include "rendu.h"
 
 namespace voxcat {
 
+static int CANDB = getenv("CANDB") ? atoi(getenv("CANDB")) : 0;
+static int CANDH = getenv("CANDH") ? atoi(getenv("CANDH")) : 0;
+static double CUT = getenv("CUT") ? atof(getenv("CUT")) : 1e9;
+static double JF = getenv("JF") ? atof(getenv("JF")) : 8000;
+static int PAT = getenv("PAT") ? atoi(getenv("PAT")) : 2;
 namespace {
 
 constexpr int nbNiveaux = 255;  // level codes 0..254
 
-// The shape of a segment of d samples: sample k sits at P + (T - P) x w[k].
-// Taken from the renderer itself on the widest swing, so the search sees the
-// curve voxcat draws.
-struct Formes {
-    std::vector<std::vector<double>> w;
-    std::vector<double> somme, carres;  // sum of w and of w^2, per duration
-    explicit Formes(int dureeMax) : w(dureeMax + 1), somme(dureeMax + 1), carres(dureeMax + 1) {
+// Every segment the search may try, rendered once by the engine. From a level
+// P = multiple of 256 to P + delta x 256, sample k is heard as
+// P - 32768 + entendu[k]: the offset, its truncation and the byte mapping of
+// the player depend on delta and d alone, since P adds whole bytes.
+struct Segments {
+    int dureeMax;
+    std::vector<std::size_t> debut;    // start of duration d in entendu
+    std::vector<float> entendu;        // [d][delta + 254][k]
+    std::vector<double> somme, carres; // sums of entendu and of its squares, [d][delta + 254]
+    std::vector<float> w;
+    std::vector<double> wSomme, wCarres;  // the smooth shape: sample k at P + (T - P) x w[k]
+
+    explicit Segments(int dMax) : dureeMax(dMax), debut(dMax + 2) {
+        for (int d = 1; d <= dureeMax; ++d) debut[d + 1] = debut[d] + static_cast<std::size_t>(d) * ecarts;
+        entendu.resize(debut[dureeMax + 1]);
+        somme.resize(static_cast<std::size_t>(dureeMax + 1) * ecarts);
+        carres.resize(somme.size());
+        w.resize(debut[dureeMax + 1] / ecarts);
+        wSomme.resize(dureeMax + 1);
+        wCarres.resize(dureeMax + 1);
         std::uint16_t v[maxParSegment];
-        const int haut = 254 * 256;
         for (int d = 1; d <= dureeMax; ++d) {
-            const int n = segment(0, haut, d, v);
-            for (int k = 0; k < n; ++k) {
-                const double x = static_cast<double>(v[k]) / haut;
-                w[d].push_back(x);
-                somme[d] += x;
-                carres[d] += x * x;
+            for (int delta = -254; delta <= 254; ++delta) {
+                const int P = delta >= 0 ? 0 : 254 * 256;
+                const int n = segment(P, P + delta * 256, d, v);
+                float* e = forme(d, delta);
+                double s1 = 0, s2 = 0;
+                for (int k = 0; k < n; ++k) {
+                    e[k] = static_cast<float>(sonEntendu(v[k]) - (P - niveauDepart));
+                    s1 += e[k];
+                    s2 += static_cast<double>(e[k]) * e[k];
+                }
+                somme[static_cast<std::size_t>(d) * ecarts + delta + 254] = s1;
+                carres[static_cast<std::size_t>(d) * ecarts + delta + 254] = s2;
+                if (delta == 254)
+                    for (int k = 0; k < n; ++k) {
+                        const double x = static_cast<double>(v[k]) / (254 * 256);
+                        w[debut[d] / ecarts + k] = static_cast<float>(x);
+                        wSomme[d] += x;
+                        wCarres[d] += x * x;
+                    }
             }
         }
     }
+    static constexpr int ecarts = 2 * 254 + 1;
+    float* forme(int d, int delta) {
+        return &entendu[debut[d] + static_cast<std::size_t>(delta + 254) * d];
+    }
+    const float* forme(int d, int delta) const {
+        return &entendu[debut[d] + static_cast<std::size_t>(delta + 254) * d];
+    }
+    const float* lisse(int d) const { return &w[debut[d] / ecarts]; }
 };
+
+inline float produit(const float* a, const float* b, int n) {
+    // Eight partial sums: independent lanes the compiler can keep in vector registers.
+    float s[8] = {};
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (int j = 0; j < 8; ++j) s[j] += a[k + j] * b[k + j];
+    float total = 0;
+    for (; k < n; ++k) total += a[k] * b[k];
+    for (int j = 0; j < 8; ++j) total += s[j];
+    return total;
+}
 
 // One kept state of the search: the level code reached at a breakpoint, and
 // the segment that reached it.
@@ -61,7 +112,9 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
     const int N = static_cast<int>(cible.size());
     const int dureeMax = std::clamp(r.dureeMax, 2, maxParSegment);
     const int faisceau = std::clamp(r.faisceau, 1, 255);
-    const Formes formes(dureeMax);
+    static thread_local std::unique_ptr<Segments> cache;
+    if (!cache || cache->dureeMax != dureeMax) cache = std::make_unique<Segments>(dureeMax);
+    const Segments& segments = *cache;
 
     // Penalty of one pair code, in squared error: a fraction of the mean power.
     double puissance = 0;
@@ -79,15 +132,6 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
     std::vector<Case> cases(anneau);
     std::vector<Etat> etats(static_cast<std::size_t>(N + 1) * faisceau);
     std::vector<std::uint8_t> nbEtats(N + 1);
-
-    auto relacher = [&](int t, int niveau, double cout, int duree, int precedent) {
-        Case& c = cases[t % anneau];
-        if (cout >= c.cout[niveau]) return;
-        if (std::isinf(c.cout[niveau])) c.touches.push_back(static_cast<std::uint8_t>(niveau));
-        c.cout[niveau] = static_cast<float>(cout);
-        c.duree[niveau] = static_cast<std::uint8_t>(duree);
-        c.precedent[niveau] = static_cast<std::uint8_t>(precedent);
-    };
 
     etats[0] = {0.0f, static_cast<std::uint8_t>(niveauRepos), 0, 0};
     nbEtats[0] = 1;
@@ -108,31 +152,45 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
         if (t == N) break;
         const Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
         const int fin = std::min(dureeMax, N - t);
+        int ouvert[256];
+        for (int i = 0; i < nbEtats[t]; ++i) ouvert[i] = PAT;
         for (int d = 1; d <= fin; ++d) {
-            const std::vector<double>& w = formes.w[d];
-            double swy = 0;
-            for (int k = 0; k < d; ++k) swy += w[k] * cible[t + k];
+            const float* y = &cible[t];
+            const double swy = produit(segments.lisse(d), y, d);
             const double s1 = sy[t + d] - sy[t], s2 = syy[t + d] - syy[t];
-            const double W1 = formes.somme[d], W2 = formes.carres[d];
+            const double W1 = segments.wSomme[d], inverseW2 = 1.0 / segments.wCarres[d];
+            const double* somme = &segments.somme[static_cast<std::size_t>(d) * Segments::ecarts + 254];
+            const double* carres = &segments.carres[static_cast<std::size_t>(d) * Segments::ecarts + 254];
+            Case& arrivee = cases[(t + d) % anneau];
             for (int i = 0; i < nbEtats[t]; ++i) {
+                if (d > 1 && ouvert[i] == 0) continue;
                 const int Lp = e[i].niveau;
                 const double p = entendu(Lp * 256);
-                const double srr = s2 - 2 * p * s1 + d * p * p;
-                const double swr = swy - p * W1;
-                const double base = e[i].cout + lambda;
+                // Squared error of heard p + g[k] against y[k], g the rendered offsets.
+                const double fixe = s2 - 2 * p * s1 + d * p * p + e[i].cout + lambda;
+                double meilleur = 1e300;
                 auto essayer = [&](int c) {
-                    const double delta = (c - Lp) * 256.0;
-                    const double err = srr - 2 * delta * swr + delta * delta * W2;
-                    relacher(t + d, c, base + err, d, i);
+                    const int delta = c - Lp;
+                    const double gy = produit(segments.forme(d, delta), y, d);
+                    const double err = carres[delta] + 2 * p * somme[delta] - 2 * gy;
+                    meilleur = std::min(meilleur, err + fixe - e[i].cout - lambda);
+                    const double cout = fixe + err;
+                    if (cout < arrivee.cout[c]) {
+                        if (std::isinf(arrivee.cout[c])) arrivee.touches.push_back(static_cast<std::uint8_t>(c));
+                        arrivee.cout[c] = static_cast<float>(cout);
+                        arrivee.duree[c] = static_cast<std::uint8_t>(d);
+                        arrivee.precedent[c] = static_cast<std::uint8_t>(i);
+                    }
                 };
                 if (t + d == N) {
                     essayer(niveauRepos);
                     continue;
                 }
-                const double T = Lp * 256.0 + swr / W2;
-                const int c0 = std::clamp(static_cast<int>(std::floor(T / 256.0)), 0, 253);
-                essayer(c0);
-                essayer(c0 + 1);
+                // The smooth shape's least-squares target picks the codes to try.
+                const double T = Lp * 256.0 + (swy - p * W1) * inverseW2;
+                const int c0 = std::clamp(static_cast<int>(T * (1.0 / 256)), 0, 253);
+                for (int c = std::max(0, c0 - CANDB); c <= std::min(254, c0 + 1 + CANDH); ++c) essayer(c);
+                if (meilleur - JF * d > CUT * lambda) { if (--ouvert[i] < 0) ouvert[i] = 0; }
             }
         }
     }

@@ -93,7 +93,7 @@ bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octe
         unlink(modele.c_str());
         return false;
     }
-    bool ok = std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
+    bool ok = octets.empty() || std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
     ok = std::fflush(f) == 0 && ok;
     ok = fchmod(fd, mode) == 0 && ok;
     ok = fsync(fd) == 0 && ok;

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets everything up and speaks: installs what is missing, builds, lays out a
+# working directory (default: ./parole) and speaks its temps/vocal.txt.
+# Usage: scripts/speak.sh [DIR]
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+dossier=$(realpath -m "${1:-$racine/parole}")
+
+"$racine/scripts/deps.sh" build
+"$racine/scripts/build.sh" "$racine/build" >/dev/null
+"$racine/scripts/layout.sh" "$dossier" "$racine/build" >/dev/null
+cd "$dossier"
+# The trace lines go to a file: one per character of the text.
+temps/voxcat temps/vocal.txt > trace.txt
+echo "Spoke $dossier/temps/vocal.txt"
+echo "Sound: $dossier/rendu1.wav, $(soxi -D rendu1.wav) seconds, $(soxi -s rendu1.wav) samples at 44100 Hz"
