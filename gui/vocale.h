@@ -1,0 +1,13 @@
+// The view of the sound: the working directory's "rendu1.wav" drawn as a waveform.
+#pragma once
+
+#include <QWidget>
+
+// Everything it shows is drawn into child labels and kept up to date by
+// connections made in the constructor; the class adds nothing to QWidget.
+class vocale : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit vocale(QWidget* parent = nullptr);
+};

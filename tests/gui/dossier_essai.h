@@ -1,0 +1,45 @@
+// A fresh temporary working directory for one test, entered for its lifetime.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class DossierEssai {
+public:
+    DossierEssai() : avant(QDir::currentPath()) {
+        QVERIFY(dossier.isValid());
+        QVERIFY(QDir::setCurrent(dossier.path()));
+    }
+    ~DossierEssai() { QDir::setCurrent(avant); }
+
+    QString chemin(const QString& nom) const { return dossier.filePath(nom); }
+
+    void ecrire(const QString& nom, const QByteArray& octets) const {
+        QDir(dossier.path()).mkpath(QFileInfo(nom).path());
+        QFile f(chemin(nom));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(octets), qint64(octets.size()));
+    }
+
+    // A shell script standing in for a program: it appends its name and
+    // arguments to "journal" in the working directory.
+    void ecrireTemoin(const QString& nom, const QString& appel) const {
+        ecrire(nom, ("#!/bin/sh\necho \"" + appel + " $*\" >> journal\n").toUtf8());
+        QVERIFY(QFile::setPermissions(chemin(nom), QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ExeOwner));
+    }
+
+    QStringList journal() const {
+        QFile f(chemin("journal"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString avant;
+    QTemporaryDir dossier;
+};
