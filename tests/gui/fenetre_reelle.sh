@@ -46,7 +46,8 @@ attendre() {
 }
 
 cd "$dossier"
-"$pupitre" un-argument-ignore &
+# An argument that is no Qt option is accepted and left alone.
+"$pupitre" argument-en-trop &
 pid=$!
 fenetre=""
 trouver() { fenetre=$(xdotool search --onlyvisible --name '^pupitre$' 2>/dev/null | head -n1) && [ -n "$fenetre" ]; }
@@ -59,7 +60,7 @@ fi
 # The buttons stand at fixed places: "Lecture" at (80, 150) 90 by 50,
 # "ON OFF" at (150, 2) 80 by 20, in the window's own coordinates.
 cliquer() { xdotool mousemove --window "$fenetre" "$1" "$2" click 1; }
-attendre 20 false || true  # let the window settle before the first click
+sleep 0.5  # mapped is not yet drawn: let Qt catch up before the first click
 cliquer 125 175
 if ! attendre 600 test -s rendu1.wav; then
   echo "FAIL: no rendu1.wav after a click on Lecture" >&2
@@ -68,14 +69,16 @@ if ! attendre 600 test -s rendu1.wav; then
 fi
 
 if [ -n "$image" ]; then
-  # The click's run is over once the view shows the sound.
+  # Time for the run to end and for the view to draw the new sound.
   sleep 2
+  mkdir -p "$(dirname "$image")"
   import -window "$fenetre" "$image"
 fi
 
 cliquer 190 12
 statut=0
-attendre 600 bash -c "! kill -0 $pid 2>/dev/null" || { echo "FAIL: pupitre still running after ON OFF" >&2; kill "$pid"; }
+fini() { ! kill -0 "$pid" 2>/dev/null; }
+attendre 600 fini || { echo "FAIL: pupitre still running after ON OFF" >&2; kill "$pid"; }
 wait "$pid" || statut=$?
 if [ "$statut" -ne 0 ]; then
   echo "FAIL: pupitre ended with status $statut" >&2
