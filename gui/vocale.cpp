@@ -24,9 +24,9 @@ const char* const nomSon = "rendu1.wav";
 constexpr int largeur = 400;  // one pixel column of the picture per slice of the sound
 constexpr int hauteur = 180;
 
-// Up to this many frames (some 37 s at 44100 Hz) every sample is read. A
-// longer sound is drawn from a window of this many frames at the start of
-// each column, so that an hour of sound costs no more than half a minute.
+// A sound of up to largeur x bloc frames (some 37 s at 44100 Hz) is read in
+// full. A longer one is drawn from the bloc frames at the start of each
+// column, so that an hour of sound costs no more to read than 37 s.
 constexpr sf_count_t bloc = 4096;
 constexpr sf_count_t lectureEntiere = largeur * bloc;
 
