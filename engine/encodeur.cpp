@@ -14,11 +14,6 @@
 
 namespace voxcat {
 
-static int CANDB = getenv("CANDB") ? atoi(getenv("CANDB")) : 0;
-static int CANDH = getenv("CANDH") ? atoi(getenv("CANDH")) : 0;
-static double CUT = getenv("CUT") ? atof(getenv("CUT")) : 1e9;
-static double JF = getenv("JF") ? atof(getenv("JF")) : 8000;
-static int PAT = getenv("PAT") ? atoi(getenv("PAT")) : 2;
 namespace {
 
 constexpr int nbNiveaux = 255;  // level codes 0..254
@@ -90,18 +85,18 @@ inline float produit(const float* a, const float* b, int n) {
 }
 
 // One kept state of the search: the level code reached at a breakpoint, and
-// the segment that reached it.
+// the segment that reached it. Its cost is needed only while its own
+// breakpoint sends segments forward.
 struct Etat {
-    float cout;
     std::uint8_t niveau, duree, precedent;  // precedent: index among the states kept at t - duree
 };
 
 // Candidate states of one breakpoint, before the best are kept.
 struct Case {
-    float cout[nbNiveaux];
+    double cout[nbNiveaux];
     std::uint8_t duree[nbNiveaux], precedent[nbNiveaux];
     std::vector<std::uint8_t> touches;
-    Case() { std::fill(std::begin(cout), std::end(cout), std::numeric_limits<float>::infinity()); }
+    Case() { std::fill(std::begin(cout), std::end(cout), std::numeric_limits<double>::infinity()); }
 };
 
 inline double entendu(int niveau) { return static_cast<double>(niveau - niveauDepart); }
@@ -111,16 +106,18 @@ inline double entendu(int niveau) { return static_cast<double>(niveau - niveauDe
 Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
     const int N = static_cast<int>(cible.size());
     const int dureeMax = std::clamp(r.dureeMax, 2, maxParSegment);
-    const int faisceau = std::clamp(r.faisceau, 1, 255);
+    const int faisceau = std::clamp(r.faisceau, 1, 64);
     static thread_local std::unique_ptr<Segments> cache;
     if (!cache || cache->dureeMax != dureeMax) cache = std::make_unique<Segments>(dureeMax);
     const Segments& segments = *cache;
 
     // Penalty of one pair code, in squared error: a fraction of the mean power.
+    // The floor, a quiet voice's power, keeps silence from buying pairs that
+    // only shave the rest level's 128 of offset.
     double puissance = 0;
     for (float x : cible) puissance += static_cast<double>(x) * x;
     puissance = N ? puissance / N : 0;
-    const double lambda = std::max(puissance, 1e4) * std::pow(10.0, -r.qualite / 10.0) * 0.05;
+    const double lambda = std::max(puissance, 1e7) * std::pow(10.0, -r.qualite / 10.0) * 0.063;
 
     std::vector<double> sy(N + 1), syy(N + 1);
     for (int i = 0; i < N; ++i) {
@@ -128,12 +125,16 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
         syy[i + 1] = syy[i] + static_cast<double>(cible[i]) * cible[i];
     }
 
+    // Breakpoint t receives segments from t - dureeMax .. t - 1: a ring of
+    // dureeMax + 1 breakpoints holds everything still open.
     const int anneau = dureeMax + 1;
     std::vector<Case> cases(anneau);
+    std::vector<double> couts(faisceau);
     std::vector<Etat> etats(static_cast<std::size_t>(N + 1) * faisceau);
     std::vector<std::uint8_t> nbEtats(N + 1);
 
-    etats[0] = {0.0f, static_cast<std::uint8_t>(niveauRepos), 0, 0};
+    etats[0] = {static_cast<std::uint8_t>(niveauRepos), 0, 0};
+    couts[0] = 0;
     nbEtats[0] = 1;
     for (int t = 0; t <= N; ++t) {
         if (t > 0) {
@@ -143,41 +144,39 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
             std::partial_sort(tn.begin(), tn.begin() + garde, tn.end(),
                               [&](std::uint8_t a, std::uint8_t b) { return c.cout[a] < c.cout[b]; });
             Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
-            for (std::size_t i = 0; i < garde; ++i)
-                e[i] = {c.cout[tn[i]], tn[i], c.duree[tn[i]], c.precedent[tn[i]]};
+            for (std::size_t i = 0; i < garde; ++i) {
+                e[i] = {tn[i], c.duree[tn[i]], c.precedent[tn[i]]};
+                couts[i] = c.cout[tn[i]];
+            }
             nbEtats[t] = static_cast<std::uint8_t>(garde);
-            for (auto n : tn) c.cout[n] = std::numeric_limits<float>::infinity();
+            for (auto n : tn) c.cout[n] = std::numeric_limits<double>::infinity();
             tn.clear();
         }
         if (t == N) break;
         const Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
         const int fin = std::min(dureeMax, N - t);
-        int ouvert[256];
-        for (int i = 0; i < nbEtats[t]; ++i) ouvert[i] = PAT;
         for (int d = 1; d <= fin; ++d) {
             const float* y = &cible[t];
             const double swy = produit(segments.lisse(d), y, d);
             const double s1 = sy[t + d] - sy[t], s2 = syy[t + d] - syy[t];
-            const double W1 = segments.wSomme[d], inverseW2 = 1.0 / segments.wCarres[d];
+            const double W1 = segments.wSomme[d], W2 = segments.wCarres[d], inverseW2 = 1.0 / W2;
             const double* somme = &segments.somme[static_cast<std::size_t>(d) * Segments::ecarts + 254];
             const double* carres = &segments.carres[static_cast<std::size_t>(d) * Segments::ecarts + 254];
             Case& arrivee = cases[(t + d) % anneau];
             for (int i = 0; i < nbEtats[t]; ++i) {
-                if (d > 1 && ouvert[i] == 0) continue;
                 const int Lp = e[i].niveau;
                 const double p = entendu(Lp * 256);
                 // Squared error of heard p + g[k] against y[k], g the rendered offsets.
-                const double fixe = s2 - 2 * p * s1 + d * p * p + e[i].cout + lambda;
-                double meilleur = 1e300;
+                const double fixe = s2 - 2 * p * s1 + d * p * p + couts[i] + lambda;
+                const double swr = swy - p * W1;
                 auto essayer = [&](int c) {
                     const int delta = c - Lp;
                     const double gy = produit(segments.forme(d, delta), y, d);
                     const double err = carres[delta] + 2 * p * somme[delta] - 2 * gy;
-                    meilleur = std::min(meilleur, err + fixe - e[i].cout - lambda);
                     const double cout = fixe + err;
                     if (cout < arrivee.cout[c]) {
                         if (std::isinf(arrivee.cout[c])) arrivee.touches.push_back(static_cast<std::uint8_t>(c));
-                        arrivee.cout[c] = static_cast<float>(cout);
+                        arrivee.cout[c] = cout;
                         arrivee.duree[c] = static_cast<std::uint8_t>(d);
                         arrivee.precedent[c] = static_cast<std::uint8_t>(i);
                     }
@@ -187,10 +186,10 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
                     continue;
                 }
                 // The smooth shape's least-squares target picks the codes to try.
-                const double T = Lp * 256.0 + (swy - p * W1) * inverseW2;
+                const double T = Lp * 256.0 + swr * inverseW2;
                 const int c0 = std::clamp(static_cast<int>(T * (1.0 / 256)), 0, 253);
-                for (int c = std::max(0, c0 - CANDB); c <= std::min(254, c0 + 1 + CANDH); ++c) essayer(c);
-                if (meilleur - JF * d > CUT * lambda) { if (--ouvert[i] < 0) ouvert[i] = 0; }
+                essayer(c0);
+                essayer(c0 + 1);
             }
         }
     }

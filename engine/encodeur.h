@@ -10,10 +10,11 @@ namespace voxcat {
 constexpr int frequenceUnites = 44100;  // the rate every unit is rendered at
 
 struct ReglagesEncodeur {
-    // Higher spends more pair codes for less error; each step is about 1.5 dB.
+    // Higher spends more pair codes for less error: each step lowers the
+    // penalty per pair by 1 dB, which buys about 0.6 dB of SNR on speech.
     double qualite = 5;
-    int dureeMax = 48;   // longest segment tried, in samples
-    int faisceau = 8;    // level codes kept at each breakpoint
+    int dureeMax = 32;   // longest segment tried, in samples
+    int faisceau = 2;    // level codes kept at each breakpoint
 };
 
 struct Unite {

@@ -1,0 +1,277 @@
+// wav-a-dp and dp-a-wav as programs: generated signals encoded, rendered back by voxcat, and bad files.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "encodeur.h"
+#include "outils_test.h"
+
+namespace {
+
+using essai::Dossier;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int frequence = 44100;
+
+// A mono WAV written by libsndfile, not by our own code.
+void ecrireWav(const essai::fs::path& chemin, const std::vector<double>& x, int taux = frequence,
+               int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, int canaux = 1) {
+    SF_INFO info{};
+    info.samplerate = taux;
+    info.channels = canaux;
+    info.format = format;
+    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<double> trames;
+    for (double v : x)
+        for (int c = 0; c < canaux; ++c) trames.push_back(v / 32768.0);
+    sf_writef_double(f, trames.data(), static_cast<sf_count_t>(x.size()));
+    sf_close(f);
+}
+
+std::vector<double> genere(double secondes, const std::function<double(double)>& f) {
+    std::vector<double> x(static_cast<std::size_t>(secondes * frequence));
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = f(static_cast<double>(i) / frequence);
+    return x;
+}
+
+// SNR after the best gain: the tool normalizes, the test need not know to what.
+double snrAuGain(const std::vector<double>& x, const std::vector<std::int16_t>& y) {
+    double xy = 0, xx = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        xy += x[i] * y[i];
+        xx += x[i] * x[i];
+    }
+    const double g = xy / xx;
+    double s = 0, b = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        s += g * x[i] * g * x[i];
+        b += (y[i] - g * x[i]) * (y[i] - g * x[i]);
+    }
+    return 10 * std::log10(s / b);
+}
+
+// The samples voxcat renders for the unit alone, from a working directory
+// holding it as "ab.dp" and the text "ab". The two samples of the preamble,
+// heard as 128, come first.
+std::vector<std::int16_t> parVoxcat(const Dossier& d, const std::string& unite) {
+    d.ecrire("ab.dp", unite);
+    d.ecrire("texte.txt", "ab");
+    const auto r = essai::lancer(VOXCAT_BIN, {"texte.txt"}, d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    const essai::Son son = essai::lireSon(d / "rendu1.wav");
+    EXPECT_TRUE(son.lu);
+    EXPECT_EQ(son.frequence, 44100);
+    EXPECT_GE(son.echantillons.size(), 2u);
+    if (son.echantillons.size() < 2) return {};
+    EXPECT_EQ(son.echantillons[0], 128);
+    EXPECT_EQ(son.echantillons[1], 128);
+    return {son.echantillons.begin() + 2, son.echantillons.end()};
+}
+
+struct Signal {
+    const char* nom;
+    std::vector<double> x;
+    double snrMin;   // dB after the best gain; unused for silence
+};
+
+std::vector<Signal> signaux() {
+    return {
+        {"sine", genere(0.3, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); }), 26},
+        {"chirp", genere(0.5, [](double t) { return 20000 * std::sin(2 * pi * (100 * t + 4000 * t * t)); }), 25},
+        {"silence", std::vector<double>(8000, 0.0), 0},
+        {"click", genere(0.1, [](double t) { return std::fabs(t - 0.05) < 0.5 / frequence ? 30000.0 : 0.0; }), 10},
+    };
+}
+
+TEST(wav_a_dp, signaux_encodes_puis_rendus_par_voxcat) {
+    for (const auto& s : signaux()) {
+        Dossier d;
+        ecrireWav(d / "son.wav", s.x);
+        const auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ab.dp"}, d.chemin());
+        ASSERT_EQ(r.statut, 0) << s.nom << r.erreurs;
+        EXPECT_NE(r.sortie.find("ab.dp: "), std::string::npos) << s.nom;
+        EXPECT_NE(r.sortie.find(" octets/s, SNR "), std::string::npos) << s.nom << r.sortie;
+        const std::string unite = d.lire("ab.dp");
+        ASSERT_EQ(unite.size() % 2, 0u) << s.nom;
+        ASSERT_GE(unite.size(), 2u) << s.nom;
+        // Units follow each other in any order: every one ends at the rest level.
+        EXPECT_EQ(static_cast<unsigned char>(unite[unite.size() - 2]), 128) << s.nom;
+        for (unsigned char o : unite) EXPECT_NE(o, 255) << s.nom;
+
+        const auto y = parVoxcat(d, unite);
+        ASSERT_EQ(y.size(), s.x.size()) << s.nom;
+        if (std::string(s.nom) == "silence") {
+            // Rest is heard as 128, and no level is heard closer to 0: the
+            // error stays at that floor, for few pairs.
+            double e = 0;
+            for (auto v : y) e += static_cast<double>(v) * v;
+            EXPECT_LE(std::sqrt(e / y.size()), 128.0) << s.nom;
+            EXPECT_LE(unite.size(), s.x.size() / 8) << s.nom;
+        } else {
+            EXPECT_GE(snrAuGain(s.x, y), s.snrMin) << s.nom;
+        }
+    }
+}
+
+TEST(wav_a_dp, voxcat_rend_ce_que_l_encodeur_prevoit) {
+    voxcat::ReglagesEncodeur reglages;
+    for (const auto& s : signaux()) {
+        const std::vector<float> x(s.x.begin(), s.x.end());
+        const voxcat::Unite u = voxcat::encoderUnite(x, reglages);
+        Dossier d;
+        const auto y = parVoxcat(d, std::string(u.octets.begin(), u.octets.end()));
+        EXPECT_EQ(y, u.entendu) << s.nom;
+        // The SNR it claims, computed here from what voxcat wrote.
+        double signal = 0, bruit = 0;
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            signal += s.x[i] * s.x[i];
+            bruit += (y[i] - s.x[i]) * (y[i] - s.x[i]);
+        }
+        if (signal > 0) {
+            EXPECT_NEAR(u.snr, 10 * std::log10(signal / bruit), 1e-6) << s.nom;
+        }
+    }
+}
+
+TEST(wav_a_dp, formats_taux_et_canaux) {
+    // A 22050 Hz stereo float file and a 24-bit FLAC come out at 44100 Hz, as long as twice
+    // or as long, with the tone kept.
+    const auto ton = genere(0.25, [](double t) { return 16000 * std::sin(2 * pi * 300 * t); });
+    const auto ton22 = [] {
+        std::vector<double> x(5512);
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = 16000 * std::sin(2 * pi * 300 * i / 22050.0);
+        return x;
+    }();
+    struct {
+        const char* fichier;
+        std::vector<double> x;
+        int taux, format, canaux;
+        std::size_t attendus;
+    } cas[] = {
+        {"son.wav", ton22, 22050, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 11024},
+        {"son.flac", ton, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, ton.size()},
+    };
+    for (const auto& c : cas) {
+        Dossier d;
+        ecrireWav(d / c.fichier, c.x, c.taux, c.format, c.canaux);
+        const auto r = essai::lancer(WAV_A_DP_BIN, {c.fichier, "ab.dp"}, d.chemin());
+        ASSERT_EQ(r.statut, 0) << c.fichier << r.erreurs;
+        const auto y = parVoxcat(d, d.lire("ab.dp"));
+        EXPECT_NEAR(static_cast<double>(y.size()), static_cast<double>(c.attendus), 4) << c.fichier;
+        // The tone against its own 44100 Hz version, away from the resampler's edges.
+        const std::vector<double> ref(ton.begin() + 500, ton.begin() + 10000);
+        const std::vector<std::int16_t> milieu(y.begin() + 500, y.begin() + 10000);
+        EXPECT_GE(snrAuGain(ref, milieu), 25) << c.fichier;
+    }
+}
+
+TEST(wav_a_dp, rogner_et_qualite) {
+    // 0.1 s of silence, 0.2 s of tone, 0.1 s of silence: trimming keeps the tone only.
+    auto x = genere(0.4, [](double t) { return t >= 0.1 && t < 0.3 ? 12000 * std::sin(2 * pi * 500 * (t - 0.1)) : 0.0; });
+    Dossier d;
+    ecrireWav(d / "son.wav", x);
+    auto r = essai::lancer(WAV_A_DP_BIN, {"--rogner", "son.wav", "ab.dp"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const auto y = parVoxcat(d, d.lire("ab.dp"));
+    EXPECT_NEAR(static_cast<double>(y.size()), 0.2 * frequence, 0.002 * frequence);
+
+    // More quality: a bigger file that sounds closer.
+    const auto chirp = signaux()[1].x;
+    ecrireWav(d / "chirp.wav", chirp);
+    std::size_t taille[2];
+    double snr[2];
+    const char* q[2] = {"2", "10"};
+    for (int i = 0; i < 2; ++i) {
+        r = essai::lancer(WAV_A_DP_BIN, {"-q", q[i], "chirp.wav", "ab.dp"}, d.chemin());
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const std::string unite = d.lire("ab.dp");
+        taille[i] = unite.size();
+        snr[i] = snrAuGain(chirp, parVoxcat(d, unite));
+    }
+    EXPECT_GT(taille[1], taille[0]);
+    EXPECT_GT(snr[1], snr[0] + 2);
+}
+
+TEST(wav_a_dp, mauvaises_entrees_laissent_la_sortie) {
+    struct {
+        const char* quoi;
+        std::function<void(const Dossier&)> prepare;
+        std::vector<std::string> arguments;
+        const char* nomme;   // the file the message must name
+    } cas[] = {
+        {"missing input", [](const Dossier&) {}, {"absent.wav", "ab.dp"}, "absent.wav"},
+        {"text, not audio", [](const Dossier& d) { d.ecrire("son.wav", "bonjour\n"); }, {"son.wav", "ab.dp"}, "son.wav"},
+        {"empty file", [](const Dossier& d) { d.ecrire("son.wav", ""); }, {"son.wav", "ab.dp"}, "son.wav"},
+        {"no samples", [](const Dossier& d) { ecrireWav(d / "son.wav", {}); }, {"son.wav", "ab.dp"}, "son.wav"},
+        {"only silence, trimmed",
+         [](const Dossier& d) { ecrireWav(d / "son.wav", std::vector<double>(1000, 0.0)); },
+         {"--rogner", "son.wav", "ab.dp"}, "son.wav"},
+        {"directory as input", [](const Dossier& d) { essai::fs::create_directory(d / "rep.wav"); },
+         {"rep.wav", "ab.dp"}, "rep.wav"},
+    };
+    for (const auto& c : cas) {
+        Dossier d;
+        c.prepare(d);
+        d.ecrire("ab.dp", "garde");
+        const auto r = essai::lancer(WAV_A_DP_BIN, c.arguments, d.chemin());
+        EXPECT_EQ(r.statut, 1) << c.quoi;
+        EXPECT_NE(r.erreurs.find(c.nomme), std::string::npos) << c.quoi << ": " << r.erreurs;
+        EXPECT_EQ(d.lire("ab.dp"), "garde") << c.quoi;
+    }
+}
+
+TEST(wav_a_dp, sortie_impossible) {
+    Dossier d;
+    ecrireWav(d / "son.wav", genere(0.05, [](double t) { return 8000 * std::sin(2 * pi * 200 * t); }));
+    auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "absent/ab.dp"}, d.chemin());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreurs.find("absent/ab.dp"), std::string::npos) << r.erreurs;
+
+    essai::fs::create_directory(d / "ferme");
+    {
+        std::ofstream(d / "ferme" / "ab.dp") << "garde";
+    }
+    essai::lectureSeule(d / "ferme");
+    essai::lectureSeule(d.chemin());
+    r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ferme/ab.dp"}, d.chemin(), true);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreurs.find("ferme/ab.dp"), std::string::npos) << r.erreurs;
+    EXPECT_EQ(d.lire("ferme/ab.dp"), "garde");
+}
+
+TEST(dp_a_wav, rend_une_unite_depuis_le_repos) {
+    // From rest: to level code 192 in 12 samples, then to 64 in 20, as worked out by hand
+    // from the two exponential halves.
+    const std::vector<int> niveaux = {33200, 33474, 33921, 34650, 35841, 37785, 44134, 46078,
+                                      47269, 47998, 48445, 48719, 48286, 47991, 47594, 47061,
+                                      46346, 45387, 44099, 42372, 40053, 36942, 28593, 25482,
+                                      23163, 21436, 20148, 19189, 18474, 17941, 17544, 17249};
+    Dossier d;
+    d.ecrire("u.dp", essai::octets({0xC0, 0x0C, 0x40, 0x14}));
+    d.ecrire("u.wav", "garde");
+    auto r = essai::lancer(DP_A_WAV_BIN, {"u.dp", "u.wav"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const essai::Son son = essai::lireSon(d / "u.wav");
+    ASSERT_TRUE(son.lu);
+    EXPECT_EQ(son.frequence, 44100);
+    EXPECT_EQ(son.canaux, 1);
+    ASSERT_EQ(son.echantillons.size(), niveaux.size());
+    for (std::size_t i = 0; i < niveaux.size(); ++i)
+        EXPECT_EQ(son.echantillons[i], static_cast<std::int16_t>(niveaux[i] ^ 0x8080)) << i;
+
+    r = essai::lancer(DP_A_WAV_BIN, {"absent.dp", "u.wav"}, d.chemin());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreurs.find("absent.dp"), std::string::npos) << r.erreurs;
+    EXPECT_TRUE(essai::lireSon(d / "u.wav").lu);
+    r = essai::lancer(DP_A_WAV_BIN, {"u.dp", "absent/u.wav"}, d.chemin());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreurs.find("absent/u.wav"), std::string::npos) << r.erreurs;
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// wav-a-dp: encodes a recording into a unit file and says how close the unit sounds to it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "encodeur.h"
+#include "patron.h"
+
+namespace {
+
+constexpr double crete = 32000;       // peak after normalizing, inside what level codes reach
+constexpr double seuilSilence = 0.01; // trimming cuts what stays below 1 % of the peak
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: wav-a-dp [-q QUALITE] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
+                 "  -q QUALITE         plus haut: plus de paires, moins d'erreur (defaut 5)\n"
+                 "  --rogner           retire le silence au debut et a la fin\n"
+                 "  --sans-normaliser  garde le niveau de l'enregistrement\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    voxcat::ReglagesEncodeur reglages;
+    bool rogner = false, normaliser = true;
+    std::vector<const char*> fichiers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-q") == 0 && i + 1 < argc) {
+            char* fin;
+            reglages.qualite = std::strtod(argv[++i], &fin);
+            if (*fin != '\0' || reglages.qualite < -20 || reglages.qualite > 40) return usage();
+        } else if (std::strcmp(argv[i], "--rogner") == 0) {
+            rogner = true;
+        } else if (std::strcmp(argv[i], "--sans-normaliser") == 0) {
+            normaliser = false;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return usage();
+        } else {
+            fichiers.push_back(argv[i]);
+        }
+    }
+    if (fichiers.size() != 2) return usage();
+    const char* entree = fichiers[0];
+    const char* sortie = fichiers[1];
+
+    std::vector<float> son;
+    std::string erreur;
+    if (!voxcat::lireEnregistrement(entree, son, erreur)) {
+        std::fprintf(stderr, "Ce fichier ne va pas %s: %s\n", entree, erreur.c_str());
+        return EXIT_FAILURE;
+    }
+    if (rogner) voxcat::rognerSilence(son, seuilSilence);
+    if (son.empty()) {
+        std::fprintf(stderr, "Ce fichier ne va pas %s: enregistrement vide\n", entree);
+        return EXIT_FAILURE;
+    }
+    if (normaliser) voxcat::normaliser(son, crete);
+
+    const voxcat::Unite unite = voxcat::encoderUnite(son, reglages);
+    if (!voxcat::ecrireEntier(sortie, unite.octets)) {
+        std::fprintf(stderr, "Ce fichier ne va pas %s\n", sortie);
+        return EXIT_FAILURE;
+    }
+    const double secondes = static_cast<double>(son.size()) / voxcat::frequenceUnites;
+    std::printf("%s: %.3f s, %zu octets, %.0f octets/s, SNR %.2f dB\n", sortie, secondes,
+                unite.octets.size(), unite.octets.size() / secondes, unite.snr);
+    return EXIT_SUCCESS;
+}
