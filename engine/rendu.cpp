@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "paire.h"
 
@@ -37,6 +38,72 @@ inline double forme(const double* e, int x, double h) {
     return static_cast<float>(e[x] * h);
 }
 
+// Draws one segment, handing sample k, value v to poser(k, v); returns the
+// count. With y = h + S(x), exact in double and never negative, the four
+// truncations toward zero become
+//   descending: T + floor(y), then P - ceil(y);
+//   ascending:  T - ceil(y),  then P + floor(y).
+template <class Poser>
+inline int tracer(int P, int T, int d, Poser poser) {
+    if (d <= 1) {
+        poser(0, T);
+        return 1;
+    }
+    const double* e = formes().e[d];
+    const int n1 = d / 2, n2 = d - n1;
+    const double h = static_cast<float>(std::abs(P - T) * 0.5);  // exact: P - T is a multiple of 256
+    // The conversion of y >= 0 floors it; ceil is floor plus one unless y is whole.
+    auto plancher = [&](int x) { return static_cast<int>(h + forme(e, x, h)); };
+    auto plafond = [&](int x) {
+        const double y = h + forme(e, x, h);
+        const int f = static_cast<int>(y);
+        return f + (y > f ? 1 : 0);
+    };
+    if (P > T) {
+        for (int x = n1; x >= 1; --x) poser(n1 - x, T + plancher(x));
+        for (int x = 1; x <= n2; ++x) poser(n1 + x - 1, P - plafond(x));
+    } else {
+        for (int x = n1; x >= 1; --x) poser(n1 - x, T - plafond(x));
+        for (int x = 1; x <= n2; ++x) poser(n1 + x - 1, P + plancher(x));
+    }
+    return d;
+}
+
+// Segments already drawn, as offsets from their target. A segment depends
+// only on its duration code, its swing in level codes and its direction, and
+// speech meets the same few again and again. The store is bounded: once it is
+// full, further new segments are drawn each time they come.
+class MemoireSegments {
+public:
+    MemoireSegments() : index_(static_cast<std::uint32_t*>(std::calloc(nbCles, sizeof(std::uint32_t)))) {
+        decalages_.reserve(capacite);
+    }
+    ~MemoireSegments() { std::free(index_); }
+    MemoireSegments(const MemoireSegments&) = delete;
+    MemoireSegments& operator=(const MemoireSegments&) = delete;
+
+    // The offsets of the segment from P to T with duration code d, or null.
+    const std::int32_t* chercher(int P, int T, int d) {
+        if (!index_) return nullptr;
+        const int cle = ((d * 2) + (P > T ? 1 : 0)) * 255 + std::abs(P - T) / 256;
+        if (index_[cle] != 0) return decalages_.data() + (index_[cle] - 1);
+        const int n = echantillonsDuCode(d);
+        if (decalages_.size() + n > capacite) return nullptr;
+        const std::size_t debut = decalages_.size();
+        decalages_.resize(debut + n);
+        std::int32_t* r = decalages_.data() + debut;
+        tracer(P, T, d, [r, T](int k, int v) { r[k] = v - T; });
+        index_[cle] = static_cast<std::uint32_t>(debut + 1);
+        return r;
+    }
+
+private:
+    static constexpr int nbCles = 255 * 2 * 255;
+    static constexpr std::size_t capacite = 1 << 18;  // 1 MiB of offsets
+    std::uint32_t* index_;  // calloc: pages of keys never met are never touched
+    std::vector<std::int32_t> decalages_;
+};
+
 void noter(Faute& faute, Faute::Genre genre, const char* nom) {
     faute.genre = genre;
     faute.nom = nom;
@@ -60,24 +127,7 @@ float constanteDeTemps(int d) {
 }
 
 int segment(int P, int T, int d, std::uint16_t* v) {
-    if (d <= 1) {
-        v[0] = static_cast<std::uint16_t>(T);
-        return 1;
-    }
-    const double* e = formes().e[d];
-    const int n1 = d / 2, n2 = d - n1;
-    // P - T is a multiple of 256, so the half swing is exact in single precision.
-    const double h = static_cast<float>(std::abs(P - T) * 0.5);
-    int k = 0;
-    // The sums are exact in double; the conversion truncates toward zero.
-    if (P > T) {
-        for (int x = n1; x >= 1; --x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(T + h + forme(e, x, h)));
-        for (int x = 1; x <= n2; ++x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(P - h - forme(e, x, h)));
-    } else {
-        for (int x = n1; x >= 1; --x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(T - h - forme(e, x, h)));
-        for (int x = 1; x <= n2; ++x) v[k++] = static_cast<std::uint16_t>(static_cast<int>(P + h + forme(e, x, h)));
-    }
-    return k;
+    return tracer(P, T, d, [v](int k, int x) { v[k] = static_cast<std::uint16_t>(x); });
 }
 
 bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute& faute) {
@@ -115,18 +165,15 @@ void entete(std::uint32_t n, unsigned char* o) {
 bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
                 Faute& faute) {
     LecteurPaires lecteur(niveauRepos);
+    MemoireSegments memoire;
     int P = niveauDepart;
     unsigned char bloc[tailleBloc];
     unsigned char sortie[tailleBloc];
-    std::uint16_t v[maxParSegment];
     std::size_t plein = 0;
     std::size_t lus;
     while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
         for (std::size_t i = 0; i < lus; ++i) {
             if (!lecteur.nourrir(bloc[i])) continue;
-            const int T = lecteur.amplitude * 256;
-            const int n = segment(P, T, lecteur.force1, v);
-            P = T;
             if (plein + 2 * maxParSegment > sizeof sortie) {
                 if (std::fwrite(sortie, 1, plein, out) != plein) {
                     noter(faute, Faute::fichier, nomSortie);
@@ -134,7 +181,17 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
                 }
                 plein = 0;
             }
-            for (int k = 0; k < n; ++k, plein += 2) encoderEchantillon(v[k], sortie + plein);
+            const int T = lecteur.amplitude * 256;
+            const int d = lecteur.force1;
+            unsigned char* o = sortie + plein;
+            if (const std::int32_t* r = memoire.chercher(P, T, d)) {
+                const int n = echantillonsDuCode(d);
+                for (int k = 0; k < n; ++k) encoderEchantillon(T + r[k], o + 2 * k);
+                plein += 2 * n;
+            } else {
+                plein += 2 * tracer(P, T, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
+            }
+            P = T;
         }
     }
     if (std::ferror(in)) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace voxcat {
@@ -17,17 +18,20 @@ inline int echantillonsDuCode(int d) { return d <= 1 ? 1 : d; }
 float constanteDeTemps(int d);
 
 // Writes into v the max(d, 1) samples that carry the waveform from level P to
-// level T = level code x 256 (both 0..65024), and returns how many. Every
+// level T, both level codes x 256, and returns how many. Every
 // sample lies between P and T inclusive.
 int segment(int P, int T, int d, std::uint16_t* v);
 
-// A sample as the player reads it: both bytes pass through (b + 128) mod 256,
-// so the little-endian word on disk is v XOR 0x8080.
+// A sample as the player reads it: each byte, the low one too, passes through
+// (b + 128) mod 256, so the little-endian word on disk is v XOR 0x8080.
 inline void encoderEchantillon(int v, unsigned char* octets) {
-    int hi = v / 256;
-    int lo = v - 256 * hi;
-    octets[0] = static_cast<unsigned char>((lo + 128) & 0xFF);
-    octets[1] = static_cast<unsigned char>((hi + 128) & 0xFF);
+    const auto mot = static_cast<std::uint16_t>(v ^ 0x8080);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(octets, &mot, 2);  // one store, which lets the render loop run in vector registers
+#else
+    octets[0] = static_cast<unsigned char>(mot);
+    octets[1] = static_cast<unsigned char>(mot >> 8);
+#endif
 }
 
 // The signed 16-bit value a WAV reader sees for sample v.

@@ -1,6 +1,10 @@
 // Text to buffer file: letters cut into pairs, a unit file appended per pair and per space.
 #include "texte.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 namespace voxcat {
@@ -25,6 +29,17 @@ struct LignesTrace {
     }
 };
 
+bool ecrireTout(int fd, const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool creerTampon(Faute& faute) {
@@ -37,21 +52,31 @@ bool creerTampon(Faute& faute) {
 }
 
 bool ajouterUnite(const char* nom, Faute& faute) {
-    std::FILE* unite = std::fopen(nom, "rb");
-    if (!unite) return echouer(faute, Faute::fichier, nom);
-    std::FILE* tampon = std::fopen(nomTampon, "ab");
-    if (!tampon) {
-        std::fclose(unite);
+    // Plain descriptors: a stream would add a stat and a seek to each of the
+    // thousands of units a text calls for, and the copy is one block anyway.
+    const int unite = open(nom, O_RDONLY | O_CLOEXEC);
+    if (unite < 0) return echouer(faute, Faute::fichier, nom);
+    const int tampon = open(nomTampon, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (tampon < 0) {
+        close(unite);
         return echouer(faute, Faute::fichier, nomTampon);
     }
-    unsigned char bloc[1 << 14];
-    std::size_t lus;
-    bool ecrit = true;
-    while (ecrit && (lus = std::fread(bloc, 1, sizeof bloc, unite)) > 0)
-        ecrit = std::fwrite(bloc, 1, lus, tampon) == lus;
-    const bool lu = !std::ferror(unite);
-    const bool ferme = std::fclose(tampon) == 0;
-    std::fclose(unite);
+    static unsigned char bloc[1 << 16];
+    bool lu = true, ecrit = true;
+    for (;;) {
+        const ssize_t n = read(unite, bloc, sizeof bloc);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            lu = n == 0;
+            break;
+        }
+        if (!ecrireTout(tampon, bloc, static_cast<std::size_t>(n))) {
+            ecrit = false;
+            break;
+        }
+    }
+    const bool ferme = close(tampon) == 0;
+    close(unite);
     if (!lu) return echouer(faute, Faute::fichier, nom);
     if (!ecrit || !ferme) return echouer(faute, Faute::fichier, nomTampon);
     return true;
