@@ -10,5 +10,8 @@ scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXCAT_SANITIZE=ON -DVOXCAT_GUI=OFF
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXCAT_SANITIZE=ON
 (cd build-asan && ctest --output-on-failure -j2)
+
+# A short fuzzing run of every harness, replaying the kept crash inputs first.
+scripts/fuzz.sh --short
