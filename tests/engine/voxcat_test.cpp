@@ -164,14 +164,23 @@ TEST(voxcat, octet_255_apres_le_preambule) {
     EXPECT_EQ(d.lire("rendu1.wav").substr(44), octets({0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0}));
 }
 
-TEST(voxcat, texte_de_10_mo_sur_une_ligne) {
+TEST(voxcat, texte_de_50_mo) {
+    // One pair every KiB on a single 50 MiB line: long lines, many appends, a large trace.
     Dossier d;
     d.ecrire("ab.dp", octets({0x40, 0x04}));
-    d.ecrire("vocal.txt", "a" + std::string(10 << 20, '.') + "b");
+    const std::string bloc = "ab" + std::string(1022, '.');
+    std::string texte;
+    texte.reserve(bloc.size() * 51200);
+    for (int i = 0; i < 51200; ++i) texte += bloc;
+    d.ecrire("vocal.txt", texte);
     const auto r = essai::lancer("/bin/sh", {"-c", std::string(VOXCAT_BIN) + " vocal.txt > /dev/null"}, d.chemin());
     EXPECT_EQ(r.statut, 0);
-    EXPECT_EQ(d.lire("tampon.dp"), octets({0x80, 0x02, 0x40, 0x04}));
-    EXPECT_EQ(essai::lireSon(d / "rendu1.wav").trames, 6);
+    const std::string tampon = d.lire("tampon.dp");
+    EXPECT_EQ(tampon.size(), 2u + 2u * 51200);
+    EXPECT_EQ(tampon.substr(tampon.size() - 4), octets({0x40, 0x04, 0x40, 0x04}));
+    const auto son = essai::lireSon(d / "rendu1.wav");
+    EXPECT_TRUE(son.lu);
+    EXPECT_EQ(son.trames, 2 + 4 * 51200);
 }
 
 }  // namespace
