@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Whole-process speed and peak memory of voxcat, against espeak-ng -w and
+# flite -voice kal16 on the same text, with the targets met or missed.
+# Usage: bench/voxcat-bench.sh [BUILD_DIR] [--runs N]   (BUILD_DIR defaults to build)
+set -euo pipefail
+source "$(dirname "$0")/commun.sh"
+exec "$construit/bench/voxcat-bench" "${options[@]}" "$construit/engine/voxcat"
