@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ inline void entrerDossierTemporaire(const char* prefixe) {
         std::perror(modele.c_str());
         std::abort();
     }
+    static std::string dossier;
+    dossier = modele;
+    std::atexit([] {
+        std::error_code ignore;
+        std::filesystem::remove_all(dossier, ignore);
+    });
 }
 
 inline void verifier(bool vrai, const char* quoi) {

@@ -14,7 +14,7 @@ case "${1:-}" in
   *[!0-9]*) echo "usage: $0 [--short | SECONDS]" >&2; exit 2 ;;
   *) duree=$1 ;;
 esac
-construit=${FUZZ_BUILD_DIR:-$racine/build-fuzz}
+construit=$(realpath -m "${FUZZ_BUILD_DIR:-$racine/build-fuzz}")  # absolute: each harness works in a directory of its own
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (scripts/deps.sh test)" >&2; exit 1; }
 cmake -S "$racine/fuzz" -B "$construit" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
