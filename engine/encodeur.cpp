@@ -273,6 +273,13 @@ bool lireEnregistrement(const std::string& nom, std::vector<float>& son, std::st
         sortie.resize(static_cast<std::size_t>(donnees.output_frames_gen));
         trames.swap(sortie);
     }
+    // A float file may hold infinities or NaNs, and huge values the resampler
+    // turns into them: no sound to encode.
+    for (float x : trames)
+        if (!std::isfinite(x * 32768.0f)) {
+            erreur = "valeurs infinies ou non numeriques";
+            return false;
+        }
     son.resize(trames.size());
     for (std::size_t i = 0; i < trames.size(); ++i) son[i] = trames[i] * 32768.0f;
     return true;

@@ -212,6 +212,12 @@ TEST(wav_a_dp, mauvaises_entrees_laissent_la_sortie) {
         {"only silence, trimmed",
          [](const Dossier& d) { ecrireWav(d / "son.wav", std::vector<double>(1000, 0.0)); },
          {"--rogner", "son.wav", "ab.dp"}, "son.wav"},
+        {"float holding infinity and NaN",
+         [](const Dossier& d) {
+             ecrireWav(d / "son.wav", {0.0, 1000.0, HUGE_VAL, 5.0, std::nan(""), 0.0}, frequence,
+                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+         },
+         {"son.wav", "ab.dp"}, "son.wav"},
         {"directory as input", [](const Dossier& d) { essai::fs::create_directory(d / "rep.wav"); },
          {"rep.wav", "ab.dp"}, "rep.wav"},
     };
