@@ -187,7 +187,7 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
                 }
                 // The smooth shape's least-squares target picks the codes to try.
                 const double T = Lp * 256.0 + swr * inverseW2;
-                const int c0 = std::clamp(static_cast<int>(T * (1.0 / 256)), 0, 253);
+                const int c0 = static_cast<int>(std::clamp(T * (1.0 / 256), 0.0, 253.0));
                 essayer(c0);
                 essayer(c0 + 1);
             }
