@@ -7,7 +7,7 @@ paquets=(cmake make g++ pkg-config libsndfile1-dev libsamplerate0-dev qtbase5-de
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;
-    test) paquets+=(libgtest-dev xvfb xauth xdotool x11-utils clang libclang-rt-14-dev) ;;
+    test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev) ;;
     voice) paquets+=(espeak-ng) ;;
     bench) paquets+=(espeak-ng flite time hyperfine) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
