@@ -335,9 +335,9 @@ int main(int argc, char* argv[]) {
     std::vector<Serie> croissance;
     for (long p : pairesCroissance)
         croissance.push_back({std::to_string(p), voxcatSur("texte-" + std::to_string(p) + ".txt"), d + "/rendu1.wav"});
-    std::vector<Serie*> pc;
-    for (auto& s : croissance) pc.push_back(&s);
-    entrelacer(pc, std::max(3, tours / 2 + 1));
+    // Each size in its own block: removing a gigabyte output leaves the file
+    // system work that the next run pays for, which would fall on 1x every time.
+    for (auto& s : croissance) entrelacer({&s}, tours);
 
     std::vector<LigneEncodeur> encodeur;
     if (!wavadp.empty() && avecEspeak) encodeur = mesurerEncodeur(d, wavadp, "espeak-court.wav", tours);
