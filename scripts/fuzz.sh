@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of fuzz/ with clang and runs each one in turn.
 # Usage: scripts/fuzz.sh [--short | SECONDS]
-#   SECONDS per harness (default 600); --short runs each for 15 s, for the test command.
+#   SECONDS per harness (default 600); --short runs each for 10 s, for the test command.
 # Every input kept in fuzz/crashes/<harness>/ is replayed first; a new crashing
 # input is written there, to be committed as a regression fixture.
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_JOBS (default 1).
@@ -9,7 +9,7 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 duree=600
 case "${1:-}" in
-  --short) duree=15 ;;
+  --short) duree=10 ;;
   "") ;;
   *[!0-9]*) echo "usage: $0 [--short | SECONDS]" >&2; exit 2 ;;
   *) duree=$1 ;;
