@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,9 @@ namespace {
 // cut to 1,000 samples so that the harness keeps its pace.
 constexpr std::size_t echantillonsMax = 1000;
 
-// Set FUZZ_WAV_SAUTER_NON_FINIS to look past a known reader fault (a float
-// recording holding infinities or NaNs) while it is being mended.
-bool sauterNonFinis = false;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    sauterNonFinis = std::getenv("FUZZ_WAV_SAUTER_NON_FINIS") != nullptr;
     entrerDossierTemporaire("voxcat-fuzz-wav");
     return 0;
 }
@@ -41,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     if (son.empty()) return 0;
     bool finis = true;
     for (float x : son) finis = finis && std::isfinite(x);
-    if (!finis && sauterNonFinis) return 0;
     verifier(finis, "the reader let an infinite or NaN sample through");
     if (son.size() > echantillonsMax) son.resize(echantillonsMax);
     voxcat::normaliser(son, 32000);
