@@ -81,6 +81,7 @@ repos() {  # samples, file
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
 mkdir -p "$voix"
+rm -f "$voix"/*.dp
 
 une_paire() {  # pair
   local paire=$1 ph
@@ -89,20 +90,31 @@ une_paire() {  # pair
     repos 2205 "$voix/$paire.dp"    # a silent pair: 50 ms of rest
     return
   fi
-  espeak-ng -v fr -s "$vitesse" -w "$travail/$paire.brut.wav" "[[$ph]]"
+  parler "$paire" "$ph" 2>/dev/null ||
+    parler "$paire" "$ph@" ||       # b, d, g alone are silent in espeak-ng: a short schwa voices them
+    { echo "build-voice.sh: no sound for $paire [[$ph]]" >&2; return 1; }
+}
+parler() {  # pair, phonemes
+  local brut=$travail/$1.brut.wav wav=$travail/$1.wav
+  espeak-ng -v fr -s "$vitesse" -w "$brut" "[[$2]]" || return 1
   # One fixed gain for every unit keeps their loudness as espeak-ng made it:
   # a hiss stays softer than a vowel. -l limits the rare peak that would clip.
-  sox "$travail/$paire.brut.wav" "$travail/$paire.wav" gain -l 4.5
-  "$encodeur" -q "$qualite" --rogner --sans-normaliser "$travail/$paire.wav" "$voix/$paire.dp" >"$travail/$paire.txt"
-  rm -f "$travail/$paire.brut.wav" "$travail/$paire.wav"
+  # Float out: no dither, so the same espeak-ng gives the same voice.
+  sox "$brut" -e floating-point -b 32 "$wav" gain -l 4.5 || return 1
+  "$encodeur" -q "$qualite" --rogner --sans-normaliser "$wav" "$voix/$1.dp" >"$travail/$1.txt"
+  local etat=$?
+  rm -f "$brut" "$wav"
+  return $etat
 }
-export -f une_paire phonemes son_voyelle son_consonne est_voyelle repos
+export -f une_paire parler phonemes son_voyelle son_consonne est_voyelle repos
 export voyelles voix travail encodeur qualite vitesse
 
 paires=()
 for a in {a..z}; do for b in {a..z}; do paires+=("$a$b"); done; done
-printf '%s\n' "${paires[@]}" | xargs -P "$(nproc)" -I{} bash -c 'une_paire {}'
+printf '%s\n' "${paires[@]}" | xargs -P "$(nproc)" -I{} bash -c 'une_paire {}' ||
+  { echo "build-voice.sh: some units could not be made" >&2; exit 1; }
 
 repos 3528 "$voix/espace.dp"          # the space: 80 ms of rest
+[ -f "$voix/exemple.txt" ] || cp "$racine/voix/exemple.txt" "$voix/exemple.txt"
 cat "$travail"/*.txt | awk '{o += $4; s += $2} END {printf "%d units, %.1f s, %d bytes, %.0f bytes/s\n", NR, s, o, o / s}'
 echo "Voice ready: $voix"
