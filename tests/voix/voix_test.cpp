@@ -1,6 +1,7 @@
 // The committed voice: every unit well formed, laid out by scripts/layout.sh and spoken by voxcat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -48,6 +49,14 @@ TEST(voix, chaque_unite_part_du_repos_et_y_revient) {
         EXPECT_EQ(u.find('\xFF'), std::string::npos) << p;
         // Ending on the rest level lets any unit follow any other.
         EXPECT_EQ(static_cast<unsigned char>(u[u.size() - 2]), voxcat::niveauRepos) << p;
+        // A sound, not a near-silence: some level well away from rest. Only
+        // hh is silent in French.
+        int ecart = 0;
+        for (std::size_t i = 0; i + 1 < u.size(); i += 2)
+            ecart = std::max(ecart, std::abs(static_cast<unsigned char>(u[i]) - voxcat::niveauRepos));
+        if (p != "hh") {
+            EXPECT_GE(ecart, 4) << p;
+        }
         // A unit is a sound, not a click: at least 10 ms, at most a second.
         EXPECT_GE(echantillons(u), 441) << p;
         EXPECT_LE(echantillons(u), 44100) << p;
