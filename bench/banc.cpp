@@ -1,6 +1,6 @@
 // voxcat-bench: whole-process speed and memory of voxcat against espeak-ng, flite and a plain copy.
 //
-// Usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] VOXCAT
+// Usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] [--voice DIR] VOXCAT
 //        voxcat-bench --prepare DIR   (only writes the unit files and texts into DIR)
 // It makes its own unit files and texts in a fresh directory under $TMPDIR,
 // runs every program several times, interleaved, with standard output sent to
@@ -279,15 +279,16 @@ std::vector<LigneEncodeur> mesurerEncodeur(const std::string& dossier, const std
 int main(int argc, char* argv[]) {
     bool tableau = false;
     int tours = 5;
-    std::string wavadp, voxcat, preparer;
+    std::string wavadp, voxcat, preparer, voix;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--table") tableau = true;
         else if (a == "--runs" && i + 1 < argc) tours = std::max(1, std::atoi(argv[++i]));
         else if (a == "--wav-a-dp" && i + 1 < argc) wavadp = argv[++i];
         else if (a == "--prepare" && i + 1 < argc) preparer = argv[++i];
+        else if (a == "--voice" && i + 1 < argc) voix = argv[++i];
         else if (a[0] != '-' && voxcat.empty()) voxcat = a;
-        else mourir("usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] VOXCAT");
+        else mourir("usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] [--voice DIR] VOXCAT");
     }
     if (!preparer.empty()) {
         // Only the inputs, for profiling by hand.
@@ -296,9 +297,10 @@ int main(int argc, char* argv[]) {
         for (long p : pairesCroissance) ecrire(preparer + "/texte-" + std::to_string(p) + ".txt", texte(p, 2));
         return 0;
     }
-    if (voxcat.empty()) mourir("usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] VOXCAT");
+    if (voxcat.empty()) mourir("usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] [--voice DIR] VOXCAT");
     voxcat = absolu(voxcat);
     if (!wavadp.empty()) wavadp = absolu(wavadp);
+    if (!voix.empty()) voix = absolu(voix);
 
     const char* tmp = std::getenv("TMPDIR");
     std::string modele = std::string(tmp && *tmp ? tmp : "/tmp") + "/voxcat-bench.XXXXXX";
@@ -318,7 +320,13 @@ int main(int argc, char* argv[]) {
               d + "/espeak.wav"};
     Serie fli{"flite -voice kal16", [=] { return lancer(d, {"flite", "-voice", "kal16", "-f", "texte.txt", "-o", "flite.wav"}); },
               d + "/flite.wav"};
+    // The shipped voice, laid out by scripts/layout.sh, on the same text.
+    Serie vraie{"voxcat, default voice", [=] { return lancer(voix, {voxcat, "texte.txt"}); }, voix + "/rendu1.wav"};
     std::vector<Serie*> series = {&vox};
+    if (!voix.empty()) {
+        ecrire(voix + "/texte.txt", texte(pairesTexte, 1));
+        series.push_back(&vraie);
+    }
     const bool avecEspeak = existe("/usr/bin/espeak-ng"), avecFlite = existe("/usr/bin/flite");
     if (avecEspeak) series.push_back(&esp);
     if (avecFlite) series.push_back(&fli);
@@ -352,10 +360,10 @@ int main(int argc, char* argv[]) {
                 pairesTexte, chiffre(static_cast<double>(texte(pairesTexte, 1).size())).c_str(), codesParUnite, tours);
     if (!tableau) {
         auto cible = [](bool ok) { return ok ? "met" : "MISSED"; };
-        std::printf("\n%-20s %10s %8s %8s %14s %14s\n", "", "audio s", "wall s", "CPU s", "audio-s/wall-s", "audio-s/CPU-s");
-        for (const Serie* s : {&vox, &esp, &fli})
+        std::printf("\n%-22s %10s %8s %8s %14s %14s\n", "", "audio s", "wall s", "CPU s", "audio-s/wall-s", "audio-s/CPU-s");
+        for (const Serie* s : {&vox, &vraie, &esp, &fli})
             if (!s->mesures.empty())
-                std::printf("%-20s %10s %8.3f %8.3f %14s %14s\n", s->nom.c_str(), chiffre(s->audio, 1).c_str(), s->mur(), s->cpu(),
+                std::printf("%-22s %10s %8.3f %8.3f %14s %14s\n", s->nom.c_str(), chiffre(s->audio, 1).c_str(), s->mur(), s->cpu(),
                             chiffre(s->parMur()).c_str(), chiffre(s->parCpu()).c_str());
         std::printf("voxcat audio-s per wall-s: %s (target >= 2,000: %s)\n", chiffre(vox.parMur()).c_str(), cible(vox.parMur() >= 2000));
         if (pair)
@@ -375,12 +383,13 @@ int main(int argc, char* argv[]) {
     } else {
         std::printf("\n| Program, same text | audio s | wall s | audio-s per wall-s | CPU s | audio-s per CPU-s | voxcat is, per wall-s | per CPU-s | peak memory |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-        for (const Serie* s : {&vox, &esp, &fli})
+        for (const Serie* s : {&vox, &vraie, &esp, &fli})
             if (!s->mesures.empty())
                 std::printf("| %s | %s | %.3f | %s | %.3f | %s | %s | %s | %s |\n", s->nom.c_str(), chiffre(s->audio, 1).c_str(), s->mur(),
                             chiffre(s->parMur()).c_str(), s->cpu(), chiffre(s->parCpu()).c_str(),
-                            s == &vox ? "1" : (chiffre(vox.parMur() / s->parMur(), 2) + "x").c_str(),
-                            s == &vox ? "1" : (chiffre(vox.parCpu() / s->parCpu(), 2) + "x").c_str(), mib(s->rss()).c_str());
+                            s == &vox ? "1" : s == &vraie ? "" : (chiffre(vox.parMur() / s->parMur(), 2) + "x").c_str(),
+                            s == &vox ? "1" : s == &vraie ? "" : (chiffre(vox.parCpu() / s->parCpu(), 2) + "x").c_str(),
+                            mib(s->rss()).c_str());
         std::printf("| floor: `cp` of the same %s bytes | %s | %.3f | %s | %.3f | %s | %sx | %sx | %s |\n",
                     chiffre(44 + 2 * std::round(vox.audio * 44100)).c_str(), chiffre(copie.audio, 1).c_str(), copie.mur(),
                     chiffre(copie.parMur()).c_str(), copie.cpu(), chiffre(copie.parCpu()).c_str(),

@@ -1,6 +1,7 @@
-# Shared by voxcat-bench.sh and table.sh: installs the peers when missing and
-# builds voxcat and the bench driver in a Release build directory.
-# Sets: racine, construit.
+# Shared by voxcat-bench.sh and table.sh: installs the peers when missing,
+# builds voxcat and the bench driver in a Release build directory, and lays
+# out the shipped voice for a row of its own.
+# Sets: racine, construit, options, voix.
 racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 construit=$racine/build
 if [ $# -ge 1 ] && [ "${1#-}" = "$1" ]; then
@@ -25,3 +26,11 @@ cibles=(voxcat voxcat-bench)
 aide=$(cmake --build "$construit" --target help)
 grep -q 'wav-a-dp$' <<<"$aide" && cibles+=(wav-a-dp)
 cmake --build "$construit" -j"$(nproc)" --target "${cibles[@]}" >/dev/null
+
+voix=()
+if [ -f "$racine/voix/espace.dp" ]; then
+  dossierVoix=$(mktemp -d "${TMPDIR:-/tmp}/voxcat-voix.XXXXXX")
+  trap 'rm -rf "$dossierVoix"' EXIT
+  "$racine/scripts/layout.sh" "$dossierVoix" "$construit" "$racine/voix" >/dev/null
+  voix=(--voice "$dossierVoix")
+fi

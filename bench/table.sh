@@ -7,4 +7,4 @@ set -euo pipefail
 source "$(dirname "$0")/commun.sh"
 encodeur=()
 [ -x "$construit/tools/wav-a-dp" ] && encodeur=(--wav-a-dp "$construit/tools/wav-a-dp")
-exec "$construit/bench/voxcat-bench" --table "${encodeur[@]}" "${options[@]}" "$construit/engine/voxcat"
+"$construit/bench/voxcat-bench" "${voix[@]}" --table "${encodeur[@]}" "${options[@]}" "$construit/engine/voxcat"

@@ -4,4 +4,4 @@
 # Usage: bench/voxcat-bench.sh [BUILD_DIR] [--runs N]   (BUILD_DIR defaults to build)
 set -euo pipefail
 source "$(dirname "$0")/commun.sh"
-exec "$construit/bench/voxcat-bench" "${options[@]}" "$construit/engine/voxcat"
+"$construit/bench/voxcat-bench" "${voix[@]}" "${options[@]}" "$construit/engine/voxcat"
