@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace voxcat {
 
@@ -52,6 +53,28 @@ struct LecteurPaires {
         }
         assemble = 0;
         return true;
+    }
+
+    // The same rule over a block, calling surPaire() for every pair yielded.
+    // Two codes met with no pair open close a pair at once, which is what
+    // feeding them one by one does, in one step instead of two.
+    template <class F>
+    void nourrirBloc(const unsigned char* p, std::size_t n, F surPaire) {
+        std::size_t i = 0;
+        while (i < n) {
+            if (assemble == 0 && i + 1 < n) {
+                const int niveau = decoder(p[i]), duree = decoder(p[i + 1]);
+                if (niveau != pasDeCode && duree != pasDeCode) {
+                    amplitude = niveau;
+                    force1 = duree;
+                    surPaire();
+                    i += 2;
+                    continue;
+                }
+            }
+            if (nourrir(p[i])) surPaire();
+            ++i;
+        }
     }
 };
 

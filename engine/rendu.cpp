@@ -69,40 +69,62 @@ inline int tracer(int P, int T, int d, Poser poser) {
     return d;
 }
 
-// Segments already drawn, as offsets from their target. A segment depends
+// Segments already drawn, kept as the words they write less their target's
+// share: a target at level code L only adds L to each word's high byte (mod
+// 256), since both bytes map through b + 128 mod 256. A segment depends
 // only on its duration code, its swing in level codes and its direction, and
-// speech meets the same few again and again. The store is bounded: once it is
-// full, further new segments are drawn each time they come.
+// speech meets the same few again and again. Each is padded to a whole number
+// of eight-word groups, so that one is written a group at a time. The store is
+// bounded: once it is full, further new segments are drawn each time.
 class MemoireSegments {
 public:
+    static constexpr int groupe = 8;
+
     MemoireSegments() : index_(static_cast<std::uint32_t*>(std::calloc(nbCles, sizeof(std::uint32_t)))) {
-        decalages_.reserve(capacite);
+        mots_.reserve(capacite);
     }
     ~MemoireSegments() { std::free(index_); }
     MemoireSegments(const MemoireSegments&) = delete;
     MemoireSegments& operator=(const MemoireSegments&) = delete;
 
-    // The offsets of the segment from P to T with duration code d, or null.
-    const std::int32_t* chercher(int P, int T, int d) {
+    // The words of the segment from P to T with duration code d, or null.
+    const std::uint16_t* chercher(int P, int T, int d) {
         if (!index_) return nullptr;
         const int cle = ((d * 2) + (P > T ? 1 : 0)) * 255 + std::abs(P - T) / 256;
-        if (index_[cle] != 0) return decalages_.data() + (index_[cle] - 1);
+        if (index_[cle] != 0) return mots_.data() + (index_[cle] - 1);
         const int n = echantillonsDuCode(d);
-        if (decalages_.size() + n > capacite) return nullptr;
-        const std::size_t debut = decalages_.size();
-        decalages_.resize(debut + n);
-        std::int32_t* r = decalages_.data() + debut;
-        tracer(P, T, d, [r, T](int k, int v) { r[k] = v - T; });
+        const std::size_t place = (n + groupe - 1) / groupe * groupe;
+        if (mots_.size() + place > capacite) return nullptr;
+        const std::size_t debut = mots_.size();
+        mots_.resize(debut + place);
+        std::uint16_t* w = mots_.data() + debut;
+        tracer(P, T, d, [w, T](int k, int v) {
+            unsigned char o[2];
+            encoderEchantillon(v, o);
+            w[k] = static_cast<std::uint16_t>((o[0] | o[1] << 8) - T);  // T's share is L in the high byte
+        });
         index_[cle] = static_cast<std::uint32_t>(debut + 1);
-        return r;
+        return w;
     }
 
 private:
     static constexpr int nbCles = 255 * 2 * 255;
-    static constexpr std::size_t capacite = 1 << 18;  // 1 MiB of offsets
+    static constexpr std::size_t capacite = 1 << 19;  // 1 MiB of words
     std::uint32_t* index_;  // calloc: pages of keys never met are never touched
-    std::vector<std::int32_t> decalages_;
+    std::vector<std::uint16_t> mots_;
 };
+
+// Eight words in file order, little-endian.
+inline void ecrireMots(const std::uint16_t* mots, unsigned char* o) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(o, mots, 2 * MemoireSegments::groupe);
+#else
+    for (int j = 0; j < MemoireSegments::groupe; ++j) {
+        o[2 * j] = static_cast<unsigned char>(mots[j]);
+        o[2 * j + 1] = static_cast<unsigned char>(mots[j] >> 8);
+    }
+#endif
+}
 
 void noter(Faute& faute, Faute::Genre genre, const char* nom) {
     faute.genre = genre;
@@ -136,8 +158,7 @@ bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute
     n = 0;
     std::size_t lus;
     while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0)
-        for (std::size_t i = 0; i < lus; ++i)
-            if (lecteur.nourrir(bloc[i])) n += echantillonsDuCode(lecteur.force1);
+        lecteur.nourrirBloc(bloc, lus, [&] { n += echantillonsDuCode(lecteur.force1); });
     if (std::ferror(in)) {
         noter(faute, Faute::fichier, nom);
         return false;
@@ -171,28 +192,35 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
     unsigned char sortie[tailleBloc];
     std::size_t plein = 0;
     std::size_t lus;
-    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
-        for (std::size_t i = 0; i < lus; ++i) {
-            if (!lecteur.nourrir(bloc[i])) continue;
-            if (plein + 2 * maxParSegment > sizeof sortie) {
-                if (std::fwrite(sortie, 1, plein, out) != plein) {
-                    noter(faute, Faute::fichier, nomSortie);
-                    return false;
-                }
-                plein = 0;
-            }
-            const int T = lecteur.amplitude * 256;
-            const int d = lecteur.force1;
-            unsigned char* o = sortie + plein;
-            if (const std::int32_t* r = memoire.chercher(P, T, d)) {
-                const int n = echantillonsDuCode(d);
-                for (int k = 0; k < n; ++k) encoderEchantillon(T + r[k], o + 2 * k);
-                plein += 2 * n;
-            } else {
-                plein += 2 * tracer(P, T, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
-            }
-            P = T;
+    bool ecrit = true;
+    auto surPaire = [&] {
+        if (plein + 2 * (maxParSegment + MemoireSegments::groupe) > sizeof sortie) {
+            ecrit = ecrit && std::fwrite(sortie, 1, plein, out) == plein;
+            plein = 0;
         }
+        const int T = lecteur.amplitude * 256;
+        const int d = lecteur.force1;
+        unsigned char* o = sortie + plein;
+        if (const std::uint16_t* w = memoire.chercher(P, T, d)) {
+            const int n = echantillonsDuCode(d);
+            const auto haut = static_cast<std::uint16_t>(lecteur.amplitude << 8);
+            // Whole groups: the words past n are overwritten by the next segment.
+            for (int k = 0; k < n; k += MemoireSegments::groupe) {
+                std::uint16_t mots[MemoireSegments::groupe];
+                for (int j = 0; j < MemoireSegments::groupe; ++j)
+                    mots[j] = static_cast<std::uint16_t>(w[k + j] + haut);
+                ecrireMots(mots, o + 2 * k);
+            }
+            plein += 2 * n;
+        } else {
+            plein += 2 * tracer(P, T, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
+        }
+        P = T;
+    };
+    while (ecrit && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) lecteur.nourrirBloc(bloc, lus, surPaire);
+    if (!ecrit) {
+        noter(faute, Faute::fichier, nomSortie);
+        return false;
     }
     if (std::ferror(in)) {
         noter(faute, Faute::fichier, nomEntree);

@@ -41,6 +41,29 @@ TEST(paire, lecteur_sur_les_cas_connus) {
     for (const auto& c : cas) EXPECT_EQ(lire(c.depart, c.octets), c.attendu) << c.quoi;
 }
 
+TEST(paire, bloc_comme_octet_par_octet) {
+    // Streams rich in 255s, cut into blocks at every offset: the block path
+    // must yield what feeding byte by byte yields, pairs open across blocks too.
+    unsigned graine = 12345;
+    for (int essai = 0; essai < 200; ++essai) {
+        std::vector<unsigned char> flux(1 + essai % 37);
+        for (auto& o : flux) {
+            graine = graine * 1103515245u + 12345u;
+            o = (graine >> 16) % 4 == 0 ? 255 : static_cast<unsigned char>(graine >> 20);
+        }
+        std::vector<int> octets(flux.begin(), flux.end());
+        const Paires attendu = lire(128, octets);
+        for (std::size_t coupure = 0; coupure <= flux.size(); ++coupure) {
+            voxcat::LecteurPaires lecteur(128);
+            Paires paires;
+            auto noter = [&] { paires.emplace_back(lecteur.amplitude, lecteur.force1); };
+            lecteur.nourrirBloc(flux.data(), coupure, noter);
+            lecteur.nourrirBloc(flux.data() + coupure, flux.size() - coupure, noter);
+            ASSERT_EQ(paires, attendu) << "essai " << essai << " coupure " << coupure;
+        }
+    }
+}
+
 TEST(paire, table_des_codes) {
     for (int i = 0; i <= 254; ++i) {
         EXPECT_EQ(voxcat::decoder(static_cast<unsigned char>(i)), i);
