@@ -198,6 +198,25 @@ TEST(wav_a_dp, rogner_et_qualite) {
     EXPECT_GT(snr[1], snr[0] + 2);
 }
 
+// A 0.1 s tone in "son.wav", kept to its first garder bytes (0: all of it),
+// with the bytes at offset replaced: headers that are cut or that lie.
+void retoucherWav(const Dossier& d, std::size_t garder, std::size_t offset, const std::string& octets) {
+    ecrireWav(d / "son.wav", genere(0.1, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); }));
+    std::string wav = d.lire("son.wav");
+    if (garder) wav.resize(garder);
+    wav.replace(offset, octets.size(), octets);
+    d.ecrire("son.wav", wav);
+}
+
+TEST(wav_a_dp, en_tete_qui_ment_sur_la_taille) {
+    // A data size far past the end of the file: the samples that are there are encoded.
+    Dossier d;
+    retoucherWav(d, 0, 40, essai::octets({0x80, 0x96, 0x98, 0x00}));
+    const auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ab.dp"}, d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("0.100 s"), std::string::npos) << r.sortie;
+}
+
 TEST(wav_a_dp, mauvaises_entrees_laissent_la_sortie) {
     struct {
         const char* quoi;
@@ -220,6 +239,11 @@ TEST(wav_a_dp, mauvaises_entrees_laissent_la_sortie) {
          {"son.wav", "ab.dp"}, "son.wav"},
         {"directory as input", [](const Dossier& d) { essai::fs::create_directory(d / "rep.wav"); },
          {"rep.wav", "ab.dp"}, "rep.wav"},
+        {"header cut short", [](const Dossier& d) { retoucherWav(d, 30, 0, ""); }, {"son.wav", "ab.dp"}, "son.wav"},
+        {"header with no channel", [](const Dossier& d) { retoucherWav(d, 0, 22, essai::octets({0, 0})); },
+         {"son.wav", "ab.dp"}, "son.wav"},
+        {"header with rate 0", [](const Dossier& d) { retoucherWav(d, 0, 24, essai::octets({0, 0, 0, 0})); },
+         {"son.wav", "ab.dp"}, "son.wav"},
     };
     for (const auto& c : cas) {
         Dossier d;
