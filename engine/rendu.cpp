@@ -263,15 +263,17 @@ bool ecrireEntete(const char* entree, const char* sortie, Faute& faute) {
     return true;
 }
 
-bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
-    if (!ecrireEntete(entree, sortie, faute)) return false;
+namespace {
+
+// The samples behind a header already written: one append stream for every
+// segment, so that a failure to open it is reported once instead of segments
+// silently missing behind the header.
+bool ajouterEchantillons(const char* entree, const char* sortie, Faute& faute) {
     std::FILE* in = std::fopen(entree, "rb");
     if (!in) {
         noter(faute, Faute::fichier, entree);
         return false;
     }
-    // One append stream for every segment: a failure to open it is reported
-    // once, instead of segments silently missing behind the header.
     std::FILE* out = std::fopen(sortie, "ab");
     if (!out) {
         std::fclose(in);
@@ -287,12 +289,18 @@ bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
     return ok;
 }
 
+}  // namespace
+
+bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
+    return ecrireEntete(entree, sortie, faute) && ajouterEchantillons(entree, sortie, faute);
+}
+
 bool FonctionEntete(int, char*[], Faute& faute) {
     return ecrireEntete("tampon.dp", "rendu1.wav", faute);
 }
 
-bool fonctionconvertisseur(int, char*[], Faute& faute) {
-    return rendreFichier("tampon.dp", "rendu1.wav", faute);
+bool fonctionconvertisseur(int argc, char* argv[], Faute& faute) {
+    return FonctionEntete(argc, argv, faute) && ajouterEchantillons("tampon.dp", "rendu1.wav", faute);
 }
 
 std::string messageFaute(const Faute& faute) {
