@@ -1,0 +1,15 @@
+// The respeller: ordinary French text to the pair spelling that the default voice speaks.
+#pragma once
+
+#include <string>
+
+namespace voxcat {
+
+// Respells UTF-8 French text (any bytes are accepted: invalid sequences and
+// control characters are passed over) into words of whole letter pairs, as
+// voxcat reads them, with the text's pauses kept as space units. Phonemes come
+// from libespeak-ng. False, with the reason in erreur, when libespeak-ng
+// cannot be started; paires is then left empty.
+bool epeler(const std::string& texte, std::string& paires, std::string& erreur);
+
+}  // namespace voxcat
