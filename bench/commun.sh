@@ -14,7 +14,7 @@ if ! command -v espeak-ng >/dev/null || ! command -v flite >/dev/null || [ ! -x 
   "$racine/scripts/deps.sh" bench
 fi
 if [ ! -f "$construit/CMakeCache.txt" ]; then
-  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF >/dev/null
+  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 fi
 # Figures from a debug or sanitizer build would mean nothing (an empty type builds Release).
 if ! grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release)?$' "$construit/CMakeCache.txt" ||

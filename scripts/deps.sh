@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
 # Usage: scripts/deps.sh [build|test|voice|bench]...   (build is always included)
+#   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
+#   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
+#          clang and its fuzzing runtime
+#   voice  what scripts/build-voice.sh adds
+#   bench  what bench/ adds: the peers it measures against, /usr/bin/time
 set -euo pipefail
 
-paquets=(cmake make g++ pkg-config libsndfile1-dev libsamplerate0-dev qtbase5-dev sox)
+paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev qtbase5-dev sox)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev) ;;
     voice) paquets+=(espeak-ng) ;;
-    bench) paquets+=(espeak-ng flite time hyperfine) ;;
+    bench) paquets+=(espeak-ng flite time) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac
 done
@@ -20,8 +25,10 @@ for p in "${paquets[@]}"; do
 done
 if ((${#manquants[@]})); then
   echo "Installing: ${manquants[*]}"
-  sudo_=""
-  [ "$(id -u)" -eq 0 ] || sudo_="sudo"
-  $sudo_ apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
+  # sudo resets the environment: the variable goes through env, after sudo.
+  sudo_=()
+  [ "$(id -u)" -eq 0 ] || sudo_=(sudo)
+  "${sudo_[@]}" apt-get update -qq
+  "${sudo_[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
 fi

@@ -7,7 +7,8 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 dossier=$(realpath -m "${1:-$racine/parole}")
 
 "$racine/scripts/deps.sh" build
-"$racine/scripts/build.sh" "$racine/build" >/dev/null
+# Speaking needs no test: BUILD_TESTING=OFF spares GoogleTest and the test builds.
+"$racine/scripts/build.sh" "$racine/build" -DBUILD_TESTING=OFF >/dev/null
 "$racine/scripts/layout.sh" "$dossier" "$racine/build" >/dev/null
 cd "$dossier"
 # The trace lines go to a file: one per character of the text.
