@@ -1,0 +1,109 @@
+// Working directories laid out from a voice: the one implementation behind
+// voxcat-layout, scripts/layout.sh and dire.
+#include "dossier.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace voxcat {
+
+namespace {
+
+fs::path dossierDuProgramme() {
+    std::error_code e;
+    const fs::path soi = fs::read_symlink("/proc/self/exe", e);
+    return e ? fs::path() : soi.parent_path();
+}
+
+// Replaces whatever is at the name: a link left by an earlier layout must not
+// be written through into the voice.
+bool copier(const fs::path& de, const fs::path& vers, std::string& erreur) {
+    std::error_code e;
+    fs::remove(vers, e);
+    if (!fs::copy_file(de, vers, e)) {
+        erreur = "Ce fichier ne va pas " + de.string() + ": " + e.message();
+        return false;
+    }
+    return true;
+}
+
+bool lier(const fs::path& cible, const fs::path& nom, std::string& erreur) {
+    std::error_code e;
+    fs::remove(nom, e);
+    fs::create_symlink(cible, nom, e);
+    if (e) {
+        erreur = "Ce fichier ne va pas " + nom.string() + ": " + e.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string voixParDefaut() {
+    const char* env = std::getenv("VOXCAT_VOIX");
+    if (env && *env) return env;
+    return (dossierDuProgramme() / ".." / "share" / "voxcat" / "voix").lexically_normal().string();
+}
+
+std::string moteurParDefaut() {
+    const fs::path ici = dossierDuProgramme();
+    std::error_code e;
+    if (fs::exists(ici / "voxcat", e)) return (ici / "voxcat").string();
+    return (ici / ".." / "engine" / "voxcat").lexically_normal().string();
+}
+
+bool poserVoix(const std::string& voix, const std::string& dossier, bool lierUnites, std::string& erreur) {
+    std::error_code e;
+    const fs::path source = fs::absolute(voix, e);
+    if (e || !fs::is_regular_file(source / "espace.dp", e)) {
+        erreur = "Pas de voix dans " + voix + " (espace.dp manque)";
+        return false;
+    }
+    const fs::path d = dossier;
+    fs::create_directories(d, e);
+    if (e) {
+        erreur = "Ce fichier ne va pas " + dossier + ": " + e.message();
+        return false;
+    }
+    auto poser = [&](const std::string& unite, const std::string& nom) {
+        return lierUnites ? lier(source / unite, d / nom, erreur) : copier(source / unite, d / nom, erreur);
+    };
+    if (!poser("espace.dp", " .dp")) return false;
+    for (char a = 'a'; a <= 'z'; ++a) {
+        for (char b = 'a'; b <= 'z'; ++b) {
+            const std::string paire{a, b};
+            if (!poser(paire + ".dp", paire + ".dp")) return false;
+            const char A = static_cast<char>(a - 'a' + 'A'), B = static_cast<char>(b - 'a' + 'A');
+            for (const std::string& autre : {std::string{A, b}, std::string{a, B}, std::string{A, B}})
+                if (!lier(paire + ".dp", d / (autre + ".dp"), erreur)) return false;
+        }
+    }
+    return true;
+}
+
+bool preparerDossier(const std::string& dossier, const std::string& voix, const std::string& moteur,
+                     std::string& erreur) {
+    if (!poserVoix(voix, dossier, false, erreur)) return false;
+    const fs::path temps = fs::path(dossier) / "temps";
+    std::error_code e;
+    fs::create_directories(temps, e);
+    if (e) {
+        erreur = "Ce fichier ne va pas " + temps.string() + ": " + e.message();
+        return false;
+    }
+    if (!copier(moteur, temps / "voxcat", erreur)) return false;
+    fs::permissions(temps / "voxcat", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add, e);
+    if (!fs::exists(temps / "vocal.txt", e) &&
+        !copier(fs::path(voix) / "exemple.txt", temps / "vocal.txt", erreur))
+        return false;
+    return true;
+}
+
+}  // namespace voxcat

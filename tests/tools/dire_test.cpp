@@ -1,0 +1,197 @@
+// dire and voxcat-layout run as programs: dire's sound is the respelled text
+// spoken by voxcat in a laid-out directory, its failures leave nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "epeler.h"
+#include "outils_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using essai::Dossier;
+
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix";
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+essai::Resultat sh(const std::string& commande, const fs::path& dossier) {
+    return essai::lancer("/bin/sh", {"-c", commande}, dossier);
+}
+
+std::string lire(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+int fichiers(const fs::path& d) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(d)) ++n;
+    return n;
+}
+
+// The sound worked out without dire: the respelled text spoken by voxcat in a
+// directory laid out by voxcat-layout.
+std::string attendu(const std::string& texte) {
+    Dossier d;
+    std::string paires, erreur;
+    EXPECT_TRUE(voxcat::epeler(texte, paires, erreur)) << erreur;
+    EXPECT_EQ(essai::lancer(VOXCAT_LAYOUT_BIN, {"-v", voix, "-m", VOXCAT_BIN, "p"}, d.chemin()).statut, 0);
+    d.ecrire("p/texte.txt", paires);
+    EXPECT_EQ(essai::lancer(VOXCAT_BIN, {"texte.txt"}, d / "p").statut, 0);
+    return d.lire("p/rendu1.wav");
+}
+
+TEST(dire, le_texte_epele_puis_dit_par_voxcat) {
+    const std::string texte = "Bonjour à tous, l'été est là.\n";
+    const std::string wav = attendu(texte);
+    ASSERT_GT(wav.size(), 44u);
+    const std::string latin1 = "Bonjour \xe0 tous, l'\xe9t\xe9 est l\xe0.\n";
+    const struct {
+        const char* quoi;
+        std::string entree, commande, sortie;
+    } cas[] = {
+        {"standard input to a file", texte, "'" DIRE_BIN "' -o out.wav < texte.txt", "out.wav"},
+        {"a file named", texte, "'" DIRE_BIN "' texte.txt -o out.wav", "out.wav"},
+        {"standard output", texte, "'" DIRE_BIN "' -o - texte.txt > out.wav", "out.wav"},
+        {"rendu1.wav by default", texte, "'" DIRE_BIN "' < texte.txt", "rendu1.wav"},
+        {"Latin-1 text", latin1, "'" DIRE_BIN "' -o out.wav < texte.txt", "out.wav"},
+    };
+    for (const auto& c : cas) {
+        Dossier d, tmp;
+        d.ecrire("texte.txt", c.entree);
+        const auto r = sh("TMPDIR=" + q(tmp.chemin()) + " " + c.commande, d.chemin());
+        EXPECT_EQ(r.statut, 0) << c.quoi << r.erreurs;
+        EXPECT_EQ(r.erreurs, "") << c.quoi;
+        EXPECT_TRUE(d.lire(c.sortie) == wav) << c.quoi;
+        EXPECT_EQ(fichiers(d.chemin()), 2) << c.quoi;
+        EXPECT_EQ(fichiers(tmp.chemin()), 0) << c.quoi << ": the private directory stays";
+        const auto son = essai::lireSon(d / c.sortie);
+        EXPECT_TRUE(son.lu && son.canaux == 1 && son.frequence == 44100 && son.trames > 4410) << c.quoi;
+    }
+}
+
+TEST(dire, la_voix_par_option_ou_par_environnement) {
+    // A voice lacking bo.dp: voxcat's message and status come through, the
+    // trace lines do not, and the output already there is left alone.
+    Dossier v;
+    for (const auto& e : fs::directory_iterator(voix))
+        if (e.path().filename() != "bo.dp") fs::copy_file(e.path(), v / e.path().filename().string());
+    const struct {
+        const char* quoi;
+        std::string commande, erreurs;
+        int statut;
+    } cas[] = {
+        {"-v", "'" DIRE_BIN "' -v " + q(v.chemin()) + " -o out.wav", "Ce fichier ne va pas bo.dp\n", 1},
+        {"--voix", "'" DIRE_BIN "' --voix " + q(v.chemin()) + " -o out.wav", "Ce fichier ne va pas bo.dp\n", 1},
+        {"VOXCAT_VOIX", "VOXCAT_VOIX=" + q(v.chemin()) + " '" DIRE_BIN "' -o out.wav", "Ce fichier ne va pas bo.dp\n", 1},
+        {"no voice", "'" DIRE_BIN "' -v nulle-part -o out.wav", "dire: Pas de voix dans nulle-part (espace.dp manque)\n", 1},
+        {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
+         "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
+        {"two texts", "'" DIRE_BIN "' a b", "usage: dire [-v VOIX] [-o SORTIE.wav] [TEXTE]\n", 2},
+    };
+    for (const auto& c : cas) {
+        Dossier d, tmp;
+        d.ecrire("out.wav", "ancien");
+        d.ecrire("bonjour.txt", "Bonjour");
+        const auto r = sh("TMPDIR=" + q(tmp.chemin()) + " " + c.commande + " < bonjour.txt", d.chemin());
+        EXPECT_EQ(r.statut, c.statut) << c.quoi;
+        EXPECT_EQ(r.erreurs, c.erreurs) << c.quoi;
+        EXPECT_EQ(r.sortie, "") << c.quoi;
+        EXPECT_EQ(d.lire("out.wav"), "ancien") << c.quoi;
+        EXPECT_EQ(fichiers(d.chemin()), 2) << c.quoi;
+        EXPECT_EQ(fichiers(tmp.chemin()), 0) << c.quoi;
+    }
+}
+
+TEST(dire, plusieurs_a_la_fois_sans_rien_partager) {
+    const std::vector<std::string> textes = {"Bonjour à tous.", "Il fait beau ce matin.",
+                                             "Une deux trois quatre cinq six sept.", "Au revoir."};
+    Dossier d, tmp;
+    std::string commande = "export TMPDIR=" + q(tmp.chemin()) + "; ";
+    for (std::size_t i = 0; i < textes.size(); ++i) {
+        d.ecrire("t" + std::to_string(i), textes[i]);
+        for (int fois = 0; fois < 2; ++fois) {
+            const std::string n = std::to_string(i) + "-" + std::to_string(fois);
+            commande += "'" DIRE_BIN "' t" + std::to_string(i) + " -o s" + n + ".wav & ";
+        }
+    }
+    const auto r = sh(commande + "wait", d.chemin());
+    EXPECT_EQ(r.erreurs, "");
+    for (std::size_t i = 0; i < textes.size(); ++i) {
+        const std::string wav = attendu(textes[i]);
+        for (int fois = 0; fois < 2; ++fois)
+            EXPECT_TRUE(d.lire("s" + std::to_string(i) + "-" + std::to_string(fois) + ".wav") == wav) << i;
+    }
+    EXPECT_EQ(fichiers(tmp.chemin()), 0);
+}
+
+TEST(dire, interrompu_il_ne_laisse_rien) {
+    Dossier d, tmp;
+    std::string long_;
+    while (long_.size() < 400000) long_ += "Le petit chat boit du lait dans la cuisine. ";
+    d.ecrire("long.txt", long_);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TMPDIR", tmp.chemin().c_str(), 1);
+        if (chdir(d.chemin().c_str()) != 0) _exit(127);
+        execl(DIRE_BIN, "dire", "long.txt", "-o", "out.wav", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once its private directory is there, it is stopped.
+    for (int i = 0; i < 500 && fichiers(tmp.chemin()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pid, SIGTERM);
+    int etat = 0;
+    waitpid(pid, &etat, 0);
+    EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == SIGTERM);
+    EXPECT_EQ(fichiers(tmp.chemin()), 0);
+    EXPECT_FALSE(d.existe("out.wav"));
+}
+
+TEST(voxcat_layout, refaite_elle_garde_le_texte_et_ne_traverse_pas_les_liens) {
+    Dossier d;
+    // A unit left as a link (as dire lays them out) must be replaced, not written through.
+    d.ecrire("victime", "intact");
+    fs::create_directories(d / "p" / "temps");
+    fs::create_symlink(d / "victime", d / "p" / "ab.dp");
+    d.ecrire("p/temps/vocal.txt", "mon texte");
+    const auto r = essai::lancer(VOXCAT_LAYOUT_BIN, {"--voix", voix, "--moteur", VOXCAT_BIN, "p"}, d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie, "Working directory ready: p\n");
+    EXPECT_EQ(d.lire("victime"), "intact");
+    EXPECT_FALSE(fs::is_symlink(d / "p" / "ab.dp"));
+    EXPECT_EQ(d.lire("p/ab.dp"), lire(voix + "/ab.dp"));
+    EXPECT_EQ(fs::read_symlink(d / "p" / "aB.dp"), "ab.dp");
+    EXPECT_EQ(d.lire("p/temps/vocal.txt"), "mon texte");
+    EXPECT_EQ(d.lire("p/temps/voxcat"), lire(VOXCAT_BIN));
+    EXPECT_TRUE(access((d / "p" / "temps" / "voxcat").c_str(), X_OK) == 0);
+    // 676 units, 2,028 links, the space unit and temps.
+    EXPECT_EQ(fichiers(d / "p"), 676 + 2028 + 2);
+
+    const struct {
+        const char* quoi;
+        std::vector<std::string> arguments;
+        int statut;
+        std::string erreurs;
+    } cas[] = {
+        {"no voice", {"-v", "nulle-part", "q"}, 1, "voxcat-layout: Pas de voix dans nulle-part (espace.dp manque)\n"},
+        {"no directory", {"-v", voix}, 2, "usage: voxcat-layout [-v VOIX] [-m VOXCAT] DOSSIER\n"},
+    };
+    for (const auto& c : cas) {
+        const auto e = essai::lancer(VOXCAT_LAYOUT_BIN, c.arguments, d.chemin());
+        EXPECT_EQ(e.statut, c.statut) << c.quoi;
+        EXPECT_EQ(e.erreurs, c.erreurs) << c.quoi;
+    }
+}
+
+}  // namespace
