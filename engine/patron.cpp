@@ -1,13 +1,9 @@
 // Unit files as text, and written whole or not at all.
 #include "patron.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
+#include "fichier.h"
 #include "paire.h"
 
 namespace voxcat {
@@ -75,32 +71,9 @@ bool lirePatron(const std::string& texte, std::vector<unsigned char>& octets, st
 }
 
 bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octets) {
-    std::string modele = nom + ".XXXXXX";
-    const int fd = mkstemp(modele.data());
-    if (fd < 0) return false;
-    struct stat existant;
-    mode_t mode;
-    if (stat(nom.c_str(), &existant) == 0) {
-        mode = existant.st_mode & 07777;
-    } else {
-        const mode_t masque = umask(0);
-        umask(masque);
-        mode = 0666 & ~masque;
-    }
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(modele.c_str());
-        return false;
-    }
-    bool ok = octets.empty() || std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fchmod(fd, mode) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(modele.c_str(), nom.c_str()) == 0;
-    if (!ok) unlink(modele.c_str());
-    return ok;
+    return remplacerFichier(nom, [&](std::FILE* f) {
+        return octets.empty() || std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
+    });
 }
 
 bool lireEntier(const std::string& nom, std::string& contenu) {

@@ -11,8 +11,7 @@ namespace voxcat {
 // On bad text returns false with a message naming the line and the token.
 bool lirePatron(const std::string& texte, std::vector<unsigned char>& octets, std::string& erreur);
 
-// Writes the bytes to a temporary file beside nom and renames it into place,
-// so that a failure leaves nom as it was. The mode of an existing nom is kept.
+// Writes the bytes to nom whole or not at all (remplacerFichier).
 bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octets);
 
 // Reads a whole file; false when it cannot be opened or read.

@@ -126,11 +126,6 @@ inline void ecrireMots(const std::uint16_t* mots, unsigned char* o) {
 #endif
 }
 
-void noter(Faute& faute, Faute::Genre genre, const char* nom) {
-    faute.genre = genre;
-    faute.nom = nom;
-}
-
 void ecrireU32(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -159,10 +154,7 @@ bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute
     std::size_t lus;
     while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0)
         lecteur.nourrirBloc(bloc, lus, [&] { n += echantillonsDuCode(lecteur.force1); });
-    if (std::ferror(in)) {
-        noter(faute, Faute::fichier, nom);
-        return false;
-    }
+    if (std::ferror(in)) return echouer(faute, Faute::fichier, nom);
     return true;
 }
 
@@ -218,48 +210,30 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
         P = T;
     };
     while (ecrit && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) lecteur.nourrirBloc(bloc, lus, surPaire);
-    if (!ecrit) {
-        noter(faute, Faute::fichier, nomSortie);
-        return false;
-    }
-    if (std::ferror(in)) {
-        noter(faute, Faute::fichier, nomEntree);
-        return false;
-    }
-    if (std::fwrite(sortie, 1, plein, out) != plein || std::fflush(out) != 0) {
-        noter(faute, Faute::fichier, nomSortie);
-        return false;
-    }
+    if (!ecrit) return echouer(faute, Faute::fichier, nomSortie);
+    if (std::ferror(in)) return echouer(faute, Faute::fichier, nomEntree);
+    if (std::fwrite(sortie, 1, plein, out) != plein || std::fflush(out) != 0)
+        return echouer(faute, Faute::fichier, nomSortie);
     return true;
 }
 
 bool ecrireEntete(const char* entree, const char* sortie, Faute& faute) {
     std::FILE* in = std::fopen(entree, "rb");
-    if (!in) {
-        noter(faute, Faute::fichier, entree);
-        return false;
-    }
+    if (!in) return echouer(faute, Faute::fichier, entree);
     std::uint64_t n = 0;
     const bool lu = compterEchantillons(in, entree, n, faute);
     std::fclose(in);
     if (!lu) return false;
     if (n > maxEchantillons) {
-        noter(faute, Faute::tropLong, entree);
         faute.echantillons = n;
-        return false;
+        return echouer(faute, Faute::tropLong, entree);
     }
     std::FILE* out = std::fopen(sortie, "wb");
-    if (!out) {
-        noter(faute, Faute::fichier, sortie);
-        return false;
-    }
+    if (!out) return echouer(faute, Faute::fichier, sortie);
     unsigned char octets[44];
     entete(static_cast<std::uint32_t>(n), octets);
     const bool ecrit = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets;
-    if (std::fclose(out) != 0 || !ecrit) {
-        noter(faute, Faute::fichier, sortie);
-        return false;
-    }
+    if (std::fclose(out) != 0 || !ecrit) return echouer(faute, Faute::fichier, sortie);
     return true;
 }
 
@@ -270,22 +244,15 @@ namespace {
 // silently missing behind the header.
 bool ajouterEchantillons(const char* entree, const char* sortie, Faute& faute) {
     std::FILE* in = std::fopen(entree, "rb");
-    if (!in) {
-        noter(faute, Faute::fichier, entree);
-        return false;
-    }
+    if (!in) return echouer(faute, Faute::fichier, entree);
     std::FILE* out = std::fopen(sortie, "ab");
     if (!out) {
         std::fclose(in);
-        noter(faute, Faute::fichier, sortie);
-        return false;
+        return echouer(faute, Faute::fichier, sortie);
     }
     bool ok = rendreFlux(in, entree, out, sortie, faute);
     std::fclose(in);
-    if (std::fclose(out) != 0 && ok) {
-        noter(faute, Faute::fichier, sortie);
-        ok = false;
-    }
+    if (std::fclose(out) != 0 && ok) return echouer(faute, Faute::fichier, sortie);
     return ok;
 }
 
@@ -295,20 +262,32 @@ bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
     return ecrireEntete(entree, sortie, faute) && ajouterEchantillons(entree, sortie, faute);
 }
 
+bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Faute& faute) {
+    std::FILE* in = std::fopen(entree, "rb");
+    if (!in) return echouer(faute, Faute::fichier, entree);
+    std::uint64_t n = 0;
+    bool ok = compterEchantillons(in, entree, n, faute);
+    if (ok && n > maxEchantillons) {
+        faute.echantillons = n;
+        ok = echouer(faute, Faute::tropLong, entree);
+    }
+    if (ok) {
+        unsigned char octets[44];
+        entete(static_cast<std::uint32_t>(n), octets);
+        ok = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, nomSortie);
+    }
+    if (ok && std::fseek(in, 0, SEEK_SET) != 0) ok = echouer(faute, Faute::fichier, entree);
+    ok = ok && rendreFlux(in, entree, out, nomSortie, faute);
+    std::fclose(in);
+    return ok;
+}
+
 bool FonctionEntete(int, char*[], Faute& faute) {
     return ecrireEntete("tampon.dp", "rendu1.wav", faute);
 }
 
 bool fonctionconvertisseur(int argc, char* argv[], Faute& faute) {
     return FonctionEntete(argc, argv, faute) && ajouterEchantillons("tampon.dp", "rendu1.wav", faute);
-}
-
-std::string messageFaute(const Faute& faute) {
-    if (faute.genre == Faute::texte || faute.genre == Faute::aucune) return "";
-    if (faute.genre == Faute::tropLong)
-        return "Trop long: " + faute.nom + " donnerait " + std::to_string(faute.echantillons) +
-               " echantillons, un fichier WAV en tient au plus " + std::to_string(maxEchantillons) + "\n";
-    return "Ce fichier ne va pas " + faute.nom + "\n";
 }
 
 }  // namespace voxcat

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "faute.h"
+
 namespace voxcat {
 
 constexpr int niveauDepart = 32768;   // every rendering starts at the rest level
@@ -39,14 +41,6 @@ inline std::int16_t sonEntendu(int v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v ^ 0x8080));
 }
 
-// Why a stage stopped.
-struct Faute {
-    // texte: the text file could not be opened or read, which is not reported.
-    enum Genre { aucune, fichier, texte, tropLong } genre = aucune;
-    std::string nom;                 // the file that could not be opened, read or written
-    std::uint64_t echantillons = 0;  // with tropLong: the count the header cannot hold
-};
-
 // Samples that 32-bit WAV sizes can describe: 2 x n + 36 must fit in 32 bits.
 constexpr std::uint64_t maxEchantillons = 2147483629;
 
@@ -69,12 +63,12 @@ bool ecrireEntete(const char* entree, const char* sortie, Faute& faute);
 // samples of every pair appended behind it.
 bool rendreFichier(const char* entree, const char* sortie, Faute& faute);
 
+// The same into a stream open for writing at its start; nomSortie names it in a fault.
+bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Faute& faute);
+
 // The speech engine's rendering stage on "tampon.dp" and "rendu1.wav". The
 // arguments are those of main, which neither function reads.
 bool FonctionEntete(int argc, char* argv[], Faute& faute);
 bool fonctionconvertisseur(int argc, char* argv[], Faute& faute);
-
-// The message main prints for a fault (empty for texte).
-std::string messageFaute(const Faute& faute);
 
 }  // namespace voxcat

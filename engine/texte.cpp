@@ -15,12 +15,6 @@ const char* const nomTampon = "tampon.dp";
 
 bool estLettre(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool echouer(Faute& faute, Faute::Genre genre, const char* nom) {
-    faute.genre = genre;
-    faute.nom = nom;
-    return false;
-}
-
 // "lettre debut est %d\n" for every byte value, formatted once.
 struct LignesTrace {
     std::string ligne[256];

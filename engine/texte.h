@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "rendu.h"
+#include "faute.h"
 
 namespace voxcat {
 

@@ -1,0 +1,16 @@
+// Files replaced whole or not at all.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace voxcat {
+
+// Has ecrire write into a temporary file beside nom, then renames it into
+// place once ecrire has succeeded and the bytes are on disk: any failure
+// leaves nom as it was. An existing nom keeps its mode; a new one gets the
+// mode a file created under the umask gets, as with fopen.
+bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire);
+
+}  // namespace voxcat

@@ -1,0 +1,84 @@
+// The files the tools write: the mode a new file gets under the umask, and an existing file's mode kept.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "outils_test.h"
+
+namespace {
+
+using essai::Dossier;
+namespace fs = std::filesystem;
+
+// A short tone written by libsndfile, for wav-a-dp.
+void ecrireTon(const fs::path& chemin) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<short> x(4410);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<short>(8000 * std::sin(i * 0.05));
+    sf_write_short(f, x.data(), static_cast<sf_count_t>(x.size()));
+    sf_close(f);
+}
+
+struct Outil {
+    const char* nom;
+    const char* programme;
+    std::vector<std::string> arguments;
+    const char* sortie;
+};
+
+const Outil outils[] = {
+    {"dpa-a-dp", DPA_A_DP_BIN, {}, "patron.dp"},
+    {"dp-a-wav", DP_A_WAV_BIN, {"u.dp", "u.wav"}, "u.wav"},
+    {"wav-a-dp", WAV_A_DP_BIN, {"ton.wav", "ton.dp"}, "ton.dp"},
+};
+
+void preparer(const Dossier& d) {
+    d.ecrire("patron.dpa", "200 10\n60 20\n");
+    d.ecrire("u.dp", essai::octets({200, 10, 60, 20}));
+    ecrireTon(d / "ton.wav");
+}
+
+fs::perms droits(const fs::path& chemin) { return fs::status(chemin).permissions(); }
+
+// Runs the tool with this umask, the test's own given back after.
+essai::Resultat lancerSous(mode_t masque, const Outil& o, const Dossier& d) {
+    const mode_t avant = umask(masque);
+    auto r = essai::lancer(o.programme, o.arguments, d.chemin());
+    umask(avant);
+    return r;
+}
+
+TEST(sorties, nouveau_fichier_au_mode_du_umask) {
+    for (const Outil& o : outils)
+        for (mode_t masque : {022, 077, 002, 027}) {
+            Dossier d;
+            preparer(d);
+            const auto r = lancerSous(masque, o, d);
+            ASSERT_EQ(r.statut, 0) << o.nom << r.erreurs;
+            EXPECT_EQ(droits(d / o.sortie), fs::perms(0666 & ~masque)) << o.nom << " umask " << std::oct << masque;
+        }
+}
+
+TEST(sorties, fichier_existant_garde_son_mode) {
+    for (const Outil& o : outils) {
+        Dossier d;
+        preparer(d);
+        d.ecrire(o.sortie, "ancien");
+        fs::permissions(d / o.sortie, fs::perms(0640));
+        const auto r = lancerSous(077, o, d);
+        ASSERT_EQ(r.statut, 0) << o.nom << r.erreurs;
+        EXPECT_NE(d.lire(o.sortie), "ancien") << o.nom;
+        EXPECT_EQ(droits(d / o.sortie), fs::perms(0640)) << o.nom;
+    }
+}
+
+}  // namespace
