@@ -2,10 +2,14 @@
 #include "texte.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace voxcat {
 
@@ -23,16 +27,195 @@ struct LignesTrace {
     }
 };
 
-bool ecrireTout(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t k = write(fd, p, n);
+// Writes as much as it can; returns how many bytes went out.
+std::size_t ecrireTout(int fd, const unsigned char* p, std::size_t n) {
+    std::size_t fait = 0;
+    while (fait < n) {
+        const ssize_t k = write(fd, p + fait, n - fait);
         if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
+        if (k <= 0) break;
+        fait += static_cast<std::size_t>(k);
     }
-    return true;
+    return fait;
 }
+
+// The appending of a whole text's units to "tampon.dp", with the trace lines.
+// A text calls for a few hundred distinct units thousands of times: each file
+// is read once into a bounded store, and "tampon.dp" stays open, written a
+// block at a time. The trace goes out only behind the bytes of the units it
+// names, so that a write that fails shows the very trace, bytes and fault of a
+// run that wrote each unit the moment it named it.
+class Assembleur {
+public:
+    Assembleur(std::FILE* trace, Faute& faute)
+        : trace_(trace), faute_(faute), tampon_(new unsigned char[tailleTampon]) {
+        lignes_.reserve(tailleTampon);
+    }
+    ~Assembleur() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Assembleur(const Assembleur&) = delete;
+    Assembleur& operator=(const Assembleur&) = delete;
+
+    bool tracer(const std::string& ligne) {
+        lignes_ += ligne;
+        return lignes_.size() < tailleTampon || vider();
+    }
+
+    // Appends the unit of a letter pair, or of the space when b is 0.
+    bool ajouter(int a, int b) {
+        char nom[8];
+        const int n = b ? std::snprintf(nom, sizeof nom, "%c%c.dp", a, b) : std::snprintf(nom, sizeof nom, "%c.dp", a);
+        lignes_ += "passemoi est ";
+        lignes_.append(nom, static_cast<std::size_t>(n));
+        lignes_ += '\n';
+        Entree& e = entrees_[cle(a, b)];
+        if (e.etat == Entree::gardee) return poser(memoire_.data() + e.debut, e.taille);
+        return lireUnite(nom, e);
+    }
+
+    // Everything out, at the end of the text or before a fault is reported.
+    bool vider() {
+        const std::size_t ecrit = plein_ ? ecrireTout(fd_, tampon_.get(), plein_) : 0;
+        bool ok = true;
+        if (ecrit < plein_) {
+            // The first unit not wholly written is where the run stops: its
+            // trace line is the last, whether its bytes were all in the buffer
+            // or not.
+            std::size_t fin = lignes_.size();
+            for (const Borne& b : bornes_)
+                if (b.finTampon > ecrit) {
+                    fin = b.finTrace;
+                    break;
+                }
+            lignes_.resize(fin);
+            ok = echouer(faute_, Faute::fichier, nomTampon);
+        }
+        std::fwrite(lignes_.data(), 1, lignes_.size(), trace_);
+        plein_ = 0;
+        lignes_.clear();
+        bornes_.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t tailleTampon = 1 << 18;
+    // The store holds the voice of a run: a whole voice of 677 units of
+    // 1,000 pair codes fits, and peak memory stays under 4 MiB.
+    static constexpr std::size_t tailleMemoire = 2 << 20;
+
+    struct Entree {
+        enum Etat { inconnue, gardee, relue } etat = inconnue;
+        std::size_t debut = 0, taille = 0;  // in memoire_, when gardee
+    };
+    struct Borne {
+        std::size_t finTampon, finTrace;  // where a unit's bytes and its trace line end
+    };
+    struct Fichier {
+        dev_t dev;
+        ino_t ino;
+        std::size_t debut, taille;
+    };
+
+    // 52 x 52 letter pairs, then the space.
+    static int indexLettre(int c) { return c <= 'Z' ? c - 'A' : c - 'a' + 26; }
+    static int cle(int a, int b) { return b ? indexLettre(a) * 52 + indexLettre(b) : 52 * 52; }
+
+    // Marks the end of a unit's bytes; writes the buffer out once it is half full.
+    bool finUnite() {
+        bornes_.push_back({plein_, lignes_.size()});
+        if (plein_ >= tailleTampon / 2 || bornes_.size() >= 4096) return vider();
+        return true;
+    }
+
+    bool poser(const unsigned char* p, std::size_t n) {
+        // Units kept are never larger than the buffer (lireUnite).
+        if (plein_ + n > tailleTampon && !vider()) return false;
+        std::memcpy(tampon_.get() + plein_, p, n);
+        plein_ += n;
+        return finUnite();
+    }
+
+    // A fault of this unit's file, reported behind everything before it.
+    bool fauteUnite(const char* nom) {
+        bornes_.push_back({plein_, lignes_.size()});
+        return vider() && echouer(faute_, Faute::fichier, nom);
+    }
+
+    // Reads a unit from its file into the buffer, and into the store the first
+    // time when it fits. A file met under another name (the links of a voice
+    // laid out by layout.sh) is read only once.
+    bool lireUnite(const char* nom, Entree& e) {
+        const int fd = open(nom, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fauteUnite(nom);
+        if (fd_ < 0) {
+            // Opened at the first unit, as each unit once opened it after its own file.
+            fd_ = open(nomTampon, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                close(fd);
+                bornes_.push_back({plein_, lignes_.size()});
+                vider();
+                return echouer(faute_, Faute::fichier, nomTampon);
+            }
+        }
+        struct stat st;
+        const bool ordinaire = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ordinaire && e.etat == Entree::inconnue) {
+            for (const Fichier& f : fichiers_)
+                if (f.dev == st.st_dev && f.ino == st.st_ino && f.taille == static_cast<std::size_t>(st.st_size)) {
+                    close(fd);
+                    e = {Entree::gardee, f.debut, f.taille};
+                    return poser(memoire_.data() + e.debut, e.taille);
+                }
+        }
+        // The bytes land in the buffer; a read that fails leaves those before it.
+        if (plein_ >= tailleTampon / 2 && !vider()) {
+            close(fd);
+            return false;
+        }
+        const std::size_t debut = plein_;
+        bool entier = true;  // all of the unit's bytes are still in the buffer
+        ssize_t n;
+        for (;;) {
+            if (plein_ == tailleTampon) {
+                if (!vider()) {
+                    close(fd);
+                    return false;
+                }
+                entier = false;
+            }
+            n = read(fd, tampon_.get() + plein_, tailleTampon - plein_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            plein_ += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        if (n < 0) return fauteUnite(nom);
+        const std::size_t taille = plein_ - debut;
+        if (ordinaire && e.etat == Entree::inconnue) {
+            if (entier && memoire_.size() + taille <= tailleMemoire) {
+                if (memoire_.capacity() == 0) memoire_.reserve(tailleMemoire);
+                e = {Entree::gardee, memoire_.size(), taille};
+                memoire_.insert(memoire_.end(), tampon_.get() + debut, tampon_.get() + plein_);
+                fichiers_.push_back({st.st_dev, st.st_ino, e.debut, taille});
+            } else {
+                e.etat = Entree::relue;
+            }
+        }
+        return finUnite();
+    }
+
+    std::FILE* trace_;
+    Faute& faute_;
+    int fd_ = -1;                               // "tampon.dp", open for appending
+    std::unique_ptr<unsigned char[]> tampon_;   // bytes for "tampon.dp" not written yet
+    std::size_t plein_ = 0;
+    std::string lignes_;                        // trace lines not printed yet
+    std::vector<Borne> bornes_;                 // the units in tampon_
+    Entree entrees_[52 * 52 + 1];
+    std::vector<unsigned char> memoire_;        // the store: units kept, one after another
+    std::vector<Fichier> fichiers_;             // the files in the store
+};
 
 }  // namespace
 
@@ -45,66 +228,33 @@ bool creerTampon(Faute& faute) {
     return true;
 }
 
-bool ajouterUnite(const char* nom, Faute& faute) {
-    // Plain descriptors: a stream would add a stat and a seek to each of the
-    // thousands of units a text calls for, and the copy is one block anyway.
-    const int unite = open(nom, O_RDONLY | O_CLOEXEC);
-    if (unite < 0) return echouer(faute, Faute::fichier, nom);
-    const int tampon = open(nomTampon, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (tampon < 0) {
-        close(unite);
-        return echouer(faute, Faute::fichier, nomTampon);
-    }
-    static unsigned char bloc[1 << 16];
-    bool lu = true, ecrit = true;
-    for (;;) {
-        const ssize_t n = read(unite, bloc, sizeof bloc);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            lu = n == 0;
-            break;
-        }
-        if (!ecrireTout(tampon, bloc, static_cast<std::size_t>(n))) {
-            ecrit = false;
-            break;
-        }
-    }
-    const bool ferme = close(tampon) == 0;
-    close(unite);
-    if (!lu) return echouer(faute, Faute::fichier, nom);
-    if (!ecrit || !ferme) return echouer(faute, Faute::fichier, nomTampon);
-    return true;
-}
-
 bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute) {
     static const LignesTrace lignes;
     std::FILE* texte = std::fopen(chemin, "r");
     if (!texte) return echouer(faute, Faute::texte, chemin);
+    Assembleur assembleur(trace, faute);
     int compte = 0;   // letters held for the pair being formed: 0 or 1
     int tenue = 0;    // the held letter
-    char nom[8];
     unsigned char bloc[1 << 14];
     std::size_t lus;
     while ((lus = std::fread(bloc, 1, sizeof bloc, texte)) > 0) {
         for (std::size_t i = 0; i < lus; ++i) {
             const int c = bloc[i];
             if (c == '\n') continue;
-            std::fputs(lignes.ligne[c].c_str(), trace);
-            if (estLettre(c)) {
+            bool ok = assembleur.tracer(lignes.ligne[c]);
+            if (ok && estLettre(c)) {
                 if (++compte == 1) {
                     tenue = c;
-                    continue;
+                } else {
+                    compte = 0;
+                    ok = assembleur.ajouter(tenue, c);
                 }
-                compte = 0;
-                std::snprintf(nom, sizeof nom, "%c%c.dp", tenue, c);
-            } else if (c == ' ') {
+            } else if (ok && c == ' ') {
                 compte = 0;  // an odd letter left over is dropped
-                std::snprintf(nom, sizeof nom, "%c.dp", c);
-            } else {
-                continue;  // anything else leaves a held letter held
+                ok = assembleur.ajouter(' ', 0);
             }
-            std::fprintf(trace, "passemoi est %s\n", nom);
-            if (!ajouterUnite(nom, faute)) {
+            // Anything else leaves a held letter held.
+            if (!ok) {
                 std::fclose(texte);
                 return false;
             }
@@ -112,6 +262,7 @@ bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute) {
     }
     const bool lu = !std::ferror(texte);
     std::fclose(texte);
+    if (!assembleur.vider()) return false;
     if (!lu) return echouer(faute, Faute::texte, chemin);
     return true;
 }

@@ -10,11 +10,10 @@ namespace voxcat {
 // Creates "tampon.dp" afresh with its preamble, the pair (rest level, 2).
 bool creerTampon(Faute& faute);
 
-// Appends the unit file of that name to "tampon.dp", reopened for this unit alone.
-bool ajouterUnite(const char* nom, Faute& faute);
-
 // Reads the text file, prints a trace line per character but the line feed
-// on trace, and appends the unit of every letter pair and every space.
+// on trace, and appends the unit of every letter pair and every space to
+// "tampon.dp". A unit that cannot be read or appended ends the run there,
+// with everything before it in "tampon.dp" and on trace.
 bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute);
 
 }  // namespace voxcat

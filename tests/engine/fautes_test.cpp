@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "outils_test.h"
@@ -42,6 +43,105 @@ TEST(fautes, unite_manquante_ou_dossier) {
         EXPECT_EQ(r2.sortie.substr(r2.sortie.size() - fin.size()), fin);
         EXPECT_EQ(d.lire("rendu1.wav"), ancienSon);
     }
+}
+
+// The trace voxcat prints for a text, up to and including the unit that
+// ends it (0: the whole text), worked out from the pairing rule.
+std::string traceJusqua(const std::string& texte, int derniereUnite = 0) {
+    std::string t;
+    int unites = 0, tenues = 0;
+    char tenue = 0;
+    for (char c : texte) {
+        if (c == '\n') continue;
+        t += "lettre debut est " + std::to_string(static_cast<unsigned char>(c)) + "\n";
+        std::string nom;
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            if (++tenues == 1) {
+                tenue = c;
+                continue;
+            }
+            tenues = 0;
+            nom = std::string{tenue, c} + ".dp";
+        } else if (c == ' ') {
+            tenues = 0;
+            nom = " .dp";
+        } else {
+            continue;
+        }
+        t += "passemoi est " + nom + "\n";
+        if (++unites == derniereUnite) break;
+    }
+    return t;
+}
+
+// A unit of n bytes that tells where each byte came from.
+std::string motif(int n, int graine) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((i * 7 + graine) % 251);
+    return s;
+}
+
+TEST(fautes, unite_qui_manque_apres_d_autres) {
+    // Many units, all of them repeats, are already appended when one fails:
+    // each must be in "tampon.dp" as it would be had it been written at once.
+    const struct {
+        const char* quoi;
+        void (*casser)(const Dossier&);
+        bool sansDroits;
+    } cas[] = {
+        {"missing", [](const Dossier&) {}, false},
+        {"a directory", [](const Dossier& d) { std::filesystem::create_directory(d / "cd.dp"); }, false},
+        {"unreadable",
+         [](const Dossier& d) {
+             d.ecrire("cd.dp", "xx");
+             std::filesystem::permissions(d / "cd.dp", std::filesystem::perms::none);
+         },
+         true},
+    };
+    const std::string ab = motif(3000, 1), espace = motif(1000, 2);
+    std::string texte, tampon = preambule;
+    for (int i = 0; i < 40; ++i) {
+        texte += "ab ";
+        tampon += ab + espace;
+    }
+    texte += "A1b\ncd ab";
+    tampon += ab;  // "Ab.dp", a link to ab.dp
+    for (const auto& c : cas) {
+        Dossier d;
+        d.ecrire("ab.dp", ab);
+        d.ecrire(" .dp", espace);
+        std::filesystem::create_symlink("ab.dp", d / "Ab.dp");
+        d.ecrire("vocal.txt", texte);
+        d.ecrire("rendu1.wav", ancienSon);
+        c.casser(d);
+        std::filesystem::permissions(d.chemin(), std::filesystem::perms::all);
+        const auto r = voxcat(d, {"vocal.txt"}, c.sansDroits);
+        EXPECT_EQ(r.statut, 1) << c.quoi;
+        EXPECT_EQ(r.sortie, traceJusqua(texte, 82) + "Ce fichier ne va pas cd.dp\n") << c.quoi;
+        EXPECT_EQ(d.lire("tampon.dp"), tampon) << c.quoi;
+        EXPECT_EQ(d.lire("rendu1.wav"), ancienSon) << c.quoi;
+    }
+}
+
+TEST(fautes, tampon_plein_en_cours_de_texte) {
+    // "tampon.dp" reaches the file size limit inside the 6th "ab": the run
+    // stops at that unit, as if every unit were written the moment it is
+    // named, and the file holds what fit.
+    Dossier d;
+    const std::string ab = motif(3000, 3), espace = motif(1000, 4);
+    d.ecrire("ab.dp", ab);
+    d.ecrire(" .dp", espace);
+    const std::string texte = "ab ab ab ab ab ab ab ab";
+    d.ecrire("vocal.txt", texte);
+    std::string complet = preambule;
+    for (int i = 0; i < 8; ++i) complet += (i ? espace : "") + ab;
+    // 20 KiB: 2 + 5 x (3000 + 1000) = 20002 bytes, then 478 of the sixth "ab".
+    const auto r = essai::lancer("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" vocal.txt", VOXCAT_BIN},
+                                 d.chemin());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, traceJusqua(texte, 11) + "Ce fichier ne va pas tampon.dp\n");
+    EXPECT_EQ(d.lire("tampon.dp"), complet.substr(0, 20480));
+    EXPECT_FALSE(d.existe("rendu1.wav"));
 }
 
 TEST(fautes, texte_absent_illisible_ou_sans_argument) {
