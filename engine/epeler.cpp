@@ -1,26 +1,316 @@
-// Placeholder until the respeller lands: lowercase ASCII words, odd ones padded with h.
+// The respeller: French text to the pairs of the default voice, through libespeak-ng's phonemes.
 #include "epeler.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace voxcat {
 
-bool epeler(const std::string& texte, std::string& paires, std::string& erreur) {
-    erreur.clear();
-    paires.clear();
-    std::string mot;
-    auto fin = [&] {
-        if (mot.empty()) return;
-        if (mot.size() % 2) mot += 'h';
-        if (!paires.empty()) paires += ' ';
-        paires += mot;
-        mot.clear();
+extern const char* const sonsVoix;  // voix/sons.txt, compiled in by the build
+
+namespace {
+
+// Between phoneme names in espeak_TextToPhonemes' output: a control character,
+// since names such as _| use every printable sign.
+constexpr char separateur = '\x1f';
+
+// Pauses kept from the text's punctuation, in milliseconds; espeak-ng pauses
+// about as long after a comma and after a full stop.
+constexpr int pauseVirgule = 250;
+constexpr int pausePoint = 400;
+
+// The table as the respeller uses it: every unit that says phonemes, indexed
+// by its first phoneme, and the pause pair.
+struct Table {
+    std::unordered_map<std::string, int> numeros;  // phoneme name -> number
+    struct Unite {
+        std::vector<int> phonemes;
+        std::string paire;
     };
-    for (unsigned char c : texte) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (c >= 'a' && c <= 'z') mot += static_cast<char>(c);
-        else fin();
+    std::vector<std::vector<Unite>> parPremier;  // by the number of the first phoneme
+    std::string pause;
+    int pauseMs = 0;
+};
+
+// Where several pairs say the same phonemes, the one whose letters read most
+// like French: a consonant + h for a lone consonant, h-pairs and q, k, x last.
+int rang(const std::string& paire) {
+    int r = 0;
+    if (paire[0] == 'h') r += 4;
+    if (std::strchr("qkx", paire[0])) r += 2;
+    if (paire[0] == paire[1]) r += 1;
+    return r;
+}
+
+Table lireTable() {
+    Table t;
+    std::vector<std::pair<int, Table::Unite>> unites;
+    const char* p = sonsVoix;
+    while (*p) {
+        const char* fin = std::strchr(p, '\n');
+        if (!fin) fin = p + std::strlen(p);
+        std::string ligne(p, fin);
+        p = *fin ? fin + 1 : fin;
+        if (ligne.empty() || ligne[0] == '#') continue;
+        std::vector<std::string> mots;
+        std::size_t debut = 0;
+        while (debut <= ligne.size()) {
+            std::size_t espace = ligne.find(' ', debut);
+            if (espace == std::string::npos) espace = ligne.size();
+            if (espace > debut) mots.push_back(ligne.substr(debut, espace - debut));
+            debut = espace + 1;
+        }
+        if (mots.size() < 2 || mots[0].size() != 2) continue;  // espace, and anything malformed
+        if (mots[1][0] == '_') {
+            const int ms = std::atoi(mots[1].c_str() + 1);
+            if (ms > t.pauseMs) t.pause = mots[0], t.pauseMs = ms;
+            continue;
+        }
+        Table::Unite u;
+        u.paire = mots[0];
+        for (std::size_t i = 1; i < mots.size(); ++i) {
+            auto n = t.numeros.emplace(mots[i], static_cast<int>(t.numeros.size())).first->second;
+            u.phonemes.push_back(n);
+        }
+        unites.emplace_back(rang(u.paire), std::move(u));
     }
-    fin();
-    paires += '\n';
+    std::stable_sort(unites.begin(), unites.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    t.parPremier.resize(t.numeros.size());
+    for (auto& [r, u] : unites) t.parPremier[u.phonemes[0]].push_back(std::move(u));
+    return t;
+}
+
+const Table& table() {
+    static const Table t = lireTable();
+    return t;
+}
+
+// English (and any other language espeak-ng switches to) phonemes, as the
+// nearest French ones.
+const std::unordered_map<std::string, const char*>& etrangers() {
+    static const std::unordered_map<std::string, const char*> m = {
+        {"a", "a"}, {"A:", "a"}, {"A", "a"}, {"A@", "a r"}, {"aa", "a"}, {"a#", "a"}, {"aI", "a j"},
+        {"aI@", "a j @"}, {"aU", "a u"}, {"aU@", "a u @"}, {"@", "@"}, {"@2", "@"}, {"@5", "@"},
+        {"3", "@"}, {"3:", "W r"}, {"@L", "@ l"}, {"E", "E"}, {"e", "E"}, {"e@", "E r"}, {"eI", "E j"},
+        {"i", "i"}, {"i:", "i"}, {"i@", "i @"}, {"i@3", "i @ r"}, {"I", "i"}, {"I#", "i"}, {"I2", "i"},
+        {"0", "O"}, {"O", "O"}, {"O:", "O"}, {"O@", "O r"}, {"o@", "O r"}, {"oU", "o"}, {"OI", "O j"},
+        {"u", "u"}, {"u:", "u"}, {"U", "u"}, {"U@", "u r"}, {"V", "W"}, {"T", "s"}, {"D", "z"},
+        {"N", "n g"}, {"tS", "t S"}, {"dZ", "d Z"}, {"x", "k"}, {"h", ""}, {"?", ""}, {"n^", "n j"},
+        {"R", "r"}, {"r-", "r"}, {"l/", "l"}, {"t#", "t"}, {"d#", "d"}, {"z#", "z"}, {"w#", "w"},
+    };
+    return m;
+}
+
+// Adds the French phonemes of one espeak-ng phoneme name to mot.
+void ajouterPhoneme(std::string nom, bool francais, std::vector<int>& mot) {
+    const Table& t = table();
+    // Stress and length marks say nothing about which unit to use.
+    nom.erase(std::remove_if(nom.begin(), nom.end(),
+                             [](char c) { return c == '\'' || c == ',' || c == '%' || c == '=' || c == ';'; }),
+              nom.end());
+    if (nom.empty() || nom[0] == '_') return;  // a pause inside a clause: espeak-ng runs words together
+    auto direct = [&](const std::string& n) {
+        auto i = t.numeros.find(n);
+        if (i == t.numeros.end()) return false;
+        mot.push_back(i->second);
+        return true;
+    };
+    if (francais && direct(nom)) return;
+    auto e = etrangers().find(nom);
+    if (e == etrangers().end() && nom.size() > 1 && nom.back() == ':') e = etrangers().find(nom.substr(0, nom.size() - 1));
+    if (e != etrangers().end()) {
+        std::string liste = e->second;
+        std::size_t d = 0;
+        while (d < liste.size()) {
+            std::size_t f = liste.find(' ', d);
+            if (f == std::string::npos) f = liste.size();
+            direct(liste.substr(d, f - d));
+            d = f + 1;
+        }
+        return;
+    }
+    // Liaison consonants (z2, t2), reduced vowels (@-, a-), lengthened ones
+    // (Y:): the plain phoneme.
+    while (nom.size() > 1 && std::strchr("-0123456789:#/", nom.back())) {
+        nom.pop_back();
+        if (direct(nom)) return;
+    }
+    direct(nom.substr(0, 1));  // an unknown name: its first letter, when that is a phoneme
+}
+
+// The pairs that say the word's phonemes in the fewest units.
+void epelerMot(const std::vector<int>& mot, std::string& paires) {
+    const Table& t = table();
+    const std::size_t n = mot.size();
+    std::vector<int> cout(n + 1, INT_MAX);
+    std::vector<const Table::Unite*> choix(n + 1, nullptr);
+    std::vector<std::size_t> depuis(n + 1, 0);
+    cout[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cout[i] == INT_MAX) {
+            // No unit goes on from here (a table without this phoneme alone):
+            // the phoneme is passed over rather than the word lost.
+            cout[i + 1] = std::min(cout[i + 1], cout[i]);
+            continue;
+        }
+        for (const auto& u : t.parPremier[mot[i]]) {
+            const std::size_t l = u.phonemes.size();
+            if (i + l > n || !std::equal(u.phonemes.begin(), u.phonemes.end(), mot.begin() + i)) continue;
+            if (cout[i] + 1 < cout[i + l]) {
+                cout[i + l] = cout[i] + 1;
+                choix[i + l] = &u;
+                depuis[i + l] = i;
+            }
+        }
+        if (cout[i + 1] == INT_MAX) {
+            cout[i + 1] = cout[i];
+            depuis[i + 1] = i;
+        }
+    }
+    std::vector<const Table::Unite*> suite;
+    for (std::size_t j = n; j > 0; j = depuis[j])
+        if (choix[j]) suite.push_back(choix[j]);
+    for (auto u = suite.rbegin(); u != suite.rend(); ++u) paires += (*u)->paire;
+}
+
+// Characters passed to espeak-ng: the Latin script with its punctuation and
+// symbols, and the plain Greek and Cyrillic alphabets. Elsewhere libespeak-ng
+// 1.51 reads freed memory for some code points (U+0380, U+038B: unassigned
+// Greek), so other scripts are passed over.
+bool accepte(unsigned long c) {
+    return c < 0x370 || (c >= 0x391 && c <= 0x3C9 && c != 0x3A2) || (c >= 0x410 && c <= 0x44F) ||
+           (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x2000 && c <= 0x22FF && c != 0x2028 && c != 0x2029);
+}
+
+// The text with what espeak-ng should not see made into spaces: bytes that
+// are not UTF-8, control characters, the NUL that would end it early, and
+// scripts it does not read safely.
+std::string nettoyer(const std::string& texte) {
+    std::string propre;
+    propre.reserve(texte.size());
+    const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
+    const std::size_t n = texte.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = o[i];
+        std::size_t l = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool bon = l > 0 && i + l <= n;
+        unsigned long point = l == 1 ? c : l == 2 ? c & 0x1F : l == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; bon && k < l; ++k) {
+            bon = (o[i + k] & 0xC0) == 0x80;
+            point = (point << 6) | (o[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and points beyond Unicode are not UTF-8 either.
+        static const unsigned long minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        bon = bon && point >= minimum[l] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+        const bool controle = point < 0x20 ? point != '\n' : (point >= 0x7F && point < 0xA0) || !accepte(point);
+        if (!bon) {
+            propre += ' ';
+            ++i;
+        } else {
+            if (controle) propre += ' ';
+            else propre.append(texte, i, l);
+            i += l;
+        }
+    }
+    return propre;
+}
+
+// The pause that the punctuation ending a clause asks for: the clause ran
+// from the text's start up to fin, which espeak-ng leaves one character past
+// its end. Spaces, closing quotes and brackets stand between.
+int pauseApres(const std::string& texte, std::size_t fin) {
+    std::size_t i = fin;
+    int lignes = 0;
+    bool premier = true;
+    while (i > 0) {
+        std::size_t d = i - 1;
+        while (d > 0 && (static_cast<unsigned char>(texte[d]) & 0xC0) == 0x80) --d;
+        const std::string c = texte.substr(d, i - d);
+        if (c == "." || c == "!" || c == "?" || c == "\xE2\x80\xA6") return pausePoint;  // … too
+        if (c == "," || c == ";" || c == ":" || c == "\xE2\x80\x94") return pauseVirgule;  // — too
+        const bool transparent = c == " " || c == "\n" || c == ")" || c == "]" || c == "\"" ||
+                                 c == "\xC2\xBB" || c == "\xC2\xA0" || c == "\xE2\x80\xAF" || c == "\xE2\x80\x9D";
+        if (c == "\n") ++lignes;
+        if (!transparent && !premier) break;
+        premier = false;
+        i = d;
+    }
+    return lignes >= 2 ? pausePoint : 0;  // a blank line ends a paragraph
+}
+
+bool demarrer(std::string& erreur) {
+    static int etat = [] {
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return 1;
+        if (espeak_SetVoiceByName("fr") != EE_OK) return 2;
+        return 0;
+    }();
+    if (etat == 1) erreur = "libespeak-ng cannot start (is espeak-ng-data installed?)";
+    if (etat == 2) erreur = "libespeak-ng has no French voice";
+    return etat == 0;
+}
+
+}  // namespace
+
+bool epeler(const std::string& texte, std::string& paires, std::string& erreur) {
+    paires.clear();
+    erreur.clear();
+    if (!demarrer(erreur)) return false;
+    const Table& t = table();
+    const std::string propre = nettoyer(texte);
+
+    int pauseEnAttente = 0;
+    std::vector<int> mot;
+    auto ecrireMot = [&] {
+        if (mot.empty()) return;
+        std::string lettres;
+        epelerMot(mot, lettres);
+        mot.clear();
+        if (lettres.empty()) return;
+        if (pauseEnAttente && !t.pause.empty() && !paires.empty()) {
+            const int n = std::max(1, (pauseEnAttente + t.pauseMs / 2) / t.pauseMs);
+            paires += ' ';
+            for (int k = 0; k < n; ++k) paires += t.pause;
+            // A sentence's end also ends the line, which voxcat passes over.
+            paires += pauseEnAttente >= pausePoint ? '\n' : ' ';
+        } else if (!paires.empty()) {
+            paires += ' ';
+        }
+        pauseEnAttente = 0;
+        paires += lettres;
+    };
+
+    const void* curseur = propre.c_str();
+    const int mode = espeakPHONEMES_SHOW | (separateur << 8);
+    while (curseur) {
+        const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
+        const std::size_t fin =
+            curseur ? static_cast<std::size_t>(static_cast<const char*>(curseur) - propre.c_str()) : propre.size();
+        bool francais = true;
+        std::string nom;
+        for (const char* c = sortie ? sortie : "";; ++c) {
+            if (*c == separateur || *c == ' ' || *c == '\0') {
+                if (nom.size() > 2 && nom.front() == '(' && nom.back() == ')') {
+                    francais = nom == "(fr)";
+                } else if (!nom.empty()) {
+                    ajouterPhoneme(nom, francais, mot);
+                }
+                nom.clear();
+                if (*c != separateur) ecrireMot();
+                if (!*c) break;
+            } else {
+                nom += *c;
+            }
+        }
+        pauseEnAttente = std::max(pauseEnAttente, pauseApres(propre, fin));
+    }
+    if (!paires.empty()) paires += '\n';
     return true;
 }
 

@@ -8,13 +8,13 @@
 #   bench  what bench/ adds: the peers it measures against, /usr/bin/time
 set -euo pipefail
 
-paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev qtbase5-dev sox)
+paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev qtbase5-dev sox)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev) ;;
     voice) paquets+=(espeak-ng) ;;
-    bench) paquets+=(espeak-ng flite time) ;;
+    bench) paquets+=(espeak-ng flite time python3-numpy) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,4 @@
+# Compiles voix/sons.txt into the respeller: writes SORTIE, a source file
+# holding ENTREE's text as one string.
+file(READ "${ENTREE}" SONS)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/sons.cpp.in" "${SORTIE}" @ONLY)
