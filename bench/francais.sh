@@ -36,7 +36,7 @@ if ! grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release)?$' "$construit/CMakeCache.txt"
   echo "$construit is not a plain Release build; give another build directory" >&2
   exit 1
 fi
-cmake --build "$construit" -j2 --target voxcat epeler >/dev/null
+cmake --build "$construit" -j2 --target voxcat voxcat-layout epeler >/dev/null
 epeler=$construit/tools/epeler
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/voxcat-francais.XXXXXX")
