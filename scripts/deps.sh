@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
-# Usage: scripts/deps.sh [build|test|voice|bench]...   (build is always included)
+# Usage: scripts/deps.sh [build|test|voice|bench|package]...   (build is always included)
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
 #   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
-#          clang and its fuzzing runtime
+#          clang and its fuzzing runtime, speech-dispatcher and PulseAudio
 #   voice  what scripts/build-voice.sh adds
 #   bench  what bench/ adds: the peers it measures against, /usr/bin/time
+#   package what scripts/package.sh adds: dpkg-shlibdeps, file (which CPack
+#          uses to find the binaries), lintian
 set -euo pipefail
 
 paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev qtbase5-dev sox)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;
-    test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev) ;;
+    test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
+                  speech-dispatcher pulseaudio pulseaudio-utils) ;;
     voice) paquets+=(espeak-ng) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy) ;;
+    package) paquets+=(dpkg-dev file lintian) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Debian package in Release, writes dist/voxcat_VERSION_ARCH.deb
+# and has lintian review it (any error fails the run).
+# Usage: scripts/package.sh [BUILD_DIR]   (default: build-package)
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+construit=${1:-$racine/build-package}
+
+"$racine/scripts/deps.sh" build package
+# Debian's hardening flags, all of them, as its own packages are built with.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$construit" -j"$(nproc)"
+rm -f "$construit"/voxcat_*.deb
+(cd "$construit" && cpack -G DEB >/dev/null)
+paquet=$(cd "$construit" && ls voxcat_*.deb)
+mkdir -p "$racine/dist"
+cp "$construit/$paquet" "$racine/dist/$paquet"
+lintian --fail-on error "$racine/dist/$paquet"
+echo "Package: dist/$paquet"
