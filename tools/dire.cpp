@@ -16,6 +16,7 @@
 
 #include "dossier.h"
 #include "epeler.h"
+#include "fichier.h"
 #include "patron.h"
 
 namespace fs = std::filesystem;
@@ -147,22 +148,22 @@ int parler(const std::string& moteur, const std::string& dossier) {
     return WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
 }
 
-// The WAV file to OUT whole or not at all: renamed when both lie on one file
-// system, otherwise written beside OUT and renamed there.
+bool copier(std::FILE* de, std::FILE* vers) {
+    char bloc[1 << 16];
+    std::size_t lus;
+    while ((lus = std::fread(bloc, 1, sizeof bloc, de)) > 0)
+        if (std::fwrite(bloc, 1, lus, vers) != lus) return false;
+    return !std::ferror(de);
+}
+
+// The WAV file to standard output, or to OUT whole or not at all.
 bool livrer(const fs::path& rendu, const std::string& sortie) {
-    if (sortie == "-") {
-        const int fd = open(rendu.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        std::string octets;
-        const bool ok = lireFlux(fd, octets);
-        close(fd);
-        return ok && ecrireTout(STDOUT_FILENO, octets.data(), octets.size());
-    }
-    if (std::rename(rendu.c_str(), sortie.c_str()) == 0) return true;
-    if (errno != EXDEV) return false;
-    std::string octets;
-    return voxcat::lireEntier(rendu.string(), octets) &&
-           voxcat::ecrireEntier(sortie, std::vector<unsigned char>(octets.begin(), octets.end()));
+    std::FILE* de = std::fopen(rendu.c_str(), "rb");
+    if (!de) return false;
+    const bool ok = sortie == "-" ? copier(de, stdout) && std::fflush(stdout) == 0
+                                  : voxcat::remplacerFichier(sortie, [de](std::FILE* f) { return copier(de, f); });
+    std::fclose(de);
+    return ok;
 }
 
 int usage() {
