@@ -80,19 +80,25 @@ TEST(dire, le_texte_epele_puis_dit_par_voxcat) {
 }
 
 TEST(dire, la_voix_par_option_ou_par_environnement) {
-    // A voice lacking bo.dp: voxcat's message and status come through, the
-    // trace lines do not, and the output already there is left alone.
+    // A voice lacking the first unit "Bonjour" is respelled into: voxcat's
+    // message and status come through, the trace lines do not, and the output
+    // already there is left alone.
+    std::string paires, erreur;
+    ASSERT_TRUE(voxcat::epeler("Bonjour", paires, erreur)) << erreur;
+    ASSERT_GE(paires.size(), 2u);
+    const std::string manque = paires.substr(0, 2) + ".dp";
     Dossier v;
     for (const auto& e : fs::directory_iterator(voix))
-        if (e.path().filename() != "bo.dp") fs::copy_file(e.path(), v / e.path().filename().string());
+        if (e.path().filename() != manque) fs::copy_file(e.path(), v / e.path().filename().string());
+    const std::string message = "Ce fichier ne va pas " + manque + "\n";
     const struct {
         const char* quoi;
         std::string commande, erreurs;
         int statut;
     } cas[] = {
-        {"-v", "'" DIRE_BIN "' -v " + q(v.chemin()) + " -o out.wav", "Ce fichier ne va pas bo.dp\n", 1},
-        {"--voix", "'" DIRE_BIN "' --voix " + q(v.chemin()) + " -o out.wav", "Ce fichier ne va pas bo.dp\n", 1},
-        {"VOXCAT_VOIX", "VOXCAT_VOIX=" + q(v.chemin()) + " '" DIRE_BIN "' -o out.wav", "Ce fichier ne va pas bo.dp\n", 1},
+        {"-v", "'" DIRE_BIN "' -v " + q(v.chemin()) + " -o out.wav", message, 1},
+        {"--voix", "'" DIRE_BIN "' --voix " + q(v.chemin()) + " -o out.wav", message, 1},
+        {"VOXCAT_VOIX", "VOXCAT_VOIX=" + q(v.chemin()) + " '" DIRE_BIN "' -o out.wav", message, 1},
         {"no voice", "'" DIRE_BIN "' -v nulle-part -o out.wav", "dire: Pas de voix dans nulle-part (espace.dp manque)\n", 1},
         {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
          "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
@@ -106,7 +112,7 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
         EXPECT_EQ(r.statut, c.statut) << c.quoi;
         EXPECT_EQ(r.erreurs, c.erreurs) << c.quoi;
         EXPECT_EQ(r.sortie, "") << c.quoi;
-        EXPECT_EQ(d.lire("out.wav"), "ancien") << c.quoi;
+        EXPECT_TRUE(d.lire("out.wav") == "ancien") << c.quoi;
         EXPECT_EQ(fichiers(d.chemin()), 2) << c.quoi;
         EXPECT_EQ(fichiers(tmp.chemin()), 0) << c.quoi;
     }
