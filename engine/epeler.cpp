@@ -31,20 +31,31 @@ struct Table {
     struct Unite {
         std::vector<int> phonemes;
         std::string paire;
+        int cout;
     };
     std::vector<std::vector<Unite>> parPremier;  // by the number of the first phoneme
+    std::vector<bool> voyelle;                   // by phoneme number
     std::string pause;
     int pauseMs = 0;
 };
 
 // Where several pairs say the same phonemes, the one whose letters read most
-// like French: a consonant + h for a lone consonant, h-pairs and q, k, x last.
+// like French: a consonant + h for a lone consonant, a vowel + h for a lone
+// vowel, an n rather than an m after a nasal vowel, s and j rather than a
+// soft c or g, h-pairs and q, k, x last.
 int rang(const std::string& paire) {
     int r = 0;
     if (paire[0] == 'h') r += 4;
     if (std::strchr("qkx", paire[0])) r += 2;
-    if (paire[0] == paire[1]) r += 1;
+    const bool voyelleDevant = std::strchr("aeiouy", paire[0]) != nullptr;
+    const bool douce = (paire[0] == 'c' || paire[0] == 'g') && std::strchr("eiy", paire[1]);
+    if (paire[0] == paire[1] || douce || (voyelleDevant && (paire[1] == 'e' || paire[1] == 'm'))) r += 1;
     return r;
+}
+
+bool voyelle(const std::string& phoneme) {
+    static const char* const voyelles[] = {"a", "e", "E", "i", "o", "O", "u", "y", "Y", "W", "@", "A~", "O~", "E~", "W~"};
+    return std::find(std::begin(voyelles), std::end(voyelles), phoneme) != std::end(voyelles);
 }
 
 Table lireTable() {
@@ -73,6 +84,11 @@ Table lireTable() {
         }
         Table::Unite u;
         u.paire = mots[0];
+        // Fewest units first; among as many, syllables (consonant + vowel)
+        // and lone vowels, which join best.
+        const bool syllabe = (mots.size() == 2 && voyelle(mots[1])) ||
+                             (mots.size() == 3 && !voyelle(mots[1]) && voyelle(mots[2]));
+        u.cout = syllabe ? 10 : 11;
         for (std::size_t i = 1; i < mots.size(); ++i) {
             auto n = t.numeros.emplace(mots[i], static_cast<int>(t.numeros.size())).first->second;
             u.phonemes.push_back(n);
@@ -82,6 +98,8 @@ Table lireTable() {
     std::stable_sort(unites.begin(), unites.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     t.parPremier.resize(t.numeros.size());
+    t.voyelle.resize(t.numeros.size());
+    for (const auto& [nom, n] : t.numeros) t.voyelle[n] = voyelle(nom);
     for (auto& [r, u] : unites) t.parPremier[u.phonemes[0]].push_back(std::move(u));
     return t;
 }
@@ -114,7 +132,7 @@ void ajouterPhoneme(std::string nom, bool francais, std::vector<int>& mot) {
     nom.erase(std::remove_if(nom.begin(), nom.end(),
                              [](char c) { return c == '\'' || c == ',' || c == '%' || c == '=' || c == ';'; }),
               nom.end());
-    if (nom.empty() || nom[0] == '_') return;  // a pause inside a clause: espeak-ng runs words together
+    if (nom.empty() || nom[0] == '_') return;  // pauses inside a clause: espeak-ng barely makes them
     auto direct = [&](const std::string& n) {
         auto i = t.numeros.find(n);
         if (i == t.numeros.end()) return false;
@@ -162,8 +180,8 @@ void epelerMot(const std::vector<int>& mot, std::string& paires) {
         for (const auto& u : t.parPremier[mot[i]]) {
             const std::size_t l = u.phonemes.size();
             if (i + l > n || !std::equal(u.phonemes.begin(), u.phonemes.end(), mot.begin() + i)) continue;
-            if (cout[i] + 1 < cout[i + l]) {
-                cout[i + l] = cout[i] + 1;
+            if (cout[i] + u.cout < cout[i + l]) {
+                cout[i + l] = cout[i] + u.cout;
                 choix[i + l] = &u;
                 depuis[i + l] = i;
             }
@@ -266,12 +284,9 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur) 
     const std::string propre = nettoyer(texte);
 
     int pauseEnAttente = 0;
-    std::vector<int> mot;
-    auto ecrireMot = [&] {
-        if (mot.empty()) return;
+    auto ecrireMot = [&](const std::vector<int>& mot) {
         std::string lettres;
         epelerMot(mot, lettres);
-        mot.clear();
         if (lettres.empty()) return;
         if (pauseEnAttente && !t.pause.empty() && !paires.empty()) {
             const int n = std::max(1, (pauseEnAttente + t.pauseMs / 2) / t.pauseMs);
@@ -288,26 +303,50 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur) 
 
     const void* curseur = propre.c_str();
     const int mode = espeakPHONEMES_SHOW | (separateur << 8);
+    std::vector<std::vector<int>> mots;  // the clause's words
+    std::vector<bool> detaches;          // a pause before the word: nothing runs into it
     while (curseur) {
         const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
         const std::size_t fin =
             curseur ? static_cast<std::size_t>(static_cast<const char*>(curseur) - propre.c_str()) : propre.size();
         bool francais = true;
+        mots.assign(1, {});
+        detaches.assign(1, false);
         std::string nom;
         for (const char* c = sortie ? sortie : "";; ++c) {
             if (*c == separateur || *c == ' ' || *c == '\0') {
                 if (nom.size() > 2 && nom.front() == '(' && nom.back() == ')') {
                     francais = nom == "(fr)";
+                } else if (!nom.empty() && nom[0] == '_') {
+                    if (mots.back().empty()) detaches.back() = true;
                 } else if (!nom.empty()) {
-                    ajouterPhoneme(nom, francais, mot);
+                    ajouterPhoneme(nom, francais, mots.back());
                 }
                 nom.clear();
-                if (*c != separateur) ecrireMot();
+                if (*c == ' ' && !mots.back().empty()) {
+                    mots.emplace_back();
+                    detaches.push_back(false);
+                }
                 if (!*c) break;
             } else {
                 nom += *c;
             }
         }
+        // A word's last consonant opens the next word when that one starts
+        // with a vowel, as French runs them together (liaison, enchaînement):
+        // "petit ami" is spelled peti tami, a syllable more and a lone
+        // consonant less. The phonemes stay the same.
+        for (std::size_t i = 0; i + 1 < mots.size(); ++i) {
+            auto& a = mots[i];
+            auto& b = mots[i + 1];
+            if (a.size() > 1 && !b.empty() && !detaches[i + 1] && !t.voyelle[a.back()] && t.voyelle[b.front()] &&
+                t.voyelle[a[a.size() - 2]]) {
+                b.insert(b.begin(), a.back());
+                a.pop_back();
+            }
+        }
+        for (const auto& mot : mots)
+            if (!mot.empty()) ecrireMot(mot);
         pauseEnAttente = std::max(pauseEnAttente, pauseApres(propre, fin));
     }
     if (!paires.empty()) paires += '\n';
