@@ -1,10 +1,13 @@
-// The launcher's window: the voice panel, the view of the sound and the way to the mix panel.
+// The launcher's window: the voice panel, the view of the sound, the text to speak and the way to the mix panel.
 #pragma once
 
 #include <QWidget>
 
+class MaParole;
 class MaVoix;
 class MonMix;
+class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class vocale;
 
@@ -16,7 +19,13 @@ public:
 
 private:
     MaVoix* voix;
+    MaParole* parole;
     vocale* son;
     MonMix* mix;
     QPushButton* boutonMix;
+    QPushButton* boutonJouer;
+    QPushButton* boutonArret;
+    QPlainTextEdit* texte;
+    QPushButton* boutonDire;
+    QLabel* statut;
 };

@@ -76,8 +76,10 @@ void composer(int n) {
     std::system(commandesEcriture[n - 1]);
 }
 
+// A failed run leaves the previous rendu1.wav in place: it is not handed to
+// the player as if it were the new sound.
 void mixer(int n) {
-    std::system(commandesLecture[n - 1]);
+    if (std::system(commandesLecture[n - 1]) != 0) return;
     std::system("xdg-open rendu1.wav");  // the desktop's player speaks it
 }
 

@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "maparole.h"
+#include "moncurseur.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -128,7 +131,7 @@ void montrer(const QString& chemin, QLabel* image, QLabel* legende) {
 
 }  // namespace
 
-vocale::vocale(QWidget* parent) : QWidget(parent) {
+vocale::vocale(QWidget* parent, MaParole* parole) : QWidget(parent) {
     const QString dossier = QDir::currentPath();
     const QString chemin = QDir(dossier).absoluteFilePath(nomSon);
 
@@ -142,6 +145,15 @@ vocale::vocale(QWidget* parent) : QWidget(parent) {
     legende->setGeometry(0, hauteur + 20, largeur + 2, 30);
 
     setFixedSize(largeur + 2, hauteur + 60);
+
+    // Over the picture, inside its frame: column for column the same place.
+    MonCurseur* curseur = new MonCurseur(this);
+    curseur->setGeometry(1, 11, largeur, hauteur);
+    if (parole) {
+        connect(parole, &MaParole::avance, curseur, &MonCurseur::placer);
+        connect(parole, &MaParole::arrete, curseur, &MonCurseur::effacer);
+        connect(curseur, &MonCurseur::choisi, parole, &MaParole::jouerDepuis);
+    }
 
     // The engine rewrites the file segment by segment; the picture is drawn
     // once things have been quiet for a moment. The directory is watched for

@@ -10,7 +10,10 @@
 #          uses to find the binaries), lintian
 set -euo pipefail
 
-paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev qtbase5-dev sox)
+# pupitre plays through Qt Multimedia, whose PulseAudio and ALSA outputs are
+# run-time plugins of their own package.
+paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev qtbase5-dev
+  qtmultimedia5-dev libqt5multimedia5-plugins sox)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;

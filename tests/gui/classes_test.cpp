@@ -212,6 +212,14 @@ private slots:
             attendu << "xdg-open " + texte << "voxcat " + texte << "xdg-open rendu1.wav";
         }
         QCOMPARE(essai.journal(), attendu);
+
+        // voxcat failing (a unit missing) leaves the previous rendu1.wav: it
+        // is not handed to the player as if it were new.
+        QFile::remove("journal");
+        essai.ecrire("temps/voxcat", "#!/bin/sh\necho \"voxcat $*\" >> journal\n"
+                                     "echo 'Ce fichier ne va pas xy.dp'\nexit 1\n");
+        QTest::mouseClick(mixages[2], Qt::LeftButton);
+        QCOMPARE(essai.journal(), QStringList{"voxcat temps/vocal3.txt"});
         qputenv("PATH", chemin);
     }
 };
