@@ -50,18 +50,44 @@ for nom in "${noms[@]}"; do
 done
 
 # One encoder per core; a recording that cannot be read stops the run with
-# wav-a-dp's message naming it.
+# wav-a-dp's message naming it. Each one done adds a line to faits.
 encoder_un() {
   local f nom
   IFS=$'\t' read -r f nom <<<"$1"
   # shellcheck disable=SC2086  # the options are plain words
   "$encodeur" $options "$f" "$voix/$nom.dp" >/dev/null
+  local etat=$?
+  echo >>"$travail/faits"
+  return $etat
+}
+# Units done and time left on a terminal, every second until killed.
+suivre() {  # total
+  local faits reste
+  while :; do
+    faits=$(($(wc -l <"$travail/faits")))
+    if [ "$faits" -gt 0 ]; then
+      reste=$(((SECONDS - debut) * ($1 - faits) / faits))
+      printf '\r%d/%d units, %d:%02d left ' "$faits" "$1" $((reste / 60)) $((reste % 60)) >&2
+    else
+      printf '\r0/%d units ' "$1" >&2
+    fi
+    sleep 1
+  done
 }
 export -f encoder_un
-export encodeur options voix
+export encodeur options voix travail
 if [ -f "$travail/liste" ]; then
-  xargs -d '\n' -P "$(nproc)" -I{} bash -c 'encoder_un "$1"' _ {} <"$travail/liste" ||
-    { echo "make-voice.sh: some recordings could not be encoded" >&2; exit 1; }
+  : >"$travail/faits"
+  debut=$SECONDS total=$(($(wc -l <"$travail/liste")))
+  suivi=
+  if [ -t 2 ]; then suivre "$total" & suivi=$!; fi
+  etat=0
+  xargs -d '\n' -P "$(nproc)" -I{} bash -c 'encoder_un "$1"' _ {} <"$travail/liste" || etat=$?
+  if [ -n "$suivi" ]; then
+    kill "$suivi" && wait "$suivi" 2>/dev/null || true
+    printf '\r%d/%d units in %d s        \n' "$(($(wc -l <"$travail/faits")))" "$total" $((SECONDS - debut)) >&2
+  fi
+  [ "$etat" = 0 ] || { echo "make-voice.sh: some recordings could not be encoded" >&2; exit 1; }
 fi
 if [ -f "$enregistrements/exemple.txt" ]; then
   cp "$enregistrements/exemple.txt" "$voix/exemple.txt"

@@ -1,0 +1,434 @@
+// construire-voix: the default voice from espeak-ng's running speech, one unit file per line of the sound table.
+#include <espeak-ng/speak_lib.h>
+#include <samplerate.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "encodeur.h"
+#include "paire.h"
+#include "patron.h"
+
+namespace {
+
+// One line of the table: a unit that says phonemes, or a pause of so many ms.
+struct Entree {
+    std::string nom;
+    std::vector<std::string> phonemes;
+    int pause = -1;  // ms, or -1 for a sound
+    int ligne = 0;
+};
+
+// A unit's carrier: a schwa before it and "t@" behind it make one word of
+// running speech whose middle is the unit; the closure of that t is silence
+// between them, a clean place to cut. After a voiceless stop, whose burst
+// would merge with the t, "@" alone follows.
+struct Porteuse {
+    std::vector<std::string> avant{"@"};
+    std::vector<std::string> apres{"t", "@"};
+    std::vector<std::string> apresOcclusive{"@"};
+};
+
+struct Reglages {
+    voxcat::ReglagesEncodeur encodeur;
+    Porteuse porteuse;
+    int fils = 2;
+    int vitesse = 0;             // espeak-ng words per minute; 0 keeps its default
+    bool partielle = false;      // a table that does not name every pair
+    bool chaqueNormalise = false;
+    bool wav = false;            // also the cut recordings, to hear them
+};
+
+constexpr double crete = 30000;          // the loudest unit's peak, inside what level codes reach
+constexpr int fenetreZero = 44;          // a cut moves to a zero crossing at most 1 ms away
+constexpr int fondu = 22;                // then fades over 0.5 ms: no click where units meet
+constexpr int silenceOcclusion = 64;     // |sample| of espeak-ng's stop closures (they are 0)
+
+// Their event sits at the burst, the closure before it counted in the phoneme before.
+bool occlusiveSourde(const std::string& p) { return p == "p" || p == "t" || p == "k"; }
+
+bool nomValide(const std::string& nom) {
+    return nom == "espace" || (nom.size() == 2 && nom[0] >= 'a' && nom[0] <= 'z' && nom[1] >= 'a' && nom[1] <= 'z');
+}
+
+bool lireTable(const std::string& chemin, std::vector<Entree>& table, std::string& erreur) {
+    std::ifstream f(chemin);
+    if (!f) {
+        erreur = "Ce fichier ne va pas " + chemin;
+        return false;
+    }
+    std::set<std::string> vus;
+    std::string ligne;
+    for (int n = 1; std::getline(f, ligne); ++n) {
+        if (ligne.empty() || ligne[0] == '#') continue;
+        std::istringstream mots(ligne);
+        Entree e;
+        e.ligne = n;
+        mots >> e.nom;
+        for (std::string p; mots >> p;) e.phonemes.push_back(p);
+        const std::string ou = chemin + ":" + std::to_string(n) + ": ";
+        if (!nomValide(e.nom)) {
+            erreur = ou + "no unit named '" + e.nom + "'";
+            return false;
+        }
+        if (!vus.insert(e.nom).second) {
+            erreur = ou + e.nom + " twice";
+            return false;
+        }
+        if (e.phonemes.empty()) {
+            erreur = ou + e.nom + " has no sound";
+            return false;
+        }
+        if (e.phonemes[0][0] == '_') {
+            char* fin;
+            const long ms = std::strtol(e.phonemes[0].c_str() + 1, &fin, 10);
+            if (e.phonemes.size() != 1 || *fin != '\0' || e.phonemes[0].size() < 2 || ms < 0 || ms > 5000) {
+                erreur = ou + "a pause is _ and 0 to 5000 ms alone";
+                return false;
+            }
+            e.pause = static_cast<int>(ms);
+            e.phonemes.clear();
+        } else {
+            for (const auto& p : e.phonemes)
+                if (p[0] == '_' || p.find_first_of("[]|") != std::string::npos) {
+                    erreur = ou + "'" + p + "' is no phoneme";
+                    return false;
+                }
+        }
+        table.push_back(std::move(e));
+    }
+    return true;
+}
+
+// What libespeak-ng says for one text: the samples at its rate and each
+// phoneme's first sample.
+struct Parole {
+    std::vector<short> echantillons;
+    std::vector<std::string> noms;
+    std::vector<long> debuts;
+};
+Parole* enCours = nullptr;
+
+int recevoir(short* w, int n, espeak_EVENT* ev) {
+    if (w && n > 0) enCours->echantillons.insert(enCours->echantillons.end(), w, w + n);
+    for (; ev && ev->type != espeakEVENT_LIST_TERMINATED; ++ev) {
+        if (ev->type != espeakEVENT_PHONEME) continue;
+        char nom[9] = {};
+        std::memcpy(nom, ev->id.string, 8);  // not terminated when all 8 bytes are used
+        if (nom[0] == '_') continue;         // pauses: not in the carrier's list
+        enCours->noms.push_back(nom);
+        enCours->debuts.push_back(ev->sample);
+    }
+    return 0;
+}
+
+bool dire(const std::string& phonemes, Parole& p) {
+    p = Parole{};
+    enCours = &p;
+    const std::string texte = "[[" + phonemes + "]]";
+    const espeak_ERROR e = espeak_Synth(texte.c_str(), texte.size() + 1, 0, POS_CHARACTER, 0,
+                                        espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
+    espeak_Synchronize();
+    enCours = nullptr;
+    return e == EE_OK;
+}
+
+// The closure before a voiceless stop's burst: back from the burst over the
+// silence, no further than borne.
+long debutOcclusion(const std::vector<short>& x, long salve, long borne) {
+    long i = std::min<long>(salve, static_cast<long>(x.size()));
+    // The burst event may sit a little after the silence ends.
+    long j = i;
+    while (j > borne && j > i - 44 && std::abs(x[j - 1]) > silenceOcclusion) --j;
+    if (j == borne || std::abs(x[j - 1]) > silenceOcclusion) return i;
+    while (j > borne && std::abs(x[j - 1]) <= silenceOcclusion) --j;
+    return j;
+}
+
+// Nearest sign change within the window, so that the cut falls between two
+// samples of opposite signs.
+long versZero(const std::vector<float>& x, long i) {
+    const long n = static_cast<long>(x.size());
+    for (long d = 0; d <= fenetreZero; ++d)
+        for (long k : {i - d, i + d})
+            if (k > 0 && k < n && (x[k - 1] <= 0) != (x[k] <= 0)) return k;
+    return std::clamp(i, 0L, n);
+}
+
+std::vector<float> doubler(const std::vector<short>& x) {
+    std::vector<float> entree(x.begin(), x.end()), sortie(2 * x.size() + 16);
+    SRC_DATA d{};
+    d.data_in = entree.data();
+    d.input_frames = static_cast<long>(entree.size());
+    d.data_out = sortie.data();
+    d.output_frames = static_cast<long>(sortie.size());
+    d.src_ratio = static_cast<double>(voxcat::frequenceUnites) / 22050;
+    if (src_simple(&d, SRC_SINC_BEST_QUALITY, 1) != 0) return {};
+    sortie.resize(static_cast<std::size_t>(d.output_frames_gen));
+    return sortie;
+}
+
+// The unit cut from its carrier, at 44100 Hz.
+// avis tells when espeak-ng said another phoneme than asked (it turns i into j
+// before a vowel, for instance).
+bool decouper(const Entree& e, const Porteuse& porteuse, std::vector<float>& son, std::string& avis,
+              std::string& erreur) {
+    std::vector<std::string> mot = porteuse.avant;
+    mot.insert(mot.end(), e.phonemes.begin(), e.phonemes.end());
+    const auto& apres = occlusiveSourde(e.phonemes.back()) ? porteuse.apresOcclusive : porteuse.apres;
+    mot.insert(mot.end(), apres.begin(), apres.end());
+    // | keeps two phonemes apart that would read as one (d and Z as dZ).
+    std::string texte;
+    for (const auto& p : mot) texte += (texte.empty() ? "" : "|") + p;
+
+    Parole p;
+    if (!dire(texte, p)) {
+        erreur = "espeak-ng cannot say [[" + texte + "]]";
+        return false;
+    }
+    // An unknown phoneme name ends the utterance early: the events tell.
+    if (p.noms.size() != mot.size()) {
+        std::string entendu;
+        for (const auto& n : p.noms) entendu += n + " ";
+        erreur = "espeak-ng says [[" + texte + "]] as " + entendu;
+        return false;
+    }
+    const std::size_t premier = porteuse.avant.size(), suivant = premier + e.phonemes.size();
+    avis.clear();
+    for (std::size_t i = premier; i < suivant; ++i) {
+        const std::string& dit = p.noms[i];
+        if (dit != mot[i] && dit != mot[i] + "-") avis += " " + mot[i] + "->" + dit;
+    }
+    long debut = p.debuts[premier], fin = p.debuts[suivant];
+    if (occlusiveSourde(e.phonemes.front())) debut = debutOcclusion(p.echantillons, debut, p.debuts[premier - 1]);
+    if (occlusiveSourde(mot[suivant])) fin = debutOcclusion(p.echantillons, fin, p.debuts[suivant - 1]);
+    if (fin <= debut) {
+        erreur = "nothing between the events of [[" + texte + "]]";
+        return false;
+    }
+    const std::vector<float> double_ = doubler(p.echantillons);
+    const long a = versZero(double_, 2 * debut), b = std::max(a + 1, versZero(double_, 2 * fin));
+    son.assign(double_.begin() + a, double_.begin() + std::min<long>(b, double_.size()));
+    const std::size_t n = std::min<std::size_t>(fondu, son.size() / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / n));
+        son[i] *= g;
+        son[son.size() - 1 - i] *= g;
+    }
+    return true;
+}
+
+// A pause: the rest level held, in pair codes of at most 254 samples.
+std::vector<unsigned char> repos(int ms) {
+    long reste = std::max(1L, static_cast<long>(ms) * voxcat::frequenceUnites / 1000);
+    std::vector<unsigned char> u;
+    while (reste > 0) {
+        const long d = std::min(reste, 254L);
+        u.push_back(voxcat::encoder(voxcat::niveauRepos));
+        u.push_back(voxcat::encoder(static_cast<int>(d)));
+        reste -= d;
+    }
+    return u;
+}
+
+// Units done and time left, rewritten in place; only for a terminal.
+class Avancement {
+public:
+    explicit Avancement(std::size_t total)
+        : total_(total), terminal_(isatty(STDERR_FILENO)), depart_(std::chrono::steady_clock::now()) {}
+    void un() {
+        const std::size_t faits = ++faits_;
+        if (!terminal_) return;
+        std::lock_guard<std::mutex> verrou(m_);
+        const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - depart_).count();
+        const long reste = std::lround(ecoule / faits * (total_ - faits));
+        std::fprintf(stderr, "\r%zu/%zu units, %ld:%02ld left ", faits, total_, reste / 60, reste % 60);
+        if (faits == total_) std::fputc('\n', stderr);
+    }
+
+private:
+    std::size_t total_;
+    bool terminal_;
+    std::chrono::steady_clock::time_point depart_;
+    std::atomic<std::size_t> faits_{0};
+    std::mutex m_;
+};
+
+bool ecrireWav(const std::string& nom, const std::vector<float>& son) {
+    SF_INFO info{};
+    info.samplerate = voxcat::frequenceUnites;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(nom.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    std::vector<short> x(son.size());
+    for (std::size_t i = 0; i < son.size(); ++i) x[i] = static_cast<short>(std::lround(std::clamp(son[i], -32768.0f, 32767.0f)));
+    const bool ok = sf_write_short(f, x.data(), static_cast<sf_count_t>(x.size())) == static_cast<sf_count_t>(x.size());
+    return sf_close(f) == 0 && ok;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: construire-voix [-q QUALITE] [-j FILS] [-s MOTS_PAR_MINUTE] [--partielle]\n"
+                 "                       [--normaliser-chaque] [--wav] TABLE DOSSIER\n"
+                 "  TABLE  one unit a line: NAME (two letters, or espace) and its espeak-ng\n"
+                 "         phonemes separated by spaces, or _MS for a pause\n");
+    return 2;
+}
+
+bool nombre(const char* s, double min, double max, double& v) {
+    char* fin;
+    v = std::strtod(s, &fin);
+    return *s && *fin == '\0' && v >= min && v <= max;
+}
+
+int construire(const std::string& chemin, const std::string& dossier, const Reglages& r) {
+    std::vector<Entree> table;
+    std::string erreur;
+    if (!lireTable(chemin, table, erreur)) {
+        std::fprintf(stderr, "%s\n", erreur.c_str());
+        return EXIT_FAILURE;
+    }
+    if (!r.partielle) {
+        std::set<std::string> noms;
+        for (const auto& e : table) noms.insert(e.nom);
+        for (char a = 'a'; a <= 'z'; ++a)
+            for (char b = 'a'; b <= 'z'; ++b)
+                if (!noms.count({a, b})) {
+                    std::fprintf(stderr, "%s: no line for %c%c\n", chemin.c_str(), a, b);
+                    return EXIT_FAILURE;
+                }
+        if (!noms.count("espace")) {
+            std::fprintf(stderr, "%s: no line for espace\n", chemin.c_str());
+            return EXIT_FAILURE;
+        }
+    }
+
+    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                          espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT) != 22050 ||
+        espeak_SetVoiceByName("fr") != EE_OK) {
+        std::fprintf(stderr, "construire-voix: libespeak-ng does not start with its French voice at 22050 Hz\n");
+        return EXIT_FAILURE;
+    }
+    espeak_SetSynthCallback(recevoir);
+    if (r.vitesse > 0) espeak_SetParameter(espeakRATE, r.vitesse, 0);
+
+    // libespeak-ng speaks one text at a time: every carrier first, then the
+    // encoder, the slow part, on several threads.
+    std::vector<std::vector<float>> sons(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].pause >= 0) continue;
+        std::string avis;
+        if (!decouper(table[i], r.porteuse, sons[i], avis, erreur)) {
+            std::fprintf(stderr, "%s:%d: %s\n", chemin.c_str(), table[i].ligne, erreur.c_str());
+            return EXIT_FAILURE;
+        }
+        if (!avis.empty())
+            std::fprintf(stderr, "%s:%d: espeak-ng says%s\n", chemin.c_str(), table[i].ligne, avis.c_str());
+    }
+    espeak_Terminate();
+
+    // One gain for the whole voice keeps each sound as loud as in running speech.
+    float max = 0;
+    for (const auto& s : sons)
+        for (float x : s) max = std::max(max, std::fabs(x));
+    for (auto& s : sons) {
+        float m = 0;
+        for (float x : s) m = std::max(m, std::fabs(x));
+        const float gain = static_cast<float>(crete / (r.chaqueNormalise ? m : max));
+        if (m > 0)
+            for (float& x : s) x *= gain;
+    }
+
+    std::vector<voxcat::Unite> unites(table.size());
+    Avancement avancement(table.size());
+    std::atomic<std::size_t> prochain{0};
+    auto travailler = [&] {
+        for (std::size_t i; (i = prochain++) < table.size();) {
+            if (table[i].pause >= 0)
+                unites[i].octets = repos(table[i].pause);
+            else
+                unites[i] = voxcat::encoderUnite(sons[i], r.encodeur);
+            avancement.un();
+        }
+    };
+    std::vector<std::thread> fils;
+    for (int k = 1; k < r.fils; ++k) fils.emplace_back(travailler);
+    travailler();
+    for (auto& f : fils) f.join();
+
+    double secondes = 0, snr = 0;
+    std::size_t octets = 0, sonores = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string nom = dossier + "/" + table[i].nom + ".dp";
+        if (!voxcat::ecrireEntier(nom, unites[i].octets)) {
+            std::fprintf(stderr, "Ce fichier ne va pas %s\n", nom.c_str());
+            return EXIT_FAILURE;
+        }
+        if (r.wav && table[i].pause < 0 && !ecrireWav(dossier + "/" + table[i].nom + ".wav", sons[i])) {
+            std::fprintf(stderr, "Ce fichier ne va pas %s/%s.wav\n", dossier.c_str(), table[i].nom.c_str());
+            return EXIT_FAILURE;
+        }
+        octets += unites[i].octets.size();
+        if (table[i].pause < 0) {
+            secondes += static_cast<double>(sons[i].size()) / voxcat::frequenceUnites;
+            snr += unites[i].snr;
+            ++sonores;
+        }
+    }
+    std::printf("%zu units, %.1f s of sound, %zu bytes, mean SNR %.2f dB\n", table.size(), secondes, octets,
+                sonores ? snr / sonores : 0.0);
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Reglages r;
+    std::vector<const char*> fichiers;
+    for (int i = 1; i < argc; ++i) {
+        double v;
+        const std::string a = argv[i];
+        if (a == "-q" && i + 1 < argc) {
+            if (!nombre(argv[++i], -20, 40, r.encodeur.qualite)) return usage();
+        } else if (a == "-j" && i + 1 < argc) {
+            if (!nombre(argv[++i], 1, 64, v)) return usage();
+            r.fils = static_cast<int>(v);
+        } else if (a == "-s" && i + 1 < argc) {
+            if (!nombre(argv[++i], 80, 450, v)) return usage();
+            r.vitesse = static_cast<int>(v);
+        } else if (a == "--partielle") {
+            r.partielle = true;
+        } else if ((a == "--avant" || a == "--apres" || a == "--apres-occlusive") && i + 1 < argc) {
+            std::istringstream mots(argv[++i]);
+            std::vector<std::string> v;
+            for (std::string p; mots >> p;) v.push_back(p);
+            if (v.empty()) return usage();  // a cut needs a phoneme on each side
+            (a == "--avant" ? r.porteuse.avant : a == "--apres" ? r.porteuse.apres : r.porteuse.apresOcclusive) = v;
+        } else if (a == "--wav") {
+            r.wav = true;
+        } else if (a == "--normaliser-chaque") {
+            r.chaqueNormalise = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage();
+        } else {
+            fichiers.push_back(argv[i]);
+        }
+    }
+    if (fichiers.size() != 2) return usage();
+    return construire(fichiers[0], fichiers[1], r);
+}
