@@ -1,0 +1,142 @@
+// epeler as a program: the spelling it gives for French text, its failures,
+// and every spelling spoken by voxcat with the committed voice.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "outils_test.h"
+
+namespace {
+
+using essai::Dossier;
+namespace fs = essai::fs;
+
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix";
+
+// Words of lowercase letters, each an even number of them, separated by one
+// space or line feed, the last line ended.
+::testing::AssertionResult pairesEntieres(const std::string& paires) {
+    if (paires.empty()) return ::testing::AssertionSuccess();
+    if (paires.back() != '\n') return ::testing::AssertionFailure() << "no line feed at the end";
+    std::size_t lettres = 0;
+    char avant = '\n';
+    for (char c : paires) {
+        if (c >= 'a' && c <= 'z') {
+            ++lettres;
+        } else if ((c != ' ' && c != '\n') || avant < 'a' || avant > 'z' || lettres % 2) {
+            return ::testing::AssertionFailure() << "bad word ending at byte " << static_cast<int>(c);
+        } else {
+            lettres = 0;
+        }
+        avant = c;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The spellings are worked out by hand from espeak-ng's phonemes for the text
+// (espeak-ng -v fr -x) and voix/sons.txt: the fewest units, syllables first.
+TEST(epeler, textes_francais_et_leur_epellation) {
+    const struct {
+        const char* quoi;
+        std::string texte, paires;
+    } cas[] = {
+        {"empty text", "", ""},
+        {"nothing to say", " \n\t ", ""},
+        {"odd length: s y r", "sur", "surh\n"},
+        {"accent: k a f e", "café", "cafz\n"},
+        {"digraph across a pair boundary: p u r", "pour", "pwrh\n"},
+        {"capital, silent ending: d A~", "Dans", "dk\n"},
+        {"silent ending: l E", "lait", "lx\n"},
+        {"apostrophe, open o: l e k O l", "l'école", "lzckohlh\n"},
+        {"gn: l i n^", "ligne", "lign\n"},
+        {"number: d u z", "12", "dwzh\n"},
+        {"year: dY mil vE~ttrwa", "2023", "dheu milh vjthtroi\n"},
+        {"liaison opens the next word: p@tit2 ami", "petit ami", "peti tami\n"},
+        {"comma: a 300 ms pause", "Oui, non.", "wi hhhhhh nq\n"},
+        {"full stop: 400 ms and a new line, none at the end", "Oui. Non.", "wi hhhhhhhh\nnq\n"},
+        {"control character between words", "bon\x01jour", "bq jwrh\n"},
+        {"bytes that are not UTF-8 only", "\xff\xfe\xc3", ""},
+        {"a cut sequence ends the word", "caf\xc3", "cafh\n"},
+    };
+    Dossier d;
+    for (const auto& c : cas) {
+        d.ecrire("texte.txt", c.texte);
+        const auto r = essai::lancer(EPELER_BIN, {"texte.txt"}, d.chemin());
+        EXPECT_EQ(r.statut, 0) << c.quoi;
+        EXPECT_EQ(r.sortie, c.paires) << c.quoi;
+        EXPECT_EQ(r.erreurs, "") << c.quoi;
+    }
+}
+
+TEST(epeler, lit_l_entree_standard_sans_fichier) {
+    Dossier d;
+    d.ecrire("texte.txt", "Il fait beau.");
+    const auto r = essai::lancer("/bin/sh", {"-c", std::string("'") + EPELER_BIN + "' < texte.txt"}, d.chemin());
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, "il fx bo\n");  // i l, f E, b o
+}
+
+TEST(epeler, fichier_illisible_ou_mauvais_usage) {
+    Dossier d;
+    fs::create_directory(d / "dossier");
+    for (const std::string nom : {"absent.txt", "dossier"}) {
+        const auto r = essai::lancer(EPELER_BIN, {nom}, d.chemin());
+        EXPECT_EQ(r.statut, 1) << nom;
+        EXPECT_EQ(r.sortie, "") << nom;
+        EXPECT_NE(r.erreurs.find(nom), std::string::npos) << r.erreurs;
+    }
+    d.ecrire("a.txt", "a");
+    const auto r = essai::lancer(EPELER_BIN, {"a.txt", "a.txt"}, d.chemin());
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_EQ(r.sortie, "");
+}
+
+// Everything epeler writes, voxcat speaks with the committed voice: no unit
+// missing, and no letter left over, since every word has whole pairs.
+TEST(epeler, chaque_epellation_se_dit_sans_unite_manquante) {
+    Dossier d;
+    ASSERT_EQ(essai::lancer(VOXCAT_LAYOUT_BIN, {"--voix", voix, "--moteur", VOXCAT_BIN, "p"}, d.chemin()).statut, 0);
+    const std::string texte =
+        "Bonjour ! Le train de 8 h 45 part du quai n° 3, voie B.\n"
+        "« Où est-ce que j'ai mis mes clés ? » — Dans ta poche, 12,50 € et 3 % de TVA…\n"
+        "Le week-end, il regarde un film sur Netflix avec son iPhone ; c'est super cool.\n"
+        "Œufs, bœuf, naïveté, Noël, façade, ÇA, 1er mai 1789, XIXe siècle, 3,14159, 2/3, 10:30.\n"
+        "Greek αβγ, Cyrillic жизнь, 日本, emoji 🙂, tab\there, bell\a, \xff\xfe bad bytes.\n";
+    d.ecrire("p/texte.txt", texte);
+    const auto e = essai::lancer(EPELER_BIN, {"texte.txt"}, d / "p");
+    ASSERT_EQ(e.statut, 0) << e.erreurs;
+    ASSERT_TRUE(pairesEntieres(e.sortie)) << e.sortie;
+    d.ecrire("p/paires.txt", e.sortie);
+
+    const auto v = essai::lancer(VOXCAT_BIN, {"paires.txt"}, d / "p");
+    ASSERT_EQ(v.statut, 0) << v.sortie.substr(v.sortie.size() > 300 ? v.sortie.size() - 300 : 0);
+    std::size_t lettres = 0, espaces = 0, unites = 0;
+    for (char c : e.sortie) {
+        lettres += c >= 'a' && c <= 'z';
+        espaces += c == ' ';
+    }
+    for (std::size_t i = 0; (i = v.sortie.find("passemoi est ", i)) != std::string::npos; ++i) ++unites;
+    EXPECT_EQ(unites, lettres / 2 + espaces);
+    const essai::Son son = essai::lireSon(d / "p" / "rendu1.wav");
+    ASSERT_TRUE(son.lu);
+    EXPECT_GT(son.trames, 44100);
+}
+
+// A 10 MB text, mostly line feeds with a short sentence now and then.
+TEST(epeler, texte_de_dix_mega_octets) {
+    Dossier d;
+    {
+        std::ofstream f(d / "grand.txt", std::ios::binary);
+        const std::string bloc = "Oui, 3 chats." + std::string(1000 - 13, '\n');
+        for (int i = 0; i < 10000; ++i) f << bloc;
+    }
+    const auto r = essai::lancer(EPELER_BIN, {"grand.txt"}, d.chemin());
+    ASSERT_EQ(r.statut, 0);
+    EXPECT_TRUE(pairesEntieres(r.sortie));
+    std::size_t phrases = 0;
+    for (std::size_t i = 0; (i = r.sortie.find("troi qa", i)) != std::string::npos; ++i) ++phrases;
+    EXPECT_EQ(phrases, 10000u);
+}
+
+}  // namespace
