@@ -6,7 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include "epeler.h"
+#include "fichier.h"
 
 namespace fs = std::filesystem;
 
@@ -100,9 +105,26 @@ bool preparerDossier(const std::string& dossier, const std::string& voix, const 
     if (!copier(moteur, temps / "voxcat", erreur)) return false;
     fs::permissions(temps / "voxcat", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, e);
-    if (!fs::exists(temps / "vocal.txt", e) &&
-        !copier(fs::path(voix) / "exemple.txt", temps / "vocal.txt", erreur))
+    // The sample: the voice's text in ordinary French, and its respelling,
+    // which voxcat speaks. Texts already there are kept.
+    if (!fs::exists(temps / "texte.txt", e) && !copier(fs::path(voix) / "exemple.txt", temps / "texte.txt", erreur))
         return false;
+    if (fs::exists(temps / "vocal.txt", e)) return true;
+    std::ifstream f(temps / "texte.txt", std::ios::binary);
+    if (!f) {
+        erreur = "Ce fichier ne va pas " + (temps / "texte.txt").string();
+        return false;
+    }
+    const std::string texte(std::istreambuf_iterator<char>(f), {});
+    std::string paires;
+    if (!epeler(texte, paires, erreur)) return false;
+    const std::string vocal = (temps / "vocal.txt").string();
+    if (!remplacerFichier(vocal, [&](std::FILE* sortie) {
+            return std::fwrite(paires.data(), 1, paires.size(), sortie) == paires.size();
+        })) {
+        erreur = "Ce fichier ne va pas " + vocal;
+        return false;
+    }
     return true;
 }
 

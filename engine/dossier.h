@@ -21,8 +21,8 @@ std::string moteurParDefaut();
 bool poserVoix(const std::string& voix, const std::string& dossier, bool lier, std::string& erreur);
 
 // A working directory for voxcat and pupitre: the units copied, temps/voxcat a
-// copy of moteur, and the voice's sample text as temps/vocal.txt unless a text
-// is already there.
+// copy of moteur, the voice's sample text (ordinary French) as temps/texte.txt
+// and its respelling as temps/vocal.txt, each unless a text is already there.
 bool preparerDossier(const std::string& dossier, const std::string& voix, const std::string& moteur,
                      std::string& erreur);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "outils_test.h"
@@ -121,6 +122,38 @@ TEST(epeler, chaque_epellation_se_dit_sans_unite_manquante) {
     const essai::Son son = essai::lireSon(d / "p" / "rendu1.wav");
     ASSERT_TRUE(son.lu);
     EXPECT_GT(son.trames, 44100);
+}
+
+// A laid-out directory holds the voice's sample in ordinary French and its
+// respelling, which voxcat speaks; texts already there are kept.
+TEST(epeler, la_mise_en_place_donne_le_texte_et_son_epellation) {
+    Dossier d;
+    std::ifstream f(voix + "/exemple.txt", std::ios::binary);
+    const std::string exemple(std::istreambuf_iterator<char>(f), {});
+    d.ecrire("exemple.txt", exemple);
+    const auto e = essai::lancer(EPELER_BIN, {"exemple.txt"}, d.chemin());
+    ASSERT_EQ(e.statut, 0);
+    ASSERT_TRUE(pairesEntieres(e.sortie));
+    EXPECT_GT(e.sortie.size(), 20u);
+
+    const auto layout = [&](const std::string& nom) {
+        return essai::lancer(VOXCAT_LAYOUT_BIN, {"--voix", voix, "--moteur", VOXCAT_BIN, nom}, d.chemin()).statut;
+    };
+    ASSERT_EQ(layout("neuf"), 0);
+    EXPECT_EQ(d.lire("neuf/temps/texte.txt"), exemple);
+    EXPECT_EQ(d.lire("neuf/temps/vocal.txt"), e.sortie);
+
+    fs::create_directories(d / "ancien" / "temps");
+    d.ecrire("ancien/temps/texte.txt", "Mon texte.");
+    d.ecrire("ancien/temps/vocal.txt", "mes paires");
+    ASSERT_EQ(layout("ancien"), 0);
+    EXPECT_EQ(d.lire("ancien/temps/texte.txt"), "Mon texte.");
+    EXPECT_EQ(d.lire("ancien/temps/vocal.txt"), "mes paires");
+
+    // Only the respelling missing: made from the text that is there.
+    fs::remove(d / "ancien" / "temps" / "vocal.txt");
+    ASSERT_EQ(layout("ancien"), 0);
+    EXPECT_EQ(d.lire("ancien/temps/vocal.txt"), "mq txxt\n");  // m O~, t E, k s t
 }
 
 // A 10 MB text, mostly line feeds with a short sentence now and then.
