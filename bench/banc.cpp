@@ -27,6 +27,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "paire.h"
@@ -36,7 +37,7 @@ extern char** environ;
 namespace {
 
 constexpr int codesParUnite = 1000;
-constexpr long pairesTexte = 20000;            // the long text, in letter pairs
+constexpr long motsTexte = 20000;              // the long text, in words
 constexpr long pairesCroissance[] = {1000, 10000, 100000};  // 1x, 10x, 100x
 const char* const cheminTime = "/usr/bin/time";
 
@@ -128,14 +129,15 @@ const char* const mots[] = {
 };
 
 // Sentences of those words until the text holds at least the given number of
-// letter pairs, as voxcat cuts them (a space drops an odd letter, nothing else does).
-std::string texte(long paires, std::uint64_t graine) {
+// letter pairs, as voxcat cuts them (a space drops an odd letter, nothing else
+// does), and of words.
+std::string texte(long paires, std::uint64_t graine, long motsVoulus = 0) {
     Hasard h(graine);
     std::string t;
-    long compte = 0;
+    long compte = 0, nbMotsEcrits = 0;
     int tenues = 0;
     const int nbMots = sizeof mots / sizeof mots[0];
-    for (int phrase = 1; compte < paires; ++phrase) {
+    for (int phrase = 1; compte < paires || nbMotsEcrits < motsVoulus; ++phrase) {
         const int longueur = h.entre(5, 14);
         for (int i = 0; i < longueur; ++i) {
             std::string mot = mots[h.entre(0, nbMots - 1)];
@@ -146,6 +148,7 @@ std::string texte(long paires, std::uint64_t graine) {
                     ++compte;
                 }
             t += mot;
+            ++nbMotsEcrits;
             if (i + 1 < longueur) {
                 t += ' ';
                 tenues = 0;
@@ -225,6 +228,7 @@ struct Serie {
     std::string nom;
     std::function<Mesure()> lancer;
     std::string sortie;  // the WAV it leaves, for the audio duration
+    std::string tampon{};  // voxcat's other output, "tampon.dp"
     std::vector<Mesure> mesures{};
     double audio = 0;
     double mur() const { std::vector<double> v; for (auto& m : mesures) v.push_back(m.mur); return mediane(v); }
@@ -240,12 +244,32 @@ void entrelacer(std::vector<Serie*> series, int tours) {
         for (Serie* s : series) {
             // A fresh output each time: truncating the last run's gigabyte is not this run's work.
             if (!s->sortie.empty()) unlink(s->sortie.c_str());
+            if (!s->tampon.empty()) unlink(s->tampon.c_str());
             s->mesures.push_back(s->lancer());
             if (!s->sortie.empty()) s->audio = duree(s->sortie);
         }
 }
 
 bool existe(const std::string& chemin) { return access(chemin.c_str(), X_OK) == 0; }
+
+long long taille(const std::string& chemin) {
+    struct stat st;
+    if (stat(chemin.c_str(), &st) != 0) mourir("no " + chemin);
+    return st.st_size;
+}
+
+// The floor under a voxcat series: dd writing from /dev/zero, 64 KiB at a
+// time through user space, as many bytes as that series' last run wrote
+// ("rendu1.wav" and "tampon.dp"). It runs right after it, in the same round.
+Serie plancher(const Serie& voxcat, const std::string& dossier) {
+    const std::string rendu = voxcat.sortie, tampon = voxcat.tampon;
+    return {"dd", [=] {
+                const long long octets = taille(rendu) + taille(tampon);
+                unlink((dossier + "/zero.bin").c_str());
+                return lancer(dossier, {"dd", "if=/dev/zero", "of=zero.bin", "bs=64K", "count=" + std::to_string(octets),
+                                        "iflag=count_bytes", "status=none"});
+            }, ""};
+}
 
 std::string chiffre(double v, int decimales = 0) {
     char b[64];
@@ -293,7 +317,7 @@ int main(int argc, char* argv[]) {
     if (!preparer.empty()) {
         // Only the inputs, for profiling by hand.
         ecrireUnites(preparer);
-        ecrire(preparer + "/texte.txt", texte(pairesTexte, 1));
+        ecrire(preparer + "/texte.txt", texte(0, 1, motsTexte));
         for (long p : pairesCroissance) ecrire(preparer + "/texte-" + std::to_string(p) + ".txt", texte(p, 2));
         return 0;
     }
@@ -309,36 +333,39 @@ int main(int argc, char* argv[]) {
     dossierTravail = d;
 
     ecrireUnites(d);
-    ecrire(d + "/texte.txt", texte(pairesTexte, 1));
+    ecrire(d + "/texte.txt", texte(0, 1, motsTexte));
     for (long p : pairesCroissance) ecrire(d + "/texte-" + std::to_string(p) + ".txt", texte(p, 2));
 
     auto voxcatSur = [&](const std::string& t) {
         return [=] { return lancer(d, {voxcat, t}); };
     };
-    Serie vox{"voxcat", voxcatSur("texte.txt"), d + "/rendu1.wav"};
+    Serie vox{"voxcat", voxcatSur("texte.txt"), d + "/rendu1.wav", d + "/tampon.dp"};
     Serie esp{"espeak-ng -w", [=] { return lancer(d, {"espeak-ng", "-w", "espeak.wav", "-f", "texte.txt"}); },
               d + "/espeak.wav"};
     Serie fli{"flite -voice kal16", [=] { return lancer(d, {"flite", "-voice", "kal16", "-f", "texte.txt", "-o", "flite.wav"}); },
               d + "/flite.wav"};
     // The shipped voice, laid out by scripts/layout.sh, on the same text.
-    Serie vraie{"voxcat, default voice", [=] { return lancer(voix, {voxcat, "texte.txt"}); }, voix + "/rendu1.wav"};
-    std::vector<Serie*> series = {&vox};
+    Serie vraie{"voxcat, default voice", [=] { return lancer(voix, {voxcat, "texte.txt"}); }, voix + "/rendu1.wav",
+                voix + "/tampon.dp"};
+    Serie ddVox = plancher(vox, d), ddVraie = plancher(vraie, d);
+    std::vector<Serie*> series = {&vox, &ddVox};
     if (!voix.empty()) {
-        ecrire(voix + "/texte.txt", texte(pairesTexte, 1));
+        ecrire(voix + "/texte.txt", texte(0, 1, motsTexte));
         series.push_back(&vraie);
+        series.push_back(&ddVraie);
     }
     const bool avecEspeak = existe("/usr/bin/espeak-ng"), avecFlite = existe("/usr/bin/flite");
     if (avecEspeak) series.push_back(&esp);
     if (avecFlite) series.push_back(&fli);
     entrelacer(series, tours);
-
-    // The floor: copying as many bytes as voxcat writes.
-    Serie copie{"cp rendu1.wav", [=] {
-                    unlink((d + "/copie.wav").c_str());
-                    return lancer(d, {"cp", "rendu1.wav", "copie.wav"});
-                }, ""};
-    copie.audio = vox.audio;
-    entrelacer({&copie}, tours);
+    ddVox.audio = vox.audio;
+    ddVraie.audio = vraie.audio;
+    unlink((d + "/zero.bin").c_str());
+    const long long octetsVox = taille(vox.sortie) + taille(vox.tampon);
+    const long long octetsVraie = voix.empty() ? 0 : taille(vraie.sortie) + taille(vraie.tampon);
+    // The targets against the floor are met on speech: the shipped voice when there is one.
+    const Serie& cibleVox = voix.empty() ? vox : vraie;
+    const Serie& cibleDd = voix.empty() ? ddVox : ddVraie;
 
     std::vector<Serie> croissance;
     for (long p : pairesCroissance)
@@ -353,11 +380,12 @@ int main(int argc, char* argv[]) {
     const Serie* pair = nullptr;
     for (const Serie* s : {avecEspeak ? &esp : nullptr, avecFlite ? &fli : nullptr})
         if (s && (!pair || s->parMur() > pair->parMur())) pair = s;
-    long rssMax = vox.rss();
+    long rssMax = std::max(vox.rss(), vraie.rss());
     for (auto& s : croissance) rssMax = std::max(rssMax, s.rss());
 
-    std::printf("Text: %ld letter pairs, %s bytes; units of %d pair codes (durations 2..12); %d runs each, medians.\n",
-                pairesTexte, chiffre(static_cast<double>(texte(pairesTexte, 1).size())).c_str(), codesParUnite, tours);
+    std::printf("Text: %s words, %s bytes; units of %d pair codes (durations 2..12); %d runs each, interleaved, medians.\n",
+                chiffre(motsTexte).c_str(), chiffre(static_cast<double>(texte(0, 1, motsTexte).size())).c_str(), codesParUnite,
+                tours);
     if (!tableau) {
         auto cible = [](bool ok) { return ok ? "met" : "MISSED"; };
         std::printf("\n%-22s %10s %8s %8s %14s %14s\n", "", "audio s", "wall s", "CPU s", "audio-s/wall-s", "audio-s/CPU-s");
@@ -365,7 +393,16 @@ int main(int argc, char* argv[]) {
             if (!s->mesures.empty())
                 std::printf("%-22s %10s %8.3f %8.3f %14s %14s\n", s->nom.c_str(), chiffre(s->audio, 1).c_str(), s->mur(), s->cpu(),
                             chiffre(s->parMur()).c_str(), chiffre(s->parCpu()).c_str());
+        for (const Serie* s : {&ddVox, &ddVraie})
+            if (!s->mesures.empty())
+                std::printf("%-22s %10s %8.3f %8.3f %14s %14s\n", ("floor for " + std::string(s == &ddVox ? "voxcat" : "default")).c_str(),
+                            "", s->mur(), s->cpu(), "", "");
         std::printf("voxcat audio-s per wall-s: %s (target >= 2,000: %s)\n", chiffre(vox.parMur()).c_str(), cible(vox.parMur() >= 2000));
+        std::printf("%s, audio-s per wall-s: %s (target >= 8,000: %s)\n", cibleVox.nom.c_str(), chiffre(cibleVox.parMur()).c_str(),
+                    cible(cibleVox.parMur() >= 8000));
+        std::printf("%s, wall time / dd writing the same %s bytes: %.2f (target <= 3: %s)\n", cibleVox.nom.c_str(),
+                    chiffre(static_cast<double>(voix.empty() ? octetsVox : octetsVraie)).c_str(), cibleVox.mur() / cibleDd.mur(),
+                    cible(cibleVox.mur() <= 3 * cibleDd.mur()));
         if (pair)
             std::printf("voxcat / better peer (%s): %.2fx per wall-s, %.2fx per CPU-s (target >= 1.5x: %s)\n", pair->nom.c_str(),
                         vox.parMur() / pair->parMur(), vox.parCpu() / pair->parCpu(), cible(vox.parMur() >= 1.5 * pair->parMur()));
@@ -390,11 +427,15 @@ int main(int argc, char* argv[]) {
                             s == &vox ? "1" : s == &vraie ? "" : (chiffre(vox.parMur() / s->parMur(), 2) + "x").c_str(),
                             s == &vox ? "1" : s == &vraie ? "" : (chiffre(vox.parCpu() / s->parCpu(), 2) + "x").c_str(),
                             mib(s->rss()).c_str());
-        std::printf("| floor: `cp` of the same %s bytes | %s | %.3f | %s | %.3f | %s | %sx | %sx | %s |\n",
-                    chiffre(44 + 2 * std::round(vox.audio * 44100)).c_str(), chiffre(copie.audio, 1).c_str(), copie.mur(),
-                    chiffre(copie.parMur()).c_str(), copie.cpu(), chiffre(copie.parCpu()).c_str(),
-                    chiffre(vox.parMur() / copie.parMur(), 2).c_str(), chiffre(vox.parCpu() / copie.parCpu(), 2).c_str(),
-                    mib(copie.rss()).c_str());
+        // The floors: the same bytes from /dev/zero, the ratio that of the voxcat row above each.
+        for (auto [v, plancherV, octets] : {std::tuple{&vox, &ddVox, octetsVox}, std::tuple{&vraie, &ddVraie, octetsVraie}})
+            if (!plancherV->mesures.empty())
+                std::printf("| floor: `dd bs=64K` of the same %s bytes as %s | %s | %.3f | %s | %.3f | %s | %sx | %sx | %s |\n",
+                            chiffre(static_cast<double>(octets)).c_str(), v == &vox ? "voxcat" : "the default voice",
+                            chiffre(plancherV->audio, 1).c_str(), plancherV->mur(), chiffre(plancherV->parMur()).c_str(),
+                            plancherV->cpu(), chiffre(plancherV->parCpu()).c_str(),
+                            chiffre(v->parMur() / plancherV->parMur(), 2).c_str(),
+                            chiffre(v->parCpu() / plancherV->parCpu(), 2).c_str(), mib(plancherV->rss()).c_str());
         std::printf("\n| voxcat, growth | letter pairs | audio s | wall s | wall / 1x | CPU s | CPU / 1x | audio-s per wall-s | peak memory |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         const char* facteurs[] = {"1x", "10x", "100x"};

@@ -72,56 +72,75 @@ inline int tracer(int P, int T, int d, Poser poser) {
 // Segments already drawn, kept as the words they write less their target's
 // share: a target at level code L only adds L to each word's high byte (mod
 // 256), since both bytes map through b + 128 mod 256. A segment depends
-// only on its duration code, its swing in level codes and its direction, and
-// speech meets the same few again and again. Each is padded to a whole number
-// of eight-word groups, so that one is written a group at a time. The store is
+// only on its duration code and its swing in level codes, and speech meets
+// the same few again and again. Each is padded to a whole number of
+// eight-word groups, so that one is written a group at a time. The store is
 // bounded: once it is full, further new segments are drawn each time.
 class MemoireSegments {
 public:
     static constexpr int groupe = 8;
 
-    MemoireSegments() : index_(static_cast<std::uint32_t*>(std::calloc(nbCles, sizeof(std::uint32_t)))) {
-        mots_.reserve(capacite);
+    MemoireSegments()
+        : index_(static_cast<std::uint32_t*>(std::calloc(nbCles, sizeof(std::uint32_t)))),
+          mots_(static_cast<std::uint16_t*>(std::malloc(capacite * sizeof(std::uint16_t)))) {}
+    ~MemoireSegments() {
+        std::free(index_);
+        std::free(mots_);
     }
-    ~MemoireSegments() { std::free(index_); }
     MemoireSegments(const MemoireSegments&) = delete;
     MemoireSegments& operator=(const MemoireSegments&) = delete;
 
-    // The words of the segment from P to T with duration code d, or null.
-    const std::uint16_t* chercher(int P, int T, int d) {
-        if (!index_) return nullptr;
-        const int cle = ((d * 2) + (P > T ? 1 : 0)) * 255 + std::abs(P - T) / 256;
-        if (index_[cle] != 0) return mots_.data() + (index_[cle] - 1);
+    // The words of the segment from level code A to level code B with
+    // duration code d, or null.
+    const std::uint16_t* chercher(int A, int B, int d) {
+        if (index_) {
+            const std::uint32_t position = index_[d * 509 + (B - A + 254)];
+            if (position != 0) return mots_ + (position - 1);
+        }
+        return ajouter(A, B, d);
+    }
+
+private:
+    static constexpr int nbCles = 255 * 509;          // duration code, then swing -254..254
+    static constexpr std::size_t capacite = 1 << 19;  // 1 MiB of words
+
+    [[gnu::noinline]] const std::uint16_t* ajouter(int A, int B, int d) {
+        if (!index_ || !mots_) return nullptr;
         const int n = echantillonsDuCode(d);
         const std::size_t place = (n + groupe - 1) / groupe * groupe;
-        if (mots_.size() + place > capacite) return nullptr;
-        const std::size_t debut = mots_.size();
-        mots_.resize(debut + place);
-        std::uint16_t* w = mots_.data() + debut;
-        tracer(P, T, d, [w, T](int k, int v) {
+        if (plein_ + place > capacite) return nullptr;
+        std::uint16_t* w = mots_ + plein_;
+        const int T = B * 256;
+        tracer(A * 256, T, d, [w, T](int k, int v) {
             unsigned char o[2];
             encoderEchantillon(v, o);
             w[k] = static_cast<std::uint16_t>((o[0] | o[1] << 8) - T);  // T's share is L in the high byte
         });
-        index_[cle] = static_cast<std::uint32_t>(debut + 1);
+        for (int k = n; k < static_cast<int>(place); ++k) w[k] = 0;
+        index_[d * 509 + (B - A + 254)] = static_cast<std::uint32_t>(plein_ + 1);
+        plein_ += place;
         return w;
     }
 
-private:
-    static constexpr int nbCles = 255 * 2 * 255;
-    static constexpr std::size_t capacite = 1 << 19;  // 1 MiB of words
     std::uint32_t* index_;  // calloc: pages of keys never met are never touched
-    std::vector<std::uint16_t> mots_;
+    std::uint16_t* mots_;   // malloc: likewise for words never drawn
+    std::size_t plein_ = 0;
 };
 
-// Eight words in file order, little-endian.
-inline void ecrireMots(const std::uint16_t* mots, unsigned char* o) {
+// Eight words plus the target's share, in file order, little-endian.
+inline void ecrireGroupe(const std::uint16_t* w, std::uint16_t haut, unsigned char* o) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(o, mots, 2 * MemoireSegments::groupe);
+    // One vector add: the sixteen bytes go out as they sit in memory.
+    using Mots = std::uint16_t __attribute__((vector_size(16)));
+    Mots m;
+    std::memcpy(&m, w, sizeof m);
+    m += haut;
+    std::memcpy(o, &m, sizeof m);
 #else
     for (int j = 0; j < MemoireSegments::groupe; ++j) {
-        o[2 * j] = static_cast<unsigned char>(mots[j]);
-        o[2 * j + 1] = static_cast<unsigned char>(mots[j] >> 8);
+        const auto v = static_cast<std::uint16_t>(w[j] + haut);
+        o[2 * j] = static_cast<unsigned char>(v);
+        o[2 * j + 1] = static_cast<unsigned char>(v >> 8);
     }
 #endif
 }
@@ -152,8 +171,29 @@ bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute
     unsigned char bloc[tailleBloc];
     n = 0;
     std::size_t lus;
-    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0)
-        lecteur.nourrirBloc(bloc, lus, [&] { n += echantillonsDuCode(lecteur.force1); });
+    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
+        std::size_t i = 0;
+        while (i < lus) {
+            if (lecteur.assemble == 0) {
+                // The common case, as in rendreFlux: whole pairs of codes.
+                const std::size_t debut = i;
+                std::uint64_t somme = 0;
+                for (; i + 1 < lus; i += 2) {
+                    const int L = decoder(bloc[i]), d = decoder(bloc[i + 1]);
+                    if (L == pasDeCode || d == pasDeCode) break;
+                    somme += static_cast<unsigned>(echantillonsDuCode(d));
+                }
+                n += somme;
+                if (i > debut) {
+                    lecteur.amplitude = decoder(bloc[i - 2]);
+                    lecteur.force1 = decoder(bloc[i - 1]);
+                }
+                if (i >= lus) break;
+            }
+            if (lecteur.nourrir(bloc[i])) n += echantillonsDuCode(lecteur.force1);
+            ++i;
+        }
+    }
     if (std::ferror(in)) return echouer(faute, Faute::fichier, nom);
     return true;
 }
@@ -179,37 +219,53 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
                 Faute& faute) {
     LecteurPaires lecteur(niveauRepos);
     MemoireSegments memoire;
-    int P = niveauDepart;
+    int precedent = niveauDepart / 256;  // the previous level, as a level code
     unsigned char bloc[tailleBloc];
     unsigned char sortie[tailleBloc];
+    // Room for one more segment, its last group written whole.
+    constexpr std::size_t limite = sizeof sortie - 2 * (maxParSegment + MemoireSegments::groupe);
     std::size_t plein = 0;
-    std::size_t lus;
     bool ecrit = true;
-    auto surPaire = [&] {
-        if (plein + 2 * (maxParSegment + MemoireSegments::groupe) > sizeof sortie) {
+    const auto paire = [&](int L, int d) __attribute__((always_inline)) {
+        if (plein > limite) {
             ecrit = ecrit && std::fwrite(sortie, 1, plein, out) == plein;
             plein = 0;
         }
-        const int T = lecteur.amplitude * 256;
-        const int d = lecteur.force1;
         unsigned char* o = sortie + plein;
-        if (const std::uint16_t* w = memoire.chercher(P, T, d)) {
+        if (const std::uint16_t* w = memoire.chercher(precedent, L, d)) {
             const int n = echantillonsDuCode(d);
-            const auto haut = static_cast<std::uint16_t>(lecteur.amplitude << 8);
+            const auto haut = static_cast<std::uint16_t>(L << 8);
             // Whole groups: the words past n are overwritten by the next segment.
-            for (int k = 0; k < n; k += MemoireSegments::groupe) {
-                std::uint16_t mots[MemoireSegments::groupe];
-                for (int j = 0; j < MemoireSegments::groupe; ++j)
-                    mots[j] = static_cast<std::uint16_t>(w[k + j] + haut);
-                ecrireMots(mots, o + 2 * k);
-            }
+            for (int k = 0; k < n; k += MemoireSegments::groupe) ecrireGroupe(w + k, haut, o + 2 * k);
             plein += 2 * n;
         } else {
-            plein += 2 * tracer(P, T, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
+            plein += 2 * tracer(precedent * 256, L * 256, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
         }
-        P = T;
+        precedent = L;
     };
-    while (ecrit && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) lecteur.nourrirBloc(bloc, lus, surPaire);
+    std::size_t lus;
+    while (ecrit && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
+        std::size_t i = 0;
+        while (i < lus) {
+            // Two codes with no pair open close a pair at once: the common
+            // case, taken without the reader's state.
+            if (lecteur.assemble == 0) {
+                const std::size_t debut = i;
+                for (; i + 1 < lus; i += 2) {
+                    const int L = decoder(bloc[i]), d = decoder(bloc[i + 1]);
+                    if (L == pasDeCode || d == pasDeCode) break;
+                    paire(L, d);
+                }
+                if (i > debut) {
+                    lecteur.amplitude = decoder(bloc[i - 2]);
+                    lecteur.force1 = decoder(bloc[i - 1]);
+                }
+                if (i >= lus) break;
+            }
+            if (lecteur.nourrir(bloc[i])) paire(lecteur.amplitude, lecteur.force1);
+            ++i;
+        }
+    }
     if (!ecrit) return echouer(faute, Faute::fichier, nomSortie);
     if (std::ferror(in)) return echouer(faute, Faute::fichier, nomEntree);
     if (std::fwrite(sortie, 1, plein, out) != plein || std::fflush(out) != 0)
@@ -288,6 +344,31 @@ bool FonctionEntete(int, char*[], Faute& faute) {
 
 bool fonctionconvertisseur(int argc, char* argv[], Faute& faute) {
     return FonctionEntete(argc, argv, faute) && ajouterEchantillons("tampon.dp", "rendu1.wav", faute);
+}
+
+bool fonctionconvertisseur(int, char*[], Faute& faute, std::uint64_t n) {
+    const char* const entree = "tampon.dp";
+    const char* const sortie = "rendu1.wav";
+    // As the header pass: the buffer file opened, the count checked, and only
+    // then "rendu1.wav" created.
+    std::FILE* in = std::fopen(entree, "rb");
+    if (!in) return echouer(faute, Faute::fichier, entree);
+    std::FILE* out = nullptr;
+    bool ok = true;
+    if (n > maxEchantillons) {
+        faute.echantillons = n;
+        ok = echouer(faute, Faute::tropLong, entree);
+    } else if (!(out = std::fopen(sortie, "wb"))) {
+        ok = echouer(faute, Faute::fichier, sortie);
+    } else {
+        unsigned char octets[44];
+        entete(static_cast<std::uint32_t>(n), octets);
+        ok = (std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, sortie)) &&
+             rendreFlux(in, entree, out, sortie, faute);
+        if (std::fclose(out) != 0 && ok) ok = echouer(faute, Faute::fichier, sortie);
+    }
+    std::fclose(in);
+    return ok;
 }
 
 }  // namespace voxcat

@@ -71,4 +71,9 @@ bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Fa
 bool FonctionEntete(int argc, char* argv[], Faute& faute);
 bool fonctionconvertisseur(int argc, char* argv[], Faute& faute);
 
+// The same with the sample count already known from the assembly of
+// "tampon.dp": no header pass, one reading of "tampon.dp". The faults, their
+// order and the files left are those of the two-pass stage.
+bool fonctionconvertisseur(int argc, char* argv[], Faute& faute, std::uint64_t echantillons);
+
 }  // namespace voxcat

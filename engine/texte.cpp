@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "paire.h"
+#include "rendu.h"
+
 namespace voxcat {
 
 namespace {
 
 const char* const nomTampon = "tampon.dp";
+const unsigned char preambule[2] = {0x80, 0x02};  // rest level, two samples
 
 bool estLettre(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -50,7 +54,11 @@ public:
     Assembleur(std::FILE* trace, Faute& faute)
         : trace_(trace), faute_(faute), tampon_(new unsigned char[tailleTampon]) {
         lignes_.reserve(tailleTampon);
+        compter(preambule, sizeof preambule);
     }
+
+    // The samples "tampon.dp" renders to, as the header pass would count them.
+    std::uint64_t echantillons() const { return echantillons_; }
     ~Assembleur() {
         if (fd_ >= 0) close(fd_);
     }
@@ -70,7 +78,7 @@ public:
         lignes_.append(nom, static_cast<std::size_t>(n));
         lignes_ += '\n';
         Entree& e = entrees_[cle(a, b)];
-        if (e.etat == Entree::gardee) return poser(memoire_.data() + e.debut, e.taille);
+        if (e.etat == Entree::gardee) return poser(e);
         return lireUnite(nom, e);
     }
 
@@ -104,9 +112,17 @@ private:
     // 1,000 pair codes fits, and peak memory stays under 4 MiB.
     static constexpr std::size_t tailleMemoire = 2 << 20;
 
+    // What a unit adds to the count when no pair is open before it: known
+    // once and for all for a unit of whole pairs of codes.
+    struct Compte {
+        bool paires = false;  // an even count of bytes, every one a code
+        std::uint64_t echantillons = 0;
+        int niveau = 0, duree = 0;  // its last pair, when it has one
+    };
     struct Entree {
         enum Etat { inconnue, gardee, relue } etat = inconnue;
         std::size_t debut = 0, taille = 0;  // in memoire_, when gardee
+        Compte compte{};
     };
     struct Borne {
         std::size_t finTampon, finTrace;  // where a unit's bytes and its trace line end
@@ -115,6 +131,7 @@ private:
         dev_t dev;
         ino_t ino;
         std::size_t debut, taille;
+        Compte compte;
     };
 
     // 52 x 52 letter pairs, then the space.
@@ -128,11 +145,41 @@ private:
         return true;
     }
 
-    bool poser(const unsigned char* p, std::size_t n) {
+    // The count goes through the pair reader, as in the header pass.
+    void compter(const unsigned char* p, std::size_t n) {
+        lecteur_.nourrirBloc(p, n, [this] { echantillons_ += echantillonsDuCode(lecteur_.force1); });
+    }
+
+    static Compte compteDe(const unsigned char* p, std::size_t n) {
+        Compte c;
+        if (n % 2 != 0) return c;
+        for (std::size_t i = 0; i < n; i += 2) {
+            const int L = decoder(p[i]), d = decoder(p[i + 1]);
+            if (L == pasDeCode || d == pasDeCode) return Compte{};
+            c.echantillons += static_cast<unsigned>(echantillonsDuCode(d));
+            c.niveau = L;
+            c.duree = d;
+        }
+        c.paires = true;
+        return c;
+    }
+
+    // A unit from the store.
+    bool poser(const Entree& e) {
+        const unsigned char* p = memoire_.data() + e.debut;
+        if (e.compte.paires && lecteur_.assemble == 0) {
+            echantillons_ += e.compte.echantillons;
+            if (e.taille > 0) {
+                lecteur_.amplitude = e.compte.niveau;
+                lecteur_.force1 = e.compte.duree;
+            }
+        } else {
+            compter(p, e.taille);
+        }
         // Units kept are never larger than the buffer (lireUnite).
-        if (plein_ + n > tailleTampon && !vider()) return false;
-        std::memcpy(tampon_.get() + plein_, p, n);
-        plein_ += n;
+        if (plein_ + e.taille > tailleTampon && !vider()) return false;
+        std::memcpy(tampon_.get() + plein_, p, e.taille);
+        plein_ += e.taille;
         return finUnite();
     }
 
@@ -164,8 +211,8 @@ private:
             for (const Fichier& f : fichiers_)
                 if (f.dev == st.st_dev && f.ino == st.st_ino && f.taille == static_cast<std::size_t>(st.st_size)) {
                     close(fd);
-                    e = {Entree::gardee, f.debut, f.taille};
-                    return poser(memoire_.data() + e.debut, e.taille);
+                    e = {Entree::gardee, f.debut, f.taille, f.compte};
+                    return poser(e);
                 }
         }
         // The bytes land in the buffer; a read that fails leaves those before it.
@@ -187,6 +234,7 @@ private:
             n = read(fd, tampon_.get() + plein_, tailleTampon - plein_);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
+            compter(tampon_.get() + plein_, static_cast<std::size_t>(n));
             plein_ += static_cast<std::size_t>(n);
         }
         close(fd);
@@ -195,9 +243,9 @@ private:
         if (ordinaire && e.etat == Entree::inconnue) {
             if (entier && memoire_.size() + taille <= tailleMemoire) {
                 if (memoire_.capacity() == 0) memoire_.reserve(tailleMemoire);
-                e = {Entree::gardee, memoire_.size(), taille};
+                e = {Entree::gardee, memoire_.size(), taille, compteDe(tampon_.get() + debut, taille)};
                 memoire_.insert(memoire_.end(), tampon_.get() + debut, tampon_.get() + plein_);
-                fichiers_.push_back({st.st_dev, st.st_ino, e.debut, taille});
+                fichiers_.push_back({st.st_dev, st.st_ino, e.debut, taille, e.compte});
             } else {
                 e.etat = Entree::relue;
             }
@@ -215,6 +263,8 @@ private:
     Entree entrees_[52 * 52 + 1];
     std::vector<unsigned char> memoire_;        // the store: units kept, one after another
     std::vector<Fichier> fichiers_;             // the files in the store
+    LecteurPaires lecteur_{niveauRepos};        // over every byte of "tampon.dp", for the count
+    std::uint64_t echantillons_ = 0;
 };
 
 }  // namespace
@@ -222,13 +272,12 @@ private:
 bool creerTampon(Faute& faute) {
     std::FILE* f = std::fopen(nomTampon, "wb");
     if (!f) return echouer(faute, Faute::fichier, nomTampon);
-    const unsigned char preambule[2] = {0x80, 0x02};  // rest level, two samples
     const bool ecrit = std::fwrite(preambule, 1, 2, f) == 2;
     if (std::fclose(f) != 0 || !ecrit) return echouer(faute, Faute::fichier, nomTampon);
     return true;
 }
 
-bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute) {
+bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, std::uint64_t* echantillons) {
     static const LignesTrace lignes;
     std::FILE* texte = std::fopen(chemin, "r");
     if (!texte) return echouer(faute, Faute::texte, chemin);
@@ -264,6 +313,7 @@ bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute) {
     std::fclose(texte);
     if (!assembleur.vider()) return false;
     if (!lu) return echouer(faute, Faute::texte, chemin);
+    if (echantillons) *echantillons = assembleur.echantillons();
     return true;
 }
 

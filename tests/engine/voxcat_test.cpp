@@ -155,6 +155,31 @@ TEST(voxcat, unites_de_tous_octets) {
     }
 }
 
+TEST(voxcat, unites_de_tous_octets_repetees) {
+    // The same units again and again: the header's count must still match
+    // the samples that follow it, whatever each unit leaves open behind it.
+    const std::string unites[][2] = {
+        {"", octets({0x40, 0x0A})},
+        {octets({0x40}), octets({0x05, 0x30, 0x07})},
+        {octets({0x40, 0x03, 0x50}), ""},
+        {octets({0x40, 0x03, 0xFF, 0xFF}), octets({0x20, 0x04})},
+        {octets({0x40, 0xFF, 0x03}), octets({0xFF})},
+        {octets({0x10, 0x00, 0x20, 0x01}), octets({0x30, 0x05, 0x31})},
+        {std::string(7, '\xFF'), octets({0x70, 0x06})},
+    };
+    for (const auto& u : unites) {
+        Dossier d;
+        d.ecrire("ab.dp", u[0]);
+        d.ecrire("cd.dp", u[1]);
+        d.ecrire("vocal.txt", "abcdabcdcdcdabab\nabab");
+        EXPECT_EQ(voxcat(d).statut, 0);
+        const auto son = essai::lireSon(d / "rendu1.wav");
+        ASSERT_TRUE(son.lu);
+        EXPECT_EQ(d.lire("rendu1.wav").size(), 44u + 2u * static_cast<std::size_t>(son.trames));
+        EXPECT_EQ(d.lire("tampon.dp"), octets({0x80, 0x02}) + u[0] + u[1] + u[0] + u[1] + u[1] + u[1] + u[0] + u[0] + u[0] + u[0]);
+    }
+}
+
 TEST(voxcat, octet_255_apres_le_preambule) {
     // The preamble pair is closed, so a lone 255 repeats it: two more samples at rest.
     Dossier d;
