@@ -74,8 +74,10 @@ inline int tracer(int P, int T, int d, Poser poser) {
 // 256), since both bytes map through b + 128 mod 256. A segment depends
 // only on its duration code and its swing in level codes, and speech meets
 // the same few again and again. Each is padded to a whole number of
-// eight-word groups, so that one is written a group at a time. The store is
-// bounded: once it is full, further new segments are drawn each time.
+// eight-word groups, two at least: the first two groups are written whatever
+// the length, without a branch that speech's varied durations would
+// mispredict. The store is bounded: once it is full, further new segments
+// are drawn each time.
 class MemoireSegments {
 public:
     static constexpr int groupe = 8;
@@ -107,7 +109,7 @@ private:
     [[gnu::noinline]] const std::uint16_t* ajouter(int A, int B, int d) {
         if (!index_ || !mots_) return nullptr;
         const int n = echantillonsDuCode(d);
-        const std::size_t place = (n + groupe - 1) / groupe * groupe;
+        const std::size_t place = std::max<std::size_t>(2 * groupe, (n + groupe - 1) / groupe * groupe);
         if (plein_ + place > capacite) return nullptr;
         std::uint16_t* w = mots_ + plein_;
         const int T = B * 256;
@@ -223,7 +225,7 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
     unsigned char bloc[tailleBloc];
     unsigned char sortie[tailleBloc];
     // Room for one more segment, its last group written whole.
-    constexpr std::size_t limite = sizeof sortie - 2 * (maxParSegment + MemoireSegments::groupe);
+    constexpr std::size_t limite = sizeof sortie - 2 * (maxParSegment + 2 * MemoireSegments::groupe);
     std::size_t plein = 0;
     bool ecrit = true;
     const auto paire = [&](int L, int d) __attribute__((always_inline)) {
@@ -236,7 +238,10 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
             const int n = echantillonsDuCode(d);
             const auto haut = static_cast<std::uint16_t>(L << 8);
             // Whole groups: the words past n are overwritten by the next segment.
-            for (int k = 0; k < n; k += MemoireSegments::groupe) ecrireGroupe(w + k, haut, o + 2 * k);
+            ecrireGroupe(w, haut, o);
+            ecrireGroupe(w + MemoireSegments::groupe, haut, o + 2 * MemoireSegments::groupe);
+            for (int k = 2 * MemoireSegments::groupe; k < n; k += MemoireSegments::groupe)
+                ecrireGroupe(w + k, haut, o + 2 * k);
             plein += 2 * n;
         } else {
             plein += 2 * tracer(precedent * 256, L * 256, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
