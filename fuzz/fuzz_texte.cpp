@@ -1,5 +1,6 @@
 // Fuzzes voxcat's text scan: any text, a small unit set, the trace and "tampon.dp"
-// compared with what the text calls for, worked out here letter by letter.
+// compared with what the text calls for, worked out here letter by letter,
+// and the sample count made on the way compared with the header pass's.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     char* sortie = nullptr;
     std::size_t longueur = 0;
     std::FILE* flux = open_memstream(&sortie, &longueur);
-    const bool ok = voxcat::assemblerTexte("texte.txt", flux, faute);
+    std::uint64_t compte = 0;
+    const bool ok = voxcat::assemblerTexte("texte.txt", flux, faute, &compte);
     std::fclose(flux);
     const std::string obtenue(sortie, longueur);
     std::free(sortie);
@@ -92,5 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     if (!ok) verifier(faute.genre == voxcat::Faute::fichier && faute.nom == arret, "the fault names another file");
     verifier(obtenue == trace, "trace lines differ");
     verifier(lireFichier("tampon.dp") == tampon, "tampon.dp differs from the units called for");
+    if (ok) {
+        // The count made on the way is the header pass's over the finished file.
+        std::FILE* f = std::fopen("tampon.dp", "rb");
+        std::uint64_t attendu = 0;
+        voxcat::Faute f2;
+        verifier(f && voxcat::compterEchantillons(f, "tampon.dp", attendu, f2), "cannot count tampon.dp");
+        std::fclose(f);
+        verifier(compte == attendu, "the assembly's sample count is not the header pass's");
+    }
     return 0;
 }
