@@ -3,7 +3,8 @@
 # must bring in its run-time dependencies by itself, then speaks there: the
 # programs on the PATH, voxcat-layout and voxcat, dire, pupitre from its
 # desktop entry, and spd-say through the speech-dispatcher module (with its own
-# PulseAudio null sink). Slow (package downloads): not for CI. Run as root.
+# PulseAudio null sink); then purges it, which must leave nothing. Slow
+# (package downloads, about 10 minutes): not for CI. Run as root.
 #
 # Usage: scripts/package-check.sh [PACKAGE.deb]   (default: the newest in dist/)
 # The pristine root is the one scripts/fresh-check.sh keeps in its cache.
@@ -64,6 +65,12 @@ unshare --mount --pid --fork --propagation private -- bash -c '
       echo \"== spd-say through the module\"
       apt-get install -y -qq --no-install-recommends speech-dispatcher pulseaudio pulseaudio-utils sox >/dev/null
       ./service_parole.sh /usr/bin
+      echo \"== apt-get purge voxcat\"
+      apt-get purge -y -qq voxcat >/dev/null
+      for f in /usr/bin/dire /usr/share/voxcat /etc/speech-dispatcher/modules/voxcat.conf \\
+               /usr/lib/speech-dispatcher-modules/sd_voxcat; do
+        [ ! -e \$f ] && [ ! -L \$f ] || { echo \"\$f left after purge\"; exit 1; }
+      done
     "
 ' verif "$r" "$paquet" 2>&1 | tee "$travail.log"
 statut=${PIPESTATUS[0]}
