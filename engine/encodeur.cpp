@@ -101,9 +101,16 @@ struct Case {
 
 inline double entendu(int niveau) { return static_cast<double>(niveau - niveauDepart); }
 
+constexpr int ordre = 1;  // taps of the error weighting beyond the first
+
 }  // namespace
 
-Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
+Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncodeur& r) {
+    // The rest level is heard as 128, not 0: the whole recording is coded
+    // raised by that offset, so that its pauses are exact rest, with no hiss
+    // and no step of 128 between speech and pause.
+    std::vector<float> cible(enregistrement);
+    for (float& x : cible) x += decalageRepos;
     const int N = static_cast<int>(cible.size());
     const int dureeMax = std::clamp(r.dureeMax, 2, maxParSegment);
     const int faisceau = std::clamp(r.faisceau, 1, 64);
@@ -111,19 +118,58 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
     if (!cache || cache->dureeMax != dureeMax) cache = std::make_unique<Segments>(dureeMax);
     const Segments& segments = *cache;
 
-    // Penalty of one pair code, in squared error: a fraction of the mean power.
-    // The floor, a quiet voice's power, keeps silence from buying pairs that
-    // only shave the rest level's 128 of offset.
+    // The error is weighted by W(z) = 1 + b z^-1, which falls towards 22 kHz:
+    // the search no longer spends pairs on the segments' corners, far above
+    // what the ear and the recording hold, and those bytes go to the band
+    // of speech. (Weighting by the speech envelope, A(z/gamma) from a
+    // short-term LPC, spent them above 11 kHz instead, where the recording
+    // has nothing: worse on every measure.) The filter runs on across
+    // segments, so each state carries the error its path leaves.
+    const double w[ordre + 1] = {1, std::clamp(r.ponderation, 0.0, 1.0)};
     double puissance = 0;
-    for (float x : cible) puissance += static_cast<double>(x) * x;
+    for (float x : enregistrement) puissance += static_cast<double>(x) * x;
     puissance = N ? puissance / N : 0;
+    // Penalty of one pair code, in weighted squared error: a fraction of the
+    // mean power. The floor, a quiet voice's power, keeps silence from buying
+    // pairs that only shave the rest level's 128 of offset.
     const double lambda = std::max(puissance, 1e7) * std::pow(10.0, -r.qualite / 10.0) * 0.063;
 
-    std::vector<double> sy(N + 1), syy(N + 1);
-    for (int i = 0; i < N; ++i) {
-        sy[i + 1] = sy[i] + cible[i];
-        syy[i + 1] = syy[i] + static_cast<double>(cible[i]) * cible[i];
-    }
+    // Segment shapes through the filter, drawn when first asked for.
+    const std::size_t nbFormes = segments.entendu.size();
+    std::vector<float> filtrees(nbFormes);
+    std::vector<double> carresF(static_cast<std::size_t>(dureeMax + 1) * Segments::ecarts);
+    std::vector<bool> trace(carresF.size());
+    std::vector<float> lisseF(segments.w.size());
+    std::vector<double> lisseF2(dureeMax + 1);
+    std::vector<bool> traceLisse(dureeMax + 1);
+    double cumul[maxParSegment + 1];  // sum of w[0..k]: a constant level through the filter
+    for (int k = 0; k <= maxParSegment; ++k) cumul[k] = (k ? cumul[k - 1] : 0) + (k <= ordre ? w[k] : 0);
+    auto filtrer = [&](const float* x, float* sortie, int d, double& s2) {
+        s2 = 0;
+        for (int k = 0; k < d; ++k) {
+            double s = 0;
+            for (int j = 0; j <= ordre && j <= k; ++j) s += w[j] * x[k - j];
+            sortie[k] = static_cast<float>(s);
+            s2 += s * s;
+        }
+    };
+    auto forme = [&](int d, int delta) -> const float* {
+        const std::size_t i = static_cast<std::size_t>(d) * Segments::ecarts + delta + 254;
+        float* f = &filtrees[segments.forme(d, delta) - segments.entendu.data()];
+        if (!trace[i]) {
+            filtrer(segments.forme(d, delta), f, d, carresF[i]);
+            trace[i] = true;
+        }
+        return f;
+    };
+    auto lisse = [&](int d) -> const float* {
+        float* f = &lisseF[segments.lisse(d) - segments.w.data()];
+        if (!traceLisse[d]) {
+            filtrer(segments.lisse(d), f, d, lisseF2[d]);
+            traceLisse[d] = true;
+        }
+        return f;
+    };
 
     // Breakpoint t receives segments from t - dureeMax .. t - 1: a ring of
     // dureeMax + 1 breakpoints holds everything still open.
@@ -132,6 +178,10 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
     std::vector<double> couts(faisceau);
     std::vector<Etat> etats(static_cast<std::size_t>(N + 1) * faisceau);
     std::vector<std::uint8_t> nbEtats(N + 1);
+    // Per kept state: the weighted target of what follows, given its past.
+    std::vector<float> cibleP(static_cast<std::size_t>(faisceau) * dureeMax);
+    std::vector<double> u2(static_cast<std::size_t>(faisceau) * (dureeMax + 1));
+    double yz[maxParSegment];
 
     etats[0] = {static_cast<std::uint8_t>(niveauRepos), 0, 0};
     couts[0] = 0;
@@ -155,25 +205,52 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
         if (t == N) break;
         const Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
         const int fin = std::min(dureeMax, N - t);
+        // The recording from t through the filter, from rest.
+        for (int k = 0; k < fin; ++k) {
+            double s = 0;
+            for (int j = 0; j <= ordre && j <= k; ++j) s += w[j] * cible[t + k - j];
+            yz[k] = s;
+        }
+        for (int i = 0; i < nbEtats[t]; ++i) {
+            // The error this state's path leaves in the last ordre samples
+            // rings on through the filter.
+            double passe[ordre + 1] = {};  // passe[j]: error at t - j
+            int j = 1, tt = t, idx = i;
+            while (j <= ordre && tt > 0) {
+                const Etat& s = etats[static_cast<std::size_t>(tt) * faisceau + idx];
+                const int t0 = tt - s.duree;
+                const int avant = etats[static_cast<std::size_t>(t0) * faisceau + s.precedent].niveau;
+                const float* g = segments.forme(s.duree, s.niveau - avant);
+                const double p0 = entendu(avant * 256);
+                for (int k = s.duree - 1; k >= 0 && j <= ordre; --k, ++j) passe[j] = cible[t0 + k] - (p0 + g[k]);
+                tt = t0;
+                idx = s.precedent;
+            }
+            const double p = entendu(e[i].niveau * 256);
+            float* ui = &cibleP[static_cast<std::size_t>(i) * dureeMax];
+            double* u2i = &u2[static_cast<std::size_t>(i) * (dureeMax + 1)];
+            u2i[0] = 0;
+            for (int k = 0; k < fin; ++k) {
+                double s = yz[k] - p * cumul[k];
+                for (int jj = k + 1; jj <= ordre; ++jj) s += w[jj] * passe[jj - k];
+                ui[k] = static_cast<float>(s);
+                u2i[k + 1] = u2i[k] + s * s;
+            }
+        }
         for (int d = 1; d <= fin; ++d) {
-            const float* y = &cible[t];
-            const double swy = produit(segments.lisse(d), y, d);
-            const double s1 = sy[t + d] - sy[t], s2 = syy[t + d] - syy[t];
-            const double W1 = segments.wSomme[d], W2 = segments.wCarres[d], inverseW2 = 1.0 / W2;
-            const double* somme = &segments.somme[static_cast<std::size_t>(d) * Segments::ecarts + 254];
-            const double* carres = &segments.carres[static_cast<std::size_t>(d) * Segments::ecarts + 254];
+            const float* wf = lisse(d);
+            const double inverseW2 = lisseF2[d] > 0 ? 1.0 / lisseF2[d] : 0;
+            const double* carres = &carresF[static_cast<std::size_t>(d) * Segments::ecarts + 254];
             Case& arrivee = cases[(t + d) % anneau];
             for (int i = 0; i < nbEtats[t]; ++i) {
                 const int Lp = e[i].niveau;
-                const double p = entendu(Lp * 256);
-                // Squared error of heard p + g[k] against y[k], g the rendered offsets.
-                const double fixe = s2 - 2 * p * s1 + d * p * p + couts[i] + lambda;
-                const double swr = swy - p * W1;
+                const float* ui = &cibleP[static_cast<std::size_t>(i) * dureeMax];
+                // Weighted squared error of the filtered segment against ui.
+                const double fixe = u2[static_cast<std::size_t>(i) * (dureeMax + 1) + d] + couts[i] + lambda;
                 auto essayer = [&](int c) {
                     const int delta = c - Lp;
-                    const double gy = produit(segments.forme(d, delta), y, d);
-                    const double err = carres[delta] + 2 * p * somme[delta] - 2 * gy;
-                    const double cout = fixe + err;
+                    const float* g = forme(d, delta);
+                    const double cout = fixe + carres[delta] - 2 * produit(g, ui, d);
                     if (cout < arrivee.cout[c]) {
                         if (std::isinf(arrivee.cout[c])) arrivee.touches.push_back(static_cast<std::uint8_t>(c));
                         arrivee.cout[c] = cout;
@@ -186,7 +263,7 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
                     continue;
                 }
                 // The smooth shape's least-squares target picks the codes to try.
-                const double T = Lp * 256.0 + swr * inverseW2;
+                const double T = Lp * 256.0 + produit(wf, ui, d) * inverseW2;
                 const int c0 = static_cast<int>(std::clamp(T * (1.0 / 256), 0.0, 253.0));
                 essayer(c0);
                 essayer(c0 + 1);
@@ -217,7 +294,7 @@ Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& r) {
         for (int k = 0; k < n; ++k) u.entendu.push_back(sonEntendu(v[k]));
         P = niveau * 256;
     }
-    u.snr = rapportSignalBruit(cible, u.entendu);
+    u.snr = rapportSignalBruit(enregistrement, u.entendu);
     return u;
 }
 
@@ -225,7 +302,7 @@ double rapportSignalBruit(const std::vector<float>& cible, const std::vector<std
     double signal = 0, bruit = 0;
     for (std::size_t i = 0; i < cible.size(); ++i) {
         const double x = cible[i];
-        const double e = (i < entendu.size() ? entendu[i] : 0) - x;
+        const double e = (i < entendu.size() ? entendu[i] : decalageRepos) - decalageRepos - x;
         signal += x * x;
         bruit += e * e;
     }

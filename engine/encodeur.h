@@ -8,13 +8,17 @@
 namespace voxcat {
 
 constexpr int frequenceUnites = 44100;  // the rate every unit is rendered at
+constexpr int decalageRepos = 128;      // the rest level as heard: what the whole unit is raised by
 
 struct ReglagesEncodeur {
     // Higher spends more pair codes for less error: each step lowers the
-    // penalty per pair by 1 dB, which buys about 0.6 dB of SNR on speech.
-    double qualite = 5;
+    // penalty per pair by 1 dB.
+    double qualite = 6;
     int dureeMax = 32;   // longest segment tried, in samples
-    int faisceau = 2;    // level codes kept at each breakpoint
+    int faisceau = 3;    // level codes kept at each breakpoint
+    // b of the error weighting 1 + b z^-1: how much less an error counts
+    // towards 22 kHz than in the band of speech; 0 for a flat error.
+    double ponderation = 0.95;
 };
 
 struct Unite {
@@ -28,7 +32,8 @@ struct Unite {
 // can follow each other in any order.
 Unite encoderUnite(const std::vector<float>& cible, const ReglagesEncodeur& reglages);
 
-// Signal to noise ratio in dB of what is heard against the recording.
+// Signal to noise ratio in dB of what is heard against the recording, less
+// the constant offset of decalageRepos that no one hears.
 double rapportSignalBruit(const std::vector<float>& cible, const std::vector<std::int16_t>& entendu);
 
 // A recording read from any file libsndfile reads, mixed down to one channel

@@ -16,7 +16,7 @@ constexpr double seuilSilence = 0.01; // trimming cuts what stays below 1 % of t
 int usage() {
     std::fprintf(stderr,
                  "usage: wav-a-dp [-q QUALITE] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
-                 "  -q QUALITE         plus haut: plus de paires, moins d'erreur (defaut 5)\n"
+                 "  -q QUALITE         plus haut: plus de paires, moins d'erreur (defaut 6)\n"
                  "  --rogner           retire le silence au debut et a la fin\n"
                  "  --sans-normaliser  garde le niveau de l'enregistrement\n");
     return 2;
