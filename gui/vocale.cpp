@@ -1,4 +1,4 @@
-// The view of the sound: min and max per pixel column of "rendu1.wav", its duration and sample count.
+// The view of the sound: min and max per pixel column of "rendu1.wav", its duration and sample count, the play cursor over it.
 #include "vocale.h"
 
 #include <QDir>
@@ -11,14 +11,14 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "maparole.h"
-#include "moncurseur.h"
-
 #include <sndfile.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "maparole.h"
+#include "moncurseur.h"
 
 namespace {
 
