@@ -25,12 +25,16 @@ fs::path dossierDuProgramme() {
     return e ? fs::path() : soi.parent_path();
 }
 
-// Replaces whatever is at the name: a link left by an earlier layout must not
-// be written through into the voice.
+// Whatever is already at the name is replaced, not written through: a link
+// left by an earlier layout points into the voice. It is removed only when
+// found, since a fresh directory (each dire run) has nothing to remove.
 bool copier(const fs::path& de, const fs::path& vers, std::string& erreur) {
     std::error_code e;
-    fs::remove(vers, e);
-    if (!fs::copy_file(de, vers, e)) {
+    if (!fs::copy_file(de, vers, e) && e == std::errc::file_exists) {
+        fs::remove(vers, e);
+        fs::copy_file(de, vers, e);
+    }
+    if (e) {
         erreur = "Ce fichier ne va pas " + de.string() + ": " + e.message();
         return false;
     }
@@ -39,8 +43,11 @@ bool copier(const fs::path& de, const fs::path& vers, std::string& erreur) {
 
 bool lier(const fs::path& cible, const fs::path& nom, std::string& erreur) {
     std::error_code e;
-    fs::remove(nom, e);
     fs::create_symlink(cible, nom, e);
+    if (e == std::errc::file_exists) {
+        fs::remove(nom, e);
+        fs::create_symlink(cible, nom, e);
+    }
     if (e) {
         erreur = "Ce fichier ne va pas " + nom.string() + ": " + e.message();
         return false;
