@@ -8,7 +8,8 @@
 # espeak-ng -q -x's on the same text (medians of interleaved runs).
 # Usage: bench/francais.sh [BUILD_DIR]   (default: build, a Release build)
 #   VOIX=DIR   the voice to lay out (default voix/); SONS=FILE its sound table
-#   PHRASES=FILE the sentences, one a line; RUNS=N timed runs each (default 3)
+#   PHRASES=FILE the sentences, one a line; RUNS=N timed runs each (default 3,
+#   0 skips the 1 MB timing, which takes minutes)
 #   MCD=mcd.py the MCD measure (default ../shared/mesure/mcd.py beside the repository)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -82,7 +83,9 @@ secondes() {  # command...: its wall-clock time
   fin=$(date +%s.%N)
   awk -v a="$debut" -v b="$fin" 'BEGIN {print b - a}' 
 }
-mediane() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+mediane() { sort -g | awk '{v[NR] = $1} END {print !NR ? 0 : (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+: >"$travail/t_epeler"
+: >"$travail/t_espeak"
 for ((i = 0; i < runs; i++)); do
   secondes "$epeler" "$travail/mega.txt" >>"$travail/t_epeler"
   secondes espeak-ng -v fr -q -x -f "$travail/mega.txt" >>"$travail/t_espeak"
@@ -98,8 +101,9 @@ END {
   printf "\n%-28s %8s %8s %10s %10s\n", "", "MCD", "max MCD", "duration", "phon. err."
   printf "%-28s %8.2f %8.2f %9.2fx %9.1f%%\n", "epeler then voxcat", m1 / n, max1, r1 / n, 100 * e1 / l1
   printf "%-28s %8.2f %8.2f %9.2fx %9.1f%%\n", "typed straight into voxcat", m2 / n, max2, r2 / n, 100 * e2 / l2
-  printf "\nepeler on %d bytes: %.2f s; espeak-ng -q -x: %.2f s (medians of %d interleaved runs, %.2fx)\n",
-    octets, te, ts, runs, te / ts
+  if (runs > 0)
+    printf "\nepeler on %d bytes: %.2f s; espeak-ng -q -x: %.2f s (medians of %d interleaved runs, %.2fx)\n",
+      octets, te, ts, runs, te / ts
   printf "\ntargets: mean MCD <= 20 %s; none > 25 %s; duration <= 1.25x %s (worst %.2fx); phoneme error <= 3%% %s; epeler no slower than espeak-ng -q -x %s\n",
-    ok(m1 / n <= 20), ok(max1 <= 25), ok(r1 / n <= 1.25), rmax, ok(100 * e1 / l1 <= 3), ok(te <= ts)
+    ok(m1 / n <= 20), ok(max1 <= 25), ok(r1 / n <= 1.25), rmax, ok(100 * e1 / l1 <= 3), (runs > 0 ? ok(te <= ts) : "not measured")
 }' "$travail/mesures"

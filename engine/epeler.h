@@ -9,7 +9,8 @@ namespace voxcat {
 // control characters are passed over) into words of whole letter pairs, as
 // voxcat reads them, with the text's pauses kept as space units. Phonemes come
 // from libespeak-ng. False, with the reason in erreur, when libespeak-ng
-// cannot be started; paires is then left empty.
+// cannot be started; paires is then left empty. libespeak-ng keeps global
+// state: call this from one thread at a time.
 bool epeler(const std::string& texte, std::string& paires, std::string& erreur);
 
 }  // namespace voxcat
