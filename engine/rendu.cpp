@@ -92,20 +92,15 @@ public:
     MemoireSegments(const MemoireSegments&) = delete;
     MemoireSegments& operator=(const MemoireSegments&) = delete;
 
+    static int cle(int A, int B, int d) { return d * 509 + (B - A + 254); }  // duration code, then swing
+
+    // Where a kept segment's words start in mots(), plus one; 0 for one not
+    // kept yet. Null when the store could not be made.
+    const std::uint32_t* index() const { return index_; }
+    const std::uint16_t* mots() const { return mots_; }
+
     // The words of the segment from level code A to level code B with
-    // duration code d, or null.
-    const std::uint16_t* chercher(int A, int B, int d) {
-        if (index_) {
-            const std::uint32_t position = index_[d * 509 + (B - A + 254)];
-            if (position != 0) return mots_ + (position - 1);
-        }
-        return ajouter(A, B, d);
-    }
-
-private:
-    static constexpr int nbCles = 255 * 509;          // duration code, then swing -254..254
-    static constexpr std::size_t capacite = 1 << 19;  // 1 MiB of words
-
+    // duration code d, drawn and kept now; null when the store is full.
     [[gnu::noinline]] const std::uint16_t* ajouter(int A, int B, int d) {
         if (!index_ || !mots_) return nullptr;
         const int n = echantillonsDuCode(d);
@@ -119,10 +114,14 @@ private:
             w[k] = static_cast<std::uint16_t>((o[0] | o[1] << 8) - T);  // T's share is L in the high byte
         });
         for (int k = n; k < static_cast<int>(place); ++k) w[k] = 0;
-        index_[d * 509 + (B - A + 254)] = static_cast<std::uint32_t>(plein_ + 1);
+        index_[cle(A, B, d)] = static_cast<std::uint32_t>(plein_ + 1);
         plein_ += place;
         return w;
     }
+
+private:
+    static constexpr int nbCles = 255 * 509;
+    static constexpr std::size_t capacite = 1 << 19;  // 1 MiB of words
 
     std::uint32_t* index_;  // calloc: pages of keys never met are never touched
     std::uint16_t* mots_;   // malloc: likewise for words never drawn
@@ -217,64 +216,110 @@ void entete(std::uint32_t n, unsigned char* o) {
     ecrireU32(o + 40, donnees);
 }
 
+namespace {
+
+// The samples of the pairs, a block at a time into out.
+class Rendeur {
+public:
+    explicit Rendeur(std::FILE* out) : out_(out) {}
+
+    // Renders the whole pairs of codes at the start of p[0..n), as long as
+    // both bytes are codes; returns how many bytes they took. This is where
+    // the time goes: everything it uses sits in locals, since the stores of
+    // samples through a byte pointer could otherwise touch any member.
+    std::size_t paires(const unsigned char* p, std::size_t n) {
+        const std::uint32_t* const index = memoire_.index();
+        const std::uint16_t* const mots = memoire_.mots();
+        unsigned char* const debut = sortie_;
+        unsigned char* const fin = sortie_ + limite;
+        unsigned char* o = sortie_ + plein_;
+        int A = precedent_;
+        std::size_t i = 0;
+        for (; i + 1 < n; i += 2) {
+            const int L = decoder(p[i]), d = decoder(p[i + 1]);
+            if (L == pasDeCode || d == pasDeCode) break;
+            if (o > fin) {
+                plein_ = static_cast<std::size_t>(o - debut);
+                if (!vider()) break;
+                o = debut;
+            }
+            const std::uint32_t position = index ? index[MemoireSegments::cle(A, L, d)] : 0;
+            const std::uint16_t* w = position ? mots + (position - 1) : memoire_.ajouter(A, L, d);
+            if (w) {
+                const int nb = echantillonsDuCode(d);
+                const auto haut = static_cast<std::uint16_t>(L << 8);
+                // Whole groups: the words past nb are overwritten by the next segment.
+                ecrireGroupe(w, haut, o);
+                ecrireGroupe(w + MemoireSegments::groupe, haut, o + 2 * MemoireSegments::groupe);
+                for (int k = 2 * MemoireSegments::groupe; k < nb; k += MemoireSegments::groupe)
+                    ecrireGroupe(w + k, haut, o + 2 * k);
+                o += 2 * nb;
+            } else {
+                o += 2 * tracer(A * 256, L * 256, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
+            }
+            A = L;
+        }
+        precedent_ = A;
+        plein_ = static_cast<std::size_t>(o - debut);
+        return i;
+    }
+
+    // One pair, as the pair reader yields it.
+    void paire(int L, int d) {
+        const unsigned char p[2] = {encoder(L), encoder(d)};
+        paires(p, 2);
+    }
+
+    // The samples so far to out; false once a write has failed.
+    bool vider() {
+        ecrit_ = ecrit_ && std::fwrite(sortie_, 1, plein_, out_) == plein_;
+        plein_ = 0;
+        return ecrit_;
+    }
+    bool ecrit() const { return ecrit_; }
+
+private:
+    // Room for one more segment, its last group written whole.
+    static constexpr std::size_t limite = tailleBloc - 2 * (maxParSegment + 2 * MemoireSegments::groupe);
+
+    std::FILE* out_;
+    MemoireSegments memoire_;
+    int precedent_ = niveauDepart / 256;  // the previous level, as a level code
+    unsigned char sortie_[tailleBloc];
+    std::size_t plein_ = 0;
+    bool ecrit_ = true;
+};
+
+}  // namespace
+
 bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
                 Faute& faute) {
     LecteurPaires lecteur(niveauRepos);
-    MemoireSegments memoire;
-    int precedent = niveauDepart / 256;  // the previous level, as a level code
+    Rendeur rendeur(out);
     unsigned char bloc[tailleBloc];
-    unsigned char sortie[tailleBloc];
-    // Room for one more segment, its last group written whole.
-    constexpr std::size_t limite = sizeof sortie - 2 * (maxParSegment + 2 * MemoireSegments::groupe);
-    std::size_t plein = 0;
-    bool ecrit = true;
-    const auto paire = [&](int L, int d) __attribute__((always_inline)) {
-        if (plein > limite) {
-            ecrit = ecrit && std::fwrite(sortie, 1, plein, out) == plein;
-            plein = 0;
-        }
-        unsigned char* o = sortie + plein;
-        if (const std::uint16_t* w = memoire.chercher(precedent, L, d)) {
-            const int n = echantillonsDuCode(d);
-            const auto haut = static_cast<std::uint16_t>(L << 8);
-            // Whole groups: the words past n are overwritten by the next segment.
-            ecrireGroupe(w, haut, o);
-            ecrireGroupe(w + MemoireSegments::groupe, haut, o + 2 * MemoireSegments::groupe);
-            for (int k = 2 * MemoireSegments::groupe; k < n; k += MemoireSegments::groupe)
-                ecrireGroupe(w + k, haut, o + 2 * k);
-            plein += 2 * n;
-        } else {
-            plein += 2 * tracer(precedent * 256, L * 256, d, [o](int k, int v) { encoderEchantillon(v, o + 2 * k); });
-        }
-        precedent = L;
-    };
     std::size_t lus;
-    while (ecrit && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
+    while (rendeur.ecrit() && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
         std::size_t i = 0;
-        while (i < lus) {
+        while (i < lus && rendeur.ecrit()) {
             // Two codes with no pair open close a pair at once: the common
             // case, taken without the reader's state.
             if (lecteur.assemble == 0) {
-                const std::size_t debut = i;
-                for (; i + 1 < lus; i += 2) {
-                    const int L = decoder(bloc[i]), d = decoder(bloc[i + 1]);
-                    if (L == pasDeCode || d == pasDeCode) break;
-                    paire(L, d);
-                }
-                if (i > debut) {
+                const std::size_t pris = rendeur.paires(bloc + i, lus - i);
+                if (pris > 0) {
+                    i += pris;
                     lecteur.amplitude = decoder(bloc[i - 2]);
                     lecteur.force1 = decoder(bloc[i - 1]);
                 }
-                if (i >= lus) break;
+                if (i >= lus || !rendeur.ecrit()) break;
             }
-            if (lecteur.nourrir(bloc[i])) paire(lecteur.amplitude, lecteur.force1);
+            if (lecteur.nourrir(bloc[i])) rendeur.paire(lecteur.amplitude, lecteur.force1);
             ++i;
         }
     }
+    const bool ecrit = rendeur.ecrit() && rendeur.vider();
     if (!ecrit) return echouer(faute, Faute::fichier, nomSortie);
     if (std::ferror(in)) return echouer(faute, Faute::fichier, nomEntree);
-    if (std::fwrite(sortie, 1, plein, out) != plein || std::fflush(out) != 0)
-        return echouer(faute, Faute::fichier, nomSortie);
+    if (std::fflush(out) != 0) return echouer(faute, Faute::fichier, nomSortie);
     return true;
 }
 
