@@ -270,10 +270,31 @@ public:
         paires(p, 2);
     }
 
+    // Bytes of samples already made, written as they stand.
+    void copier(const unsigned char* p, std::size_t n) {
+        while (n > 0 && ecrit_) {
+            if (plein_ == tailleBloc && !vider()) return;
+            const std::size_t k = std::min(n, tailleBloc - plein_);
+            std::memcpy(sortie_ + plein_, p, k);
+            plein_ += k;
+            p += k;
+            n -= k;
+        }
+    }
+    void fixerPrecedent(int L) { precedent_ = L; }
+
+    // Where the next sample goes in the buffer, and how many times it was
+    // written out: the bytes from a mark are all in the buffer while the
+    // second has not moved.
+    std::size_t position() const { return plein_; }
+    unsigned vidages() const { return vidages_; }
+    const unsigned char* depuis(std::size_t marque) const { return sortie_ + marque; }
+
     // The samples so far to out; false once a write has failed.
     bool vider() {
         ecrit_ = ecrit_ && std::fwrite(sortie_, 1, plein_, out_) == plein_;
         plein_ = 0;
+        ++vidages_;
         return ecrit_;
     }
     bool ecrit() const { return ecrit_; }
@@ -287,35 +308,150 @@ private:
     int precedent_ = niveauDepart / 256;  // the previous level, as a level code
     unsigned char sortie_[tailleBloc];
     std::size_t plein_ = 0;
+    unsigned vidages_ = 0;
     bool ecrit_ = true;
 };
+
+// The buffer file read a block at a time.
+class Lecture {
+public:
+    explicit Lecture(std::FILE* in) : in_(in) {}
+    // True with bytes to take, reading more when none are left.
+    bool remplir() {
+        if (pos_ < fin_) return true;
+        pos_ = 0;
+        fin_ = std::fread(bloc_, 1, sizeof bloc_, in_);
+        return fin_ > 0;
+    }
+    const unsigned char* octets() const { return bloc_ + pos_; }
+    std::size_t reste() const { return fin_ - pos_; }
+    void avancer(std::size_t n) { pos_ += n; }
+    void sauter(std::uint64_t n) {
+        while (n > 0 && remplir()) {
+            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, reste()));
+            pos_ += k;
+            n -= k;
+        }
+    }
+
+private:
+    std::FILE* in_;
+    unsigned char bloc_[tailleBloc];
+    std::size_t pos_ = 0, fin_ = 0;
+};
+
+// Units met again and again (the same file, through the plan the assembly
+// made), kept as the bytes of samples they write after their first segment:
+// only the first depends on what comes before the unit. A unit is kept the
+// first time its samples all stay in the output buffer; the store is bounded.
+class MemoireUnites {
+public:
+    struct Unite {
+        bool gardee = false;
+        std::uint32_t taille = 0;       // its bytes in the buffer file
+        std::size_t debut = 0, octets = 0;  // its samples after the first segment, in the store
+        int niveau = 0, duree = 0;      // its first pair
+        int niveauFin = 0, dureeFin = 0;  // its last pair
+    };
+    ~MemoireUnites() { std::free(octets_); }
+
+    Unite& unite(std::uint32_t numero) {
+        if (numero >= unites_.size()) unites_.resize(numero + 1);
+        return unites_[numero];
+    }
+    const unsigned char* octets(const Unite& u) const { return octets_ + u.debut; }
+    void garder(Unite& u, const unsigned char* p, std::size_t n) {
+        if (!octets_) octets_ = static_cast<unsigned char*>(std::malloc(capacite));  // pages touched as filled
+        if (!octets_ || plein_ + n > capacite) return;
+        std::memcpy(octets_ + plein_, p, n);
+        u.debut = plein_;
+        u.octets = n;
+        u.gardee = true;
+        plein_ += n;
+    }
+
+private:
+    static constexpr std::size_t capacite = 3 << 19;  // 1.5 MiB
+    std::vector<Unite> unites_;
+    unsigned char* octets_ = nullptr;
+    std::size_t plein_ = 0;
+};
+
+// Renders n bytes of the buffer file, or all that is left, through the pair reader.
+void rendreOctets(Lecture& in, std::uint64_t n, LecteurPaires& lecteur, Rendeur& rendeur) {
+    while (n > 0 && rendeur.ecrit() && in.remplir()) {
+        const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, in.reste()));
+        const unsigned char* b = in.octets();
+        std::size_t i = 0;
+        while (i < k && rendeur.ecrit()) {
+            // Two codes with no pair open close a pair at once: the common
+            // case, taken without the reader's state.
+            if (lecteur.assemble == 0) {
+                const std::size_t pris = rendeur.paires(b + i, k - i);
+                if (pris > 0) {
+                    i += pris;
+                    lecteur.amplitude = decoder(b[i - 2]);
+                    lecteur.force1 = decoder(b[i - 1]);
+                }
+                if (i >= k || !rendeur.ecrit()) break;
+            }
+            if (lecteur.nourrir(b[i])) rendeur.paire(lecteur.amplitude, lecteur.force1);
+            ++i;
+        }
+        in.avancer(k);
+        n -= k;
+    }
+}
+
+// One unit of whole pairs named by the plan: its first segment drawn, the
+// rest copied when kept; rendered and kept otherwise.
+void rendreUnite(Lecture& in, const EtapePlan& e, MemoireUnites& memoire, LecteurPaires& lecteur, Rendeur& rendeur) {
+    MemoireUnites::Unite& u = memoire.unite(e.unite);
+    if (u.gardee && u.taille == e.taille) {
+        rendeur.paire(u.niveau, u.duree);
+        rendeur.copier(memoire.octets(u), u.octets);
+        rendeur.fixerPrecedent(u.niveauFin);
+        lecteur.amplitude = u.niveauFin;
+        lecteur.force1 = u.dureeFin;
+        in.sauter(e.taille);
+        return;
+    }
+    rendreOctets(in, 2, lecteur, rendeur);
+    const int niveau = lecteur.amplitude, duree = lecteur.force1;
+    const std::size_t marque = rendeur.position();
+    const unsigned vidages = rendeur.vidages();
+    rendreOctets(in, e.taille - 2, lecteur, rendeur);
+    if (!u.gardee && rendeur.vidages() == vidages && rendeur.ecrit()) {
+        u.taille = e.taille;
+        u.niveau = niveau;
+        u.duree = duree;
+        u.niveauFin = lecteur.amplitude;
+        u.dureeFin = lecteur.force1;
+        memoire.garder(u, rendeur.depuis(marque), rendeur.position() - marque);
+    }
+}
 
 }  // namespace
 
 bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
-                Faute& faute) {
+                Faute& faute, std::FILE* plan) {
     LecteurPaires lecteur(niveauRepos);
     Rendeur rendeur(out);
-    unsigned char bloc[tailleBloc];
-    std::size_t lus;
-    while (rendeur.ecrit() && (lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) {
-        std::size_t i = 0;
-        while (i < lus && rendeur.ecrit()) {
-            // Two codes with no pair open close a pair at once: the common
-            // case, taken without the reader's state.
-            if (lecteur.assemble == 0) {
-                const std::size_t pris = rendeur.paires(bloc + i, lus - i);
-                if (pris > 0) {
-                    i += pris;
-                    lecteur.amplitude = decoder(bloc[i - 2]);
-                    lecteur.force1 = decoder(bloc[i - 1]);
-                }
-                if (i >= lus || !rendeur.ecrit()) break;
-            }
-            if (lecteur.nourrir(bloc[i])) rendeur.paire(lecteur.amplitude, lecteur.force1);
-            ++i;
+    Lecture lecture(in);
+    if (plan) {
+        MemoireUnites memoire;
+        EtapePlan e;
+        while (rendeur.ecrit() && std::fread(&e, sizeof e, 1, plan) == 1) {
+            // A unit taken whole needs no pair open before it; one of two
+            // bytes or fewer has nothing to keep.
+            if (e.unite == EtapePlan::brute || lecteur.assemble != 0 || e.taille <= 2)
+                rendreOctets(lecture, e.taille, lecteur, rendeur);
+            else
+                rendreUnite(lecture, e, memoire, lecteur, rendeur);
         }
     }
+    // Whatever no plan covered: all of it without one.
+    rendreOctets(lecture, UINT64_MAX, lecteur, rendeur);
     const bool ecrit = rendeur.ecrit() && rendeur.vider();
     if (!ecrit) return echouer(faute, Faute::fichier, nomSortie);
     if (std::ferror(in)) return echouer(faute, Faute::fichier, nomEntree);
@@ -396,7 +532,7 @@ bool fonctionconvertisseur(int argc, char* argv[], Faute& faute) {
     return FonctionEntete(argc, argv, faute) && ajouterEchantillons("tampon.dp", "rendu1.wav", faute);
 }
 
-bool fonctionconvertisseur(int, char*[], Faute& faute, std::uint64_t n) {
+bool fonctionconvertisseur(int, char*[], Faute& faute, std::uint64_t n, std::FILE* plan) {
     const char* const entree = "tampon.dp";
     const char* const sortie = "rendu1.wav";
     // As the header pass: the buffer file opened, the count checked, and only
@@ -414,7 +550,7 @@ bool fonctionconvertisseur(int, char*[], Faute& faute, std::uint64_t n) {
         unsigned char octets[44];
         entete(static_cast<std::uint32_t>(n), octets);
         ok = (std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, sortie)) &&
-             rendreFlux(in, entree, out, sortie, faute);
+             rendreFlux(in, entree, out, sortie, faute, plan);
         if (std::fclose(out) != 0 && ok) ok = echouer(faute, Faute::fichier, sortie);
     }
     std::fclose(in);

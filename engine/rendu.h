@@ -41,6 +41,15 @@ inline std::int16_t sonEntendu(int v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v ^ 0x8080));
 }
 
+// One span of "tampon.dp" in the order of the file, as the assembly wrote it:
+// a unit of whole pairs of codes, by a number the same file always gets
+// within a run, or bytes to take as they come.
+struct EtapePlan {
+    static constexpr std::uint32_t brute = 0xFFFFFFFF;
+    std::uint32_t unite;   // brute, or the unit's number
+    std::uint32_t taille;  // bytes
+};
+
 // Samples that 32-bit WAV sizes can describe: 2 x n + 36 must fit in 32 bits.
 constexpr std::uint64_t maxEchantillons = 2147483629;
 
@@ -51,9 +60,11 @@ bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute
 void entete(std::uint32_t n, unsigned char* octets);
 
 // Reads a coded stream from its current position with the reader started at
-// the rest level and appends the samples of every pair to out.
+// the rest level and appends the samples of every pair to out. With the plan
+// the assembly made of the stream, a unit met again is copied rather than
+// drawn again, to the same bytes.
 bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
-                Faute& faute);
+                Faute& faute, std::FILE* plan = nullptr);
 
 // The header pass over a coded file, then the output created afresh with its
 // header. Refuses before touching the output when the count is too large.
@@ -71,9 +82,9 @@ bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Fa
 bool FonctionEntete(int argc, char* argv[], Faute& faute);
 bool fonctionconvertisseur(int argc, char* argv[], Faute& faute);
 
-// The same with the sample count already known from the assembly of
+// The same with the sample count and the plan (or null) from the assembly of
 // "tampon.dp": no header pass, one reading of "tampon.dp". The faults, their
 // order and the files left are those of the two-pass stage.
-bool fonctionconvertisseur(int argc, char* argv[], Faute& faute, std::uint64_t echantillons);
+bool fonctionconvertisseur(int argc, char* argv[], Faute& faute, std::uint64_t echantillons, std::FILE* plan);
 
 }  // namespace voxcat

@@ -51,14 +51,16 @@ std::size_t ecrireTout(int fd, const unsigned char* p, std::size_t n) {
 // run that wrote each unit the moment it named it.
 class Assembleur {
 public:
-    Assembleur(std::FILE* trace, Faute& faute)
-        : trace_(trace), faute_(faute), tampon_(new unsigned char[tailleTampon]) {
+    Assembleur(std::FILE* trace, Faute& faute, std::FILE* plan)
+        : trace_(trace), faute_(faute), plan_(plan), tampon_(new unsigned char[tailleTampon]) {
         lignes_.reserve(tailleTampon);
         compter(preambule, sizeof preambule);
+        noterPlan(etapeBrute, sizeof preambule);
     }
 
     // The samples "tampon.dp" renders to, as the header pass would count them.
     std::uint64_t echantillons() const { return echantillons_; }
+    bool planEntier() const { return plan_ != nullptr; }
     ~Assembleur() {
         if (fd_ >= 0) close(fd_);
     }
@@ -123,6 +125,7 @@ private:
         enum Etat { inconnue, gardee, relue } etat = inconnue;
         std::size_t debut = 0, taille = 0;  // in memoire_, when gardee
         Compte compte{};
+        std::uint32_t numero = EtapePlan::brute;  // for the plan
     };
     struct Borne {
         std::size_t finTampon, finTrace;  // where a unit's bytes and its trace line end
@@ -133,6 +136,20 @@ private:
         std::size_t debut, taille;
         Compte compte;
     };
+
+    // The plan: every span of "tampon.dp" in order, as a unit of the store
+    // (its number in fichiers_) or as bytes to take as they come.
+    static constexpr std::uint32_t etapeBrute = EtapePlan::brute;
+    void noterPlan(std::uint32_t unite, std::size_t taille) {
+        if (!plan_ || taille == 0) return;
+        const EtapePlan e{unite, static_cast<std::uint32_t>(taille)};
+        if (taille > 0xFFFFFFFFu || std::fwrite(&e, sizeof e, 1, plan_) != 1) plan_ = nullptr;  // then no plan at all
+    }
+    // A unit of the store goes into the plan by its number when it is of
+    // whole pairs of codes: the renderer can then take it whole.
+    static std::uint32_t numeroPlan(std::size_t k, const Compte& c) {
+        return c.paires ? static_cast<std::uint32_t>(k) : etapeBrute;
+    }
 
     // 52 x 52 letter pairs, then the space.
     static int indexLettre(int c) { return c <= 'Z' ? c - 'A' : c - 'a' + 26; }
@@ -176,6 +193,7 @@ private:
         } else {
             compter(p, e.taille);
         }
+        noterPlan(e.numero, e.taille);
         // Units kept are never larger than the buffer (lireUnite).
         if (plein_ + e.taille > tailleTampon && !vider()) return false;
         std::memcpy(tampon_.get() + plein_, p, e.taille);
@@ -208,12 +226,14 @@ private:
         struct stat st;
         const bool ordinaire = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         if (ordinaire && e.etat == Entree::inconnue) {
-            for (const Fichier& f : fichiers_)
+            for (std::size_t k = 0; k < fichiers_.size(); ++k) {
+                const Fichier& f = fichiers_[k];
                 if (f.dev == st.st_dev && f.ino == st.st_ino && f.taille == static_cast<std::size_t>(st.st_size)) {
                     close(fd);
-                    e = {Entree::gardee, f.debut, f.taille, f.compte};
+                    e = {Entree::gardee, f.debut, f.taille, f.compte, numeroPlan(k, f.compte)};
                     return poser(e);
                 }
+            }
         }
         // The bytes land in the buffer; a read that fails leaves those before it.
         if (plein_ >= tailleTampon / 2 && !vider()) {
@@ -221,6 +241,7 @@ private:
             return false;
         }
         const std::size_t debut = plein_;
+        std::size_t lus = 0;
         bool entier = true;  // all of the unit's bytes are still in the buffer
         ssize_t n;
         for (;;) {
@@ -236,25 +257,30 @@ private:
             if (n <= 0) break;
             compter(tampon_.get() + plein_, static_cast<std::size_t>(n));
             plein_ += static_cast<std::size_t>(n);
+            lus += static_cast<std::size_t>(n);
         }
         close(fd);
         if (n < 0) return fauteUnite(nom);
-        const std::size_t taille = plein_ - debut;
+        std::uint32_t numero = etapeBrute;
         if (ordinaire && e.etat == Entree::inconnue) {
-            if (entier && memoire_.size() + taille <= tailleMemoire) {
+            if (entier && memoire_.size() + lus <= tailleMemoire) {
                 if (memoire_.capacity() == 0) memoire_.reserve(tailleMemoire);
-                e = {Entree::gardee, memoire_.size(), taille, compteDe(tampon_.get() + debut, taille)};
+                const Compte c = compteDe(tampon_.get() + debut, lus);
+                e = {Entree::gardee, memoire_.size(), lus, c, numeroPlan(fichiers_.size(), c)};
                 memoire_.insert(memoire_.end(), tampon_.get() + debut, tampon_.get() + plein_);
-                fichiers_.push_back({st.st_dev, st.st_ino, e.debut, taille, e.compte});
+                fichiers_.push_back({st.st_dev, st.st_ino, e.debut, lus, c});
+                numero = e.numero;
             } else {
                 e.etat = Entree::relue;
             }
         }
+        noterPlan(numero, lus);
         return finUnite();
     }
 
     std::FILE* trace_;
     Faute& faute_;
+    std::FILE* plan_;                           // null once a write to it failed
     int fd_ = -1;                               // "tampon.dp", open for appending
     std::unique_ptr<unsigned char[]> tampon_;   // bytes for "tampon.dp" not written yet
     std::size_t plein_ = 0;
@@ -277,11 +303,11 @@ bool creerTampon(Faute& faute) {
     return true;
 }
 
-bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, std::uint64_t* echantillons) {
+bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, Releve* releve) {
     static const LignesTrace lignes;
     std::FILE* texte = std::fopen(chemin, "r");
     if (!texte) return echouer(faute, Faute::texte, chemin);
-    Assembleur assembleur(trace, faute);
+    Assembleur assembleur(trace, faute, releve ? releve->plan : nullptr);
     int compte = 0;   // letters held for the pair being formed: 0 or 1
     int tenue = 0;    // the held letter
     unsigned char bloc[1 << 14];
@@ -313,7 +339,10 @@ bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, std::uin
     std::fclose(texte);
     if (!assembleur.vider()) return false;
     if (!lu) return echouer(faute, Faute::texte, chemin);
-    if (echantillons) *echantillons = assembleur.echantillons();
+    if (releve) {
+        releve->echantillons = assembleur.echantillons();
+        if (!assembleur.planEntier() || (releve->plan && std::fflush(releve->plan) != 0)) releve->plan = nullptr;
+    }
     return true;
 }
 

@@ -20,9 +20,15 @@ int main(int argc, char* argv[]) {
     voxcat::Faute faute;
     if (!voxcat::creerTampon(faute)) return echec(faute);
     if (argc < 2) return EXIT_FAILURE;
-    std::uint64_t echantillons = 0;
-    if (!voxcat::assemblerTexte(argv[1], stdout, faute, &echantillons)) return echec(faute);
-    // The count comes from the assembly: the renderer reads "tampon.dp" once.
-    if (!voxcat::fonctionconvertisseur(argc, argv, faute, echantillons)) return echec(faute);
+    // The assembly counts the samples and writes down which unit lies where
+    // (in a scratch file that goes with the process), so that the renderer
+    // reads "tampon.dp" once and copies a unit's samples when it meets it again.
+    voxcat::Releve releve;
+    releve.plan = std::tmpfile();
+    std::FILE* const plan = releve.plan;
+    if (!voxcat::assemblerTexte(argv[1], stdout, faute, &releve)) return echec(faute);
+    if (releve.plan) std::rewind(releve.plan);
+    if (!voxcat::fonctionconvertisseur(argc, argv, faute, releve.echantillons, releve.plan)) return echec(faute);
+    if (plan) std::fclose(plan);
     return EXIT_SUCCESS;
 }

@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     char* sortie = nullptr;
     std::size_t longueur = 0;
     std::FILE* flux = open_memstream(&sortie, &longueur);
-    std::uint64_t compte = 0;
-    const bool ok = voxcat::assemblerTexte("texte.txt", flux, faute, &compte);
+    voxcat::Releve releve;
+    const bool ok = voxcat::assemblerTexte("texte.txt", flux, faute, &releve);
+    const std::uint64_t compte = releve.echantillons;
     std::fclose(flux);
     const std::string obtenue(sortie, longueur);
     std::free(sortie);

@@ -180,6 +180,40 @@ TEST(voxcat, unites_de_tous_octets_repetees) {
     }
 }
 
+TEST(voxcat, rendu_comme_dp_a_wav) {
+    // A unit met again is copied, not drawn again: "rendu1.wav" must still be
+    // what rendering "tampon.dp" on its own gives (dp-a-wav, which has no
+    // plan of the units). Units of whole pairs, of odd length, with 255s,
+    // empty, long enough to cross the output buffer, and links.
+    std::string longue;
+    for (int i = 0; i < 6000; ++i) longue += octets({(i * 37) % 255, 1 + (i * 11) % 40});
+    const struct {
+        const char* nom;
+        std::string octets;
+    } unites[] = {
+        {"ab.dp", octets({0xC0, 0x0C, 0x40, 0x14, 0x80, 0x03})},
+        {"cd.dp", octets({0x20, 0x01, 0x21, 0x02, 0x22, 0x01})},
+        {"ef.dp", octets({0x90})},
+        {"gh.dp", octets({0x33, 0x05, 0xFF, 0x44, 0x06})},
+        {"ij.dp", ""},
+        {"kl.dp", longue},
+        {" .dp", octets({0x80, 0x08, 0x81, 0x01})},
+    };
+    Dossier d;
+    for (const auto& u : unites) d.ecrire(u.nom, u.octets);
+    std::filesystem::create_symlink("ab.dp", d / "AB.dp");
+    std::string texte;
+    const char* mots[] = {"abcd", "cdab", "efab", "ghcd", "ijab", "klab", "ABkl", "abefcd", "efef", "cdcdcd"};
+    for (int i = 0; i < 300; ++i) texte += std::string(mots[(i * 7) % 10]) + (i % 3 ? " " : "\n");
+    d.ecrire("vocal.txt", texte);
+    ASSERT_EQ(voxcat(d).statut, 0);
+    const auto r = essai::lancer(DP_A_WAV_BIN, {"tampon.dp", "seul.wav"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::string rendu = d.lire("rendu1.wav"), seul = d.lire("seul.wav");
+    EXPECT_GT(rendu.size(), 1000000u);
+    EXPECT_TRUE(rendu == seul) << rendu.size() << " bytes against " << seul.size();
+}
+
 TEST(voxcat, octet_255_apres_le_preambule) {
     // The preamble pair is closed, so a lone 255 repeats it: two more samples at rest.
     Dossier d;
