@@ -4,8 +4,9 @@
 # our own machines have installed that deps.sh does not install. Slow (package
 # downloads, two builds, fuzzing): not for CI. Run as root.
 #
-# Usage: scripts/fresh-check.sh [--root-only] [REF]   (REF defaults to main)
+# Usage: scripts/fresh-check.sh [--root-only | --speak-only] [REF]   (REF defaults to main)
 #   --root-only   only make the cached pristine root, then stop
+#   --speak-only  run scripts/speak.sh alone (the quicker check)
 #
 # The pristine root (debootstrap --variant=minbase bookworm) is kept as a
 # tarball in $VOXCAT_FRESH_CACHE (default ~/.cache/voxcat) and reused; each
@@ -16,7 +17,11 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 
 seulement_racine=0
-if [ "${1:-}" = "--root-only" ]; then seulement_racine=1; shift; fi
+commandes='echo "== scripts/speak.sh"; scripts/speak.sh; echo "== scripts/test.sh"; scripts/test.sh'
+case "${1:-}" in
+  --root-only) seulement_racine=1; shift ;;
+  --speak-only) commandes='echo "== scripts/speak.sh"; scripts/speak.sh'; shift ;;
+esac
 ref=${1:-main}
 
 [ "$(id -u)" -eq 0 ] || { echo "fresh-check.sh: run as root (debootstrap, chroot)" >&2; exit 2; }
@@ -88,14 +93,12 @@ unshare --mount --pid --fork --propagation private -- bash -c '
   mount -t tmpfs tmpfs "$r/tmp"
   exec chroot "$r" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "set -e; cd /root/voxcat
-      echo \"== scripts/speak.sh\"; scripts/speak.sh
-      echo \"== scripts/test.sh\"; scripts/test.sh"
-' verif "$r" 2>&1 | tee "$travail.log"
+    bash -c "set -e; cd /root/voxcat; $2"
+' verif "$r" "$commandes" 2>&1 | tee "$travail.log"
 statut=${PIPESTATUS[0]}
 set -e
 if [ "$statut" -eq 0 ]; then
-  echo "fresh-check: both commands passed in a fresh bookworm root (log: $travail.log)"
+  echo "fresh-check: passed in a fresh bookworm root (log: $travail.log)"
 else
   echo "fresh-check: FAILED with status $statut (log: $travail.log)" >&2
 fi
