@@ -1,10 +1,10 @@
-// encodeur-bench: SNR, bytes per second and speed of the encoder on French speech made by espeak-ng.
+// encodeur-bench: MCD, SNR, bytes per second and speed of the encoder on French speech made by espeak-ng.
 //
-// Usage: encodeur-bench [--runs N] [QUALITE...]   (default: qualities 3 5 7 9, 3 runs)
+// Usage: encodeur-bench [--runs N] [QUALITE...]   (default: qualities 4 6 8 10, 3 runs)
 // It speaks a few sentences with espeak-ng into a fresh directory under
 // $TMPDIR, reads each clip as wav-a-dp does (44100 Hz, peak-normalized to the
-// same level), encodes it at every quality and prints, per quality, the SNR
-// over all clips, the unit bytes per second of speech and the speed as
+// same level), encodes it at every quality and prints, per quality, the mean
+// MCD of the clips, the SNR over all clips, the unit bytes per second of speech and the speed as
 // seconds of speech encoded per second of CPU time on one core (median of
 // the runs, interleaved with the other qualities).
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "mcd.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main(int argc, char* argv[]) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) essais = std::max(1, std::atoi(argv[++i]));
         else qualites.push_back(std::atof(argv[i]));
     }
-    if (qualites.empty()) qualites = {3, 5, 7, 9};
+    if (qualites.empty()) qualites = {4, 6, 8, 10};
 
     std::string dossier = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/encodeur-bench-XXXXXX");
     if (!mkdtemp(dossier.data())) {
@@ -80,7 +81,7 @@ int main(int argc, char* argv[]) {
                 clips.size(), secondes, essais);
 
     struct Mesure {
-        double snr = 0, octetsParSeconde = 0;
+        double mcd = 0, snr = 0, octetsParSeconde = 0;
         std::vector<double> vitesses;
     };
     std::vector<Mesure> mesures(qualites.size());
@@ -88,26 +89,30 @@ int main(int argc, char* argv[]) {
         for (std::size_t q = 0; q < qualites.size(); ++q) {
             voxcat::ReglagesEncodeur reglages;
             reglages.qualite = qualites[q];
-            double signal = 0, bruit = 0, octets = 0, cpu = 0;
+            double signal = 0, bruit = 0, octets = 0, cpu = 0, mcd = 0;
             for (const auto& clip : clips) {
                 const double debut = tempsProcesseur();
                 const voxcat::Unite u = voxcat::encoderUnite(clip, reglages);
                 cpu += tempsProcesseur() - debut;
                 octets += u.octets.size();
+                const std::vector<float> entendu(u.entendu.begin(), u.entendu.end());
+                mcd += voxcat::distanceMel(clip, voxcat::frequenceUnites, entendu, voxcat::frequenceUnites).mcd;
                 for (std::size_t i = 0; i < clip.size(); ++i) {
                     signal += static_cast<double>(clip[i]) * clip[i];
-                    bruit += (u.entendu[i] - clip[i]) * (u.entendu[i] - static_cast<double>(clip[i]));
+                    const double e = u.entendu[i] - voxcat::decalageRepos - static_cast<double>(clip[i]);
+                    bruit += e * e;
                 }
             }
+            mesures[q].mcd = mcd / clips.size();
             mesures[q].snr = 10 * std::log10(signal / bruit);
             mesures[q].octetsParSeconde = octets / secondes;
             mesures[q].vitesses.push_back(secondes / cpu);
         }
 
-    std::printf("| -q | SNR (dB) | bytes/s | x real time, one core |\n|---|---|---|---|\n");
+    std::printf("| -q | MCD, mean | SNR (dB) | bytes/s | x real time, one core |\n|---|---|---|---|---|\n");
     for (std::size_t q = 0; q < qualites.size(); ++q)
-        std::printf("| %g | %.2f | %.0f | %.2f |\n", qualites[q], mesures[q].snr, mesures[q].octetsParSeconde,
-                    mediane(mesures[q].vitesses));
-    std::printf("\ntarget: >= 27 dB at <= 20000 bytes/s, >= 1x real time\n");
+        std::printf("| %g | %.2f | %.2f | %.0f | %.2f |\n", qualites[q], mesures[q].mcd, mesures[q].snr,
+                    mesures[q].octetsParSeconde, mediane(mesures[q].vitesses));
+    std::printf("\nPer clip and against the targets: qualite-bench\n");
     return 0;
 }

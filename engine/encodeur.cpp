@@ -203,6 +203,7 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
             tn.clear();
         }
         if (t == N) break;
+        if (r.avancement && t % frequenceUnites == 0) r.avancement(static_cast<double>(t) / N);
         const Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
         const int fin = std::min(dureeMax, N - t);
         // The recording from t through the filter, from rest.

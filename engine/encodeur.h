@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct ReglagesEncodeur {
     // b of the error weighting 1 + b z^-1: how much less an error counts
     // towards 22 kHz than in the band of speech; 0 for a flat error.
     double ponderation = 0.95;
+    // Called now and then with the share of the recording done, 0 to 1.
+    std::function<void(double)> avancement;
 };
 
 struct Unite {

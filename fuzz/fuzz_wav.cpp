@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "mcd.h"
 #include "paire.h"
 #include "rendu.h"
 #include "temp_fuzz.h"
@@ -60,5 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     verifier(entendu.size() == son.size(), "the unit is not as long as the recording");
     verifier(entendu == unite.entendu, "the encoder's idea of the sound differs from the engine's");
     verifier(!std::isnan(unite.snr), "SNR is not a number");
+
+    // The MCD wav-a-dp prints: a distance, or no number when a sound is too short.
+    const std::vector<float> rendu(entendu.begin(), entendu.end());
+    const double mcd = voxcat::distanceMel(son, voxcat::frequenceUnites, rendu, voxcat::frequenceUnites).mcd;
+    verifier(std::isnan(mcd) || (std::isfinite(mcd) && mcd >= 0), "MCD neither a distance nor absent");
     return 0;
 }

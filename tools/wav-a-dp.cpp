@@ -1,4 +1,8 @@
 // wav-a-dp: encodes a recording into a unit file and says how close the unit sounds to it.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,12 +10,31 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "mcd.h"
 #include "patron.h"
 
 namespace {
 
 constexpr double crete = 32000;       // peak after normalizing, inside what level codes reach
 constexpr double seuilSilence = 0.01; // trimming cuts what stays below 1 % of the peak
+
+// On a terminal, the share done and the time left, on one line that the
+// end clears; nothing when standard error goes elsewhere.
+void montrerAvancement(voxcat::ReglagesEncodeur& reglages) {
+    if (!isatty(STDERR_FILENO)) return;
+    const auto debut = std::chrono::steady_clock::now();
+    reglages.avancement = [debut](double fait) {
+        const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        if (fait <= 0) {
+            std::fprintf(stderr, "\rencodage: 0 %%");
+        } else {
+            const long reste = std::lround(ecoule * (1 - fait) / fait);
+            std::fprintf(stderr, "\rencodage: %d %%, encore %ld min %02ld s ", static_cast<int>(fait * 100),
+                         reste / 60, reste % 60);
+        }
+        std::fflush(stderr);
+    };
+}
 
 int usage() {
     std::fprintf(stderr,
@@ -60,13 +83,18 @@ int main(int argc, char* argv[]) {
     }
     if (normaliser) voxcat::normaliser(son, crete);
 
+    montrerAvancement(reglages);
     const voxcat::Unite unite = voxcat::encoderUnite(son, reglages);
+    if (reglages.avancement) std::fprintf(stderr, "\r\033[K");
     if (!voxcat::ecrireEntier(sortie, unite.octets)) {
         std::fprintf(stderr, "Ce fichier ne va pas %s\n", sortie);
         return EXIT_FAILURE;
     }
     const double secondes = static_cast<double>(son.size()) / voxcat::frequenceUnites;
-    std::printf("%s: %.3f s, %zu octets, %.0f octets/s, SNR %.2f dB\n", sortie, secondes,
-                unite.octets.size(), unite.octets.size() / secondes, unite.snr);
+    // MCD against the recording as encoded: after trimming and normalizing.
+    const std::vector<float> entendu(unite.entendu.begin(), unite.entendu.end());
+    const double mcd = voxcat::distanceMel(son, voxcat::frequenceUnites, entendu, voxcat::frequenceUnites).mcd;
+    std::printf("%s: %.3f s, %zu octets, %.0f octets/s, SNR %.2f dB, MCD %.2f\n", sortie, secondes,
+                unite.octets.size(), unite.octets.size() / secondes, unite.snr, mcd);
     return EXIT_SUCCESS;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "mcd.h"
 #include "outils_test.h"
 
 namespace {
@@ -101,6 +102,8 @@ TEST(wav_a_dp, signaux_encodes_puis_rendus_par_voxcat) {
         ASSERT_EQ(r.statut, 0) << s.nom << r.erreurs;
         EXPECT_NE(r.sortie.find("ab.dp: "), std::string::npos) << s.nom;
         EXPECT_NE(r.sortie.find(" octets/s, SNR "), std::string::npos) << s.nom << r.sortie;
+        // Standard error is no terminal here: no progress, nothing at all.
+        EXPECT_EQ(r.erreurs, "") << s.nom;
         const std::string unite = d.lire("ab.dp");
         ASSERT_EQ(unite.size() % 2, 0u) << s.nom;
         ASSERT_GE(unite.size(), 2u) << s.nom;
@@ -197,6 +200,97 @@ TEST(wav_a_dp, rogner_et_qualite) {
     }
     EXPECT_GT(taille[1], taille[0]);
     EXPECT_GT(snr[1], snr[0] + 2);
+}
+
+// A vowel-like sound: a 140 Hz buzz through two resonances, with a pause
+// before and after.
+std::vector<double> voyelle(double f1, double f2) {
+    std::vector<double> x(static_cast<std::size_t>(0.6 * frequence));
+    double y1[2] = {}, y2[2] = {};
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / frequence;
+        const double source = (i % (frequence / 140) == 0 && t > 0.1 && t < 0.5) ? 1000.0 : 0.0;
+        auto resonance = [](double f, double in, double* y) {
+            const double r = 0.97, c = 2 * r * std::cos(2 * pi * f / frequence);
+            const double out = in + c * y[0] - r * r * y[1];
+            y[1] = y[0];
+            y[0] = out;
+            return out;
+        };
+        x[i] = resonance(f2, resonance(f1, source, y1), y2);
+    }
+    double crete = 0;
+    for (double v : x) crete = std::max(crete, std::fabs(v));
+    for (double& v : x) v *= 20000 / crete;
+    return x;
+}
+
+TEST(mcd, proprietes) {
+    const auto a = voyelle(700, 1200), b = voyelle(300, 2300);
+    const std::vector<float> fa(a.begin(), a.end()), fb(b.begin(), b.end());
+    std::vector<float> quiet(fa), lente, plus;
+    for (float& v : quiet) v *= 0.05f;
+    for (std::size_t i = 0; i < fa.size(); ++i) lente.insert(lente.end(), 2, fa[i]);  // the same at 22050 Hz
+    plus = std::vector<float>(frequence / 2, 0.0f);                                   // half a second more of pause
+    plus.insert(plus.end(), fa.begin(), fa.end());
+    struct {
+        const char* quoi;
+        const std::vector<float>& essai;
+        int frequence;
+        double mcdMin, mcdMax, rapport;
+    } cas[] = {
+        {"itself", fa, frequence, 0, 1e-9, 1},
+        {"quieter: loudness does not count", quiet, frequence, 0, 1e-3, 1},
+        {"longer pause: trimmed", plus, frequence, 0, 1e-3, 1},
+        {"same sound at another rate", lente, 2 * frequence, 0, 1, 1},
+        {"another vowel", fb, frequence, 15, 200, 1},
+    };
+    for (const auto& c : cas) {
+        const auto d = voxcat::distanceMel(fa, frequence, c.essai, c.frequence);
+        EXPECT_GE(d.mcd, c.mcdMin) << c.quoi;
+        EXPECT_LE(d.mcd, c.mcdMax) << c.quoi;
+        EXPECT_NEAR(d.rapportDurees, c.rapport, 0.02) << c.quoi;
+    }
+    // Shorter than one 25 ms frame: no distance.
+    EXPECT_TRUE(std::isnan(voxcat::distanceMel(fa, frequence, std::vector<float>(100, 1000.0f), frequence).mcd));
+}
+
+TEST(wav_a_dp, mcd_affichee) {
+    // The MCD it prints is that of what voxcat renders against the recording.
+    const auto x = voyelle(500, 1500);
+    Dossier d;
+    ecrireWav(d / "son.wav", x);
+    const auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ab.dp"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const auto pos = r.sortie.find(", MCD ");
+    ASSERT_NE(pos, std::string::npos) << r.sortie;
+    const double affichee = std::stod(r.sortie.substr(pos + 6));
+    const auto y = parVoxcat(d, d.lire("ab.dp"));
+    const std::vector<float> fx(x.begin(), x.end()), fy(y.begin(), y.end());
+    EXPECT_NEAR(affichee, voxcat::distanceMel(fx, frequence, fy, frequence).mcd, 0.05);
+
+    // More quality sounds closer.
+    double mcd[2];
+    const char* q[2] = {"2", "12"};
+    for (int i = 0; i < 2; ++i) {
+        const auto s = essai::lancer(WAV_A_DP_BIN, {"-q", q[i], "son.wav", "ab.dp"}, d.chemin());
+        ASSERT_EQ(s.statut, 0) << s.erreurs;
+        mcd[i] = std::stod(s.sortie.substr(s.sortie.find(", MCD ") + 6));
+    }
+    EXPECT_LT(mcd[1], mcd[0] - 3);
+}
+
+TEST(wav_a_dp, avancement_sur_un_terminal) {
+    // Through script(1), standard error is a terminal: the share done and the
+    // time left, on one line cleared at the end; standard output as ever.
+    Dossier d;
+    ecrireWav(d / "son.wav", genere(3, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); }));
+    const auto r = essai::lancer("/usr/bin/script", {"-qec", std::string(WAV_A_DP_BIN) + " son.wav ab.dp", "/dev/null"},
+                                 d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("\rencodage: 0 %"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\rencodage: 66 %, encore 0 min "), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\r\033[Kab.dp: 3.000 s, "), std::string::npos) << r.sortie;
 }
 
 // A 0.1 s tone in "son.wav", kept to its first garder bytes (0: all of it),
