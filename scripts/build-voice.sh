@@ -5,7 +5,7 @@
 # none of this: the voice is committed. Builds the builder first (what it
 # needs: scripts/deps.sh voice). Same table, same bytes.
 # Usage: scripts/build-voice.sh [BUILD_DIR] [VOICE_DIR]
-#   QUALITE=20 (the encoder's -q, the committed voice's), FILS=$(nproc) encoding threads
+#   QUALITE=15 (the encoder's -q, the committed voice's), FILS=$(nproc) encoding threads
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=${1:-$racine/build}
@@ -19,7 +19,9 @@ trap 'rm -f "$journal"' EXIT
 cmake --build "$construit" -j"$(nproc)" --target construire-voix >"$journal" 2>&1 ||
   { cat "$journal" >&2; echo "build-voice.sh: construire-voix did not build" >&2; exit 1; }
 
-options=(-j "${FILS:-$(nproc)}" -q "${QUALITE:-20}")
+# Above the encoder's default: at 15 the coding costs about 3 dB of MCD
+# against espeak-ng instead of 7 (bench/francais.sh).
+options=(-j "${FILS:-$(nproc)}" -q "${QUALITE:-15}")
 mkdir -p "$voix"
 # Progress, when stderr is a terminal, comes from the builder itself.
 "$construit/tools/construire-voix" "${options[@]}" "$table" "$voix"

@@ -76,8 +76,9 @@ TEST(construire_voix, coupes_aux_phonemes) {
         EXPECT_LE(x.size(), 441u * 30) << u;
         // It ends where the next phoneme begins: no silence after it.
         EXPECT_GT(crete(x, x.size() - 441, x.size() - 22), c / 20) << u;
-        if (u == "ta") {
-            // t's closure is silence before its burst: in t's unit, not cut away.
+        if (u == "ta" || u == "ks") {
+            // A voiceless stop's closure is silence before its burst: in the
+            // stop's unit, not cut away.
             EXPECT_LT(crete(x, 0, 441), c / 50) << u;
         } else {
             EXPECT_GT(crete(x, 22, 441), c / 50) << u;
