@@ -48,6 +48,7 @@ TEST(construire_voix, petite_table_les_memes_octets_a_chaque_fois) {
     const auto r = construire(d, petiteTable);
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_NE(r.sortie.find("7 units"), std::string::npos) << r.sortie;
+    EXPECT_EQ(r.erreurs, "");  // not a terminal: no progress
     const auto encore = construire(d, petiteTable, "encore");
     ASSERT_EQ(encore.statut, 0) << encore.erreurs;
 
@@ -61,6 +62,20 @@ TEST(construire_voix, petite_table_les_memes_octets_a_chaque_fois) {
     // samples, 254 + 187.
     EXPECT_EQ(d.lire("voix/espace.dp"), essai::octets({128, 1}));
     EXPECT_EQ(d.lire("voix/hh.dp"), essai::octets({128, 254, 128, 187}));
+}
+
+TEST(construire_voix, avancement_sur_un_terminal) {
+    // script gives the builder a terminal; its progress ends with every unit done.
+    Dossier d;
+    d.ecrire("sons.txt", petiteTable);
+    fs::create_directories(d / "voix");
+    const auto r = essai::lancer("/usr/bin/script",
+                                 {"-qec", std::string("'") + CONSTRUIRE_VOIX_BIN + "' --partielle -q 0 sons.txt voix",
+                                  "/dev/null"},
+                                 d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_NE(r.sortie.find("\r7/7 units, 0:00 left"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("7 units, "), std::string::npos) << r.sortie;
 }
 
 TEST(construire_voix, coupes_aux_phonemes) {
