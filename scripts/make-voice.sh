@@ -54,9 +54,12 @@ done
 encoder_un() {
   local f nom
   IFS=$'\t' read -r f nom <<<"$1"
+  # Its messages through a file: wav-a-dp shows no progress of its own
+  # under the script's count of units.
   # shellcheck disable=SC2086  # the options are plain words
-  "$encodeur" $options "$f" "$voix/$nom.dp" >/dev/null
+  "$encodeur" $options "$f" "$voix/$nom.dp" >/dev/null 2>"$travail/$nom.err"
   local etat=$?
+  cat "$travail/$nom.err" >&2
   echo >>"$travail/faits"
   return $etat
 }
