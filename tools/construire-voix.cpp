@@ -284,9 +284,14 @@ bool ecrireWav(const std::string& nom, const std::vector<float>& son) {
 int usage() {
     std::fprintf(stderr,
                  "usage: construire-voix [-q QUALITE] [-j FILS] [-s MOTS_PAR_MINUTE] [--partielle]\n"
+                 "                       [--avant PH] [--apres PH] [--apres-occlusive PH]\n"
                  "                       [--normaliser-chaque] [--wav] TABLE DOSSIER\n"
                  "  TABLE  one unit a line: NAME (two letters, or espace) and its espeak-ng\n"
-                 "         phonemes separated by spaces, or _MS for a pause\n");
+                 "         phonemes separated by spaces, or _MS for a pause\n"
+                 "  --avant, --apres  the carrier's phonemes around the unit (\"@\", \"t @\"),\n"
+                 "         --apres-occlusive after a unit ending in p, t or k (\"@\")\n"
+                 "  --normaliser-chaque  every unit to full scale, not one gain for all\n"
+                 "  --wav  also DOSSIER/NAME.wav, the cut recording\n");
     return 2;
 }
 
