@@ -110,8 +110,9 @@ public:
 
 private:
     static constexpr std::size_t tailleTampon = 1 << 18;
-    // The store holds the voice of a run: a whole voice of 677 units of
-    // 1,000 pair codes fits, and peak memory stays under 4 MiB.
+    // The store keeps units first come, first kept: the few hundred a long
+    // text calls for from the default voice fit, and peak memory stays
+    // under 4 MiB. Units past it are read again each time.
     static constexpr std::size_t tailleMemoire = 2 << 20;
 
     // What a unit adds to the count when no pair is open before it: known

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace essai {
 
 Dossier::Dossier() {
@@ -64,7 +66,14 @@ Resultat lancer(const std::string& programme, const std::vector<std::string>& ar
         if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
             chdir(dossier.c_str()) != 0)
             _exit(127);
-        if (sansDroits && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(127);
+        if (sansDroits && geteuid() == 0) {
+            // Opened while still root: the build tree may lie where nobody
+            // cannot go (a root's clone in /root, mode 0700).
+            const int fd = open(programme.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+            fexecve(fd, argv.data(), environ);
+            _exit(127);
+        }
         execv(programme.c_str(), argv.data());
         _exit(127);
     }
