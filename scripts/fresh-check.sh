@@ -10,7 +10,8 @@
 #
 # The pristine root (debootstrap --variant=minbase bookworm) is kept as a
 # tarball in $VOXCAT_FRESH_CACHE (default ~/.cache/voxcat) and reused; each
-# check unpacks a new copy, so no run sees another's packages. Mounts are made
+# check unpacks a new copy, so no run sees another's packages (the downloaded
+# .deb files are kept in $VOXCAT_FRESH_CACHE/apt, only to save downloads). Mounts are made
 # in a private mount and PID namespace: they, and every process left running
 # inside, go away with it, whatever way the check ends.
 set -euo pipefail
@@ -70,6 +71,7 @@ EOF
 fi
 ((seulement_racine)) && exit 0
 
+mkdir -p "$cache/apt/partial"
 travail=$(mktemp -d "${TMPDIR:-/tmp}/voxcat-fresh.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
 r=$travail/r
@@ -91,10 +93,11 @@ unshare --mount --pid --fork --propagation private -- bash -c '
   mount --rbind /dev "$r/dev"
   mount -t sysfs sysfs "$r/sys"
   mount -t tmpfs tmpfs "$r/tmp"
+  mount --bind "$3" "$r/var/cache/apt/archives"
   exec chroot "$r" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "set -e; cd /root/voxcat; $2"
-' verif "$r" "$commandes" 2>&1 | tee "$travail.log"
+' verif "$r" "$commandes" "$cache/apt" 2>&1 | tee "$travail.log"
 statut=${PIPESTATUS[0]}
 set -e
 if [ "$statut" -eq 0 ]; then
