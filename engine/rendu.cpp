@@ -1,7 +1,10 @@
 // The renderer: S-shaped segments between levels, the WAV header and the render of a coded file.
 #include "rendu.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -218,10 +221,32 @@ void entete(std::uint32_t n, unsigned char* o) {
 
 namespace {
 
+// Writes every piece whole, going on after a short write.
+bool ecrireMorceaux(int fd, iovec* v, int n) {
+    while (n > 0) {
+        const ssize_t k = writev(fd, v, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        std::size_t fait = static_cast<std::size_t>(k);
+        while (n > 0 && fait >= v->iov_len) {
+            fait -= v->iov_len;
+            ++v;
+            --n;
+        }
+        if (n > 0) {
+            v->iov_base = static_cast<unsigned char*>(v->iov_base) + fait;
+            v->iov_len -= fait;
+        }
+    }
+    return true;
+}
+
 // The samples of the pairs, a block at a time into out.
 class Rendeur {
 public:
-    explicit Rendeur(std::FILE* out) : out_(out) {}
+    // Writes go straight to out's descriptor (what out holds is written out
+    // first); a stream without one is written through.
+    explicit Rendeur(std::FILE* out) : out_(out), fd_(fileno(out)) { ecrit_ = std::fflush(out) == 0; }
 
     // Renders the whole pairs of codes at the start of p[0..n), as long as
     // both bytes are codes; returns how many bytes they took. This is where
@@ -270,8 +295,17 @@ public:
         paires(p, 2);
     }
 
-    // Bytes of samples already made, written as they stand.
+    // Bytes of samples already made, written as they stand. Long ones are
+    // not copied: they go out from where they lie, with the buffer around
+    // them, in one writev.
     void copier(const unsigned char* p, std::size_t n) {
+        if (fd_ >= 0 && n >= 512 && ecrit_) {
+            fermerMorceau();
+            morceaux_[nbMorceaux_++] = {const_cast<unsigned char*>(p), n};
+            enAttente_ += n;
+            if (nbMorceaux_ + 2 > maxMorceaux || enAttente_ >= tailleBloc) vider();
+            return;
+        }
         while (n > 0 && ecrit_) {
             if (plein_ == tailleBloc && !vider()) return;
             const std::size_t k = std::min(n, tailleBloc - plein_);
@@ -292,8 +326,15 @@ public:
 
     // The samples so far to out; false once a write has failed.
     bool vider() {
-        ecrit_ = ecrit_ && std::fwrite(sortie_, 1, plein_, out_) == plein_;
-        plein_ = 0;
+        if (fd_ >= 0) {
+            fermerMorceau();
+            ecrit_ = ecrit_ && ecrireMorceaux(fd_, morceaux_, nbMorceaux_);
+        } else {
+            ecrit_ = ecrit_ && std::fwrite(sortie_, 1, plein_, out_) == plein_;
+        }
+        plein_ = debutMorceau_ = 0;
+        nbMorceaux_ = 0;
+        enAttente_ = 0;
         ++vidages_;
         return ecrit_;
     }
@@ -303,7 +344,19 @@ private:
     // Room for one more segment, its last group written whole.
     static constexpr std::size_t limite = tailleBloc - 2 * (maxParSegment + 2 * MemoireSegments::groupe);
 
+    // The buffer since the last piece queued becomes a piece of its own.
+    void fermerMorceau() {
+        if (plein_ > debutMorceau_) morceaux_[nbMorceaux_++] = {sortie_ + debutMorceau_, plein_ - debutMorceau_};
+        debutMorceau_ = plein_;
+    }
+
+    static constexpr int maxMorceaux = 256;
+
     std::FILE* out_;
+    int fd_;
+    iovec morceaux_[maxMorceaux];  // what goes out at the next writev, in order
+    int nbMorceaux_ = 0;
+    std::size_t debutMorceau_ = 0, enAttente_ = 0;
     MemoireSegments memoire_;
     int precedent_ = niveauDepart / 256;  // the previous level, as a level code
     unsigned char sortie_[tailleBloc];
