@@ -245,6 +245,9 @@ void entrelacer(std::vector<Serie*> series, int tours) {
             // A fresh output each time: truncating the last run's gigabyte is not this run's work.
             if (!s->sortie.empty()) unlink(s->sortie.c_str());
             if (!s->tampon.empty()) unlink(s->tampon.c_str());
+            // Nor is writing back the previous run's gigabyte: every run
+            // starts with nothing waiting for the disk.
+            sync();
             s->mesures.push_back(s->lancer());
             if (!s->sortie.empty()) s->audio = duree(s->sortie);
         }
