@@ -1,6 +1,7 @@
 // Fuzzes voxcat's text scan: any text, a small unit set, the trace and "tampon.dp"
 // compared with what the text calls for, worked out here letter by letter,
-// and the sample count made on the way compared with the header pass's.
+// the sample count made on the way compared with the header pass's, and the
+// render through the plan of the units compared with the plain one.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -85,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     std::size_t longueur = 0;
     std::FILE* flux = open_memstream(&sortie, &longueur);
     voxcat::Releve releve;
+    std::FILE* const plan = std::tmpfile();
+    releve.plan = plan;
     const bool ok = voxcat::assemblerTexte("texte.txt", flux, faute, &releve);
     const std::uint64_t compte = releve.echantillons;
     std::fclose(flux);
@@ -103,6 +106,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
         verifier(f && voxcat::compterEchantillons(f, "tampon.dp", attendu, f2), "cannot count tampon.dp");
         std::fclose(f);
         verifier(compte == attendu, "the assembly's sample count is not the header pass's");
+
+        // Rendered with the plan (units met again copied) and without: the same bytes.
+        verifier(releve.plan != nullptr, "no plan");
+        std::rewind(releve.plan);
+        auto rendre = [](std::FILE* p) {
+            std::FILE* in = std::fopen("tampon.dp", "rb");
+            std::FILE* out = std::tmpfile();
+            voxcat::Faute f3;
+            verifier(in && out && voxcat::rendreFlux(in, "tampon.dp", out, "sortie", f3, p), "cannot render");
+            std::fclose(in);
+            std::string octets;
+            std::rewind(out);
+            char bloc[1 << 14];
+            std::size_t n;
+            while ((n = std::fread(bloc, 1, sizeof bloc, out)) > 0) octets.append(bloc, n);
+            std::fclose(out);
+            return octets;
+        };
+        verifier(rendre(releve.plan) == rendre(nullptr), "the render with the plan differs from the plain render");
     }
+    if (plan) std::fclose(plan);
     return 0;
 }
