@@ -20,6 +20,7 @@
 
 #include "encodeur.h"
 #include "mcd.h"
+#include "mesures.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ const char* const phrases[] = {
 };
 
 constexpr double crete = 32000;  // as wav-a-dp normalizes
-
-double tempsProcesseur() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 

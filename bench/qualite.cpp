@@ -23,6 +23,7 @@
 
 #include "encodeur.h"
 #include "mcd.h"
+#include "mesures.h"
 
 namespace {
 
@@ -60,17 +61,6 @@ struct Clip {
 struct Mesure {
     double mcd = 0, snr = 0, octetsParSeconde = 0, vitesse = 0;
 };
-
-double tempsProcesseur() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 Mesure mesurer(const Clip& c, double qualite, int essais) {
     voxcat::ReglagesEncodeur reglages;
