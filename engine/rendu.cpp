@@ -491,8 +491,9 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
     LecteurPaires lecteur(niveauRepos);
     Rendeur rendeur(out);
     Lecture lecture(in);
+    // Lives until the last write: pieces of it may still wait in the rendeur's queue.
+    MemoireUnites memoire;
     if (plan) {
-        MemoireUnites memoire;
         EtapePlan e;
         while (rendeur.ecrit() && std::fread(&e, sizeof e, 1, plan) == 1) {
             // A unit taken whole needs no pair open before it; one of two

@@ -197,6 +197,7 @@ TEST(voxcat, rendu_comme_dp_a_wav) {
         {"gh.dp", octets({0x33, 0x05, 0xFF, 0x44, 0x06})},
         {"ij.dp", ""},
         {"kl.dp", longue},
+        {"mn.dp", octets({0x10, 0xFE, 0xF0, 0xFE, 0x80, 0xFE})},
         {" .dp", octets({0x80, 0x08, 0x81, 0x01})},
     };
     Dossier d;
@@ -205,6 +206,7 @@ TEST(voxcat, rendu_comme_dp_a_wav) {
     std::string texte;
     const char* mots[] = {"abcd", "cdab", "efab", "ghcd", "ijab", "klab", "ABkl", "abefcd", "efef", "cdcdcd"};
     for (int i = 0; i < 300; ++i) texte += std::string(mots[(i * 7) % 10]) + (i % 3 ? " " : "\n");
+    texte += "mnmn";  // the last unit copied from the store, long enough to go out by writev at the very end
     d.ecrire("vocal.txt", texte);
     ASSERT_EQ(voxcat(d).statut, 0);
     const auto r = essai::lancer(DP_A_WAV_BIN, {"tampon.dp", "seul.wav"}, d.chemin());
