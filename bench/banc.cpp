@@ -30,6 +30,7 @@
 #include <tuple>
 #include <vector>
 
+#include "encodeur.h"
 #include "paire.h"
 
 extern char** environ;
@@ -473,9 +474,10 @@ std::vector<LigneEncodeur> mesurerEncodeur(const std::string& d, const std::stri
     lancer(d, {"espeak-ng", "-w", enregistrement, phraseEncodeur});
     const double secondes = duree(d + "/" + enregistrement);
     std::vector<LigneEncodeur> lignes;
-    for (int q : {0, 5, 10, 15, 20}) {
+    const int defaut = static_cast<int>(voxcat::ReglagesEncodeur{}.qualite);
+    for (int q : {0, defaut, 10, 15, 20}) {
         LigneEncodeur l;
-        l.reglage = "-q " + std::to_string(q) + (q == 5 ? " (default)" : "");
+        l.reglage = "-q " + std::to_string(q) + (q == defaut ? " (default)" : "");
         const std::string unite = "q" + std::to_string(q) + ".dp", compte = d + "/wav-a-dp.txt";
         std::vector<double> murs;
         for (int t = 0; t < std::min(tours, 3); ++t)
