@@ -79,6 +79,7 @@ int main(int argc, char* argv[]) {
         for (std::size_t q = 0; q < qualites.size(); ++q) {
             voxcat::ReglagesEncodeur reglages;
             reglages.qualite = qualites[q];
+            reglages.debitMax = 0;  // each quality as asked, as wav-a-dp -q does
             double signal = 0, bruit = 0, octets = 0, cpu = 0, mcd = 0;
             for (const auto& clip : clips) {
                 const double debut = tempsProcesseur();

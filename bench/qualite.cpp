@@ -59,12 +59,16 @@ struct Clip {
 };
 
 struct Mesure {
-    double mcd = 0, snr = 0, octetsParSeconde = 0, vitesse = 0;
+    double mcd = 0, snr = 0, octetsParSeconde = 0, vitesse = 0, qualite = 0;
 };
 
-Mesure mesurer(const Clip& c, double qualite, int essais) {
+// At the encoder's defaults, or at a quality kept whatever it costs (as wav-a-dp -q does).
+Mesure mesurer(const Clip& c, int essais, const double* qualite = nullptr) {
     voxcat::ReglagesEncodeur reglages;
-    reglages.qualite = qualite;
+    if (qualite) {
+        reglages.qualite = *qualite;
+        reglages.debitMax = 0;
+    }
     std::vector<double> vitesses;
     voxcat::Unite u;
     for (int e = 0; e < essais; ++e) {
@@ -78,6 +82,7 @@ Mesure mesurer(const Clip& c, double qualite, int essais) {
     m.snr = u.snr;
     m.octetsParSeconde = u.octets.size() / c.secondes();
     m.vitesse = mediane(vitesses);
+    m.qualite = u.qualite;
     return m;
 }
 
@@ -144,13 +149,15 @@ int main(int argc, char* argv[]) {
                 "(c1..c12, dB); speed: seconds of sound per second of CPU, one core, median of %d runs.\n\n",
                 clips.size(), total, essais);
 
-    const double defaut = voxcat::ReglagesEncodeur{}.qualite;
-    std::printf("At the default quality (-q %g); targets: MCD <= %g, bytes/s <= %g, SNR >= %g dB, speed >= %gx\n\n",
-                defaut, mcdMax, octetsMax, snrMin, vitesseMin);
-    std::printf("| clip | s | MCD | SNR (dB) | bytes/s | x real time | targets |\n|---|---|---|---|---|---|---|\n");
+    const voxcat::ReglagesEncodeur defauts;
+    const double defaut = defauts.qualite;
+    std::printf("At the defaults (-q %g, at most %g bytes/s: the quality a clip was coded at is shown);\n"
+                "targets: MCD <= %g, bytes/s <= %g, SNR >= %g dB, speed >= %gx\n\n",
+                defaut, defauts.debitMax, mcdMax, octetsMax, snrMin, vitesseMin);
+    std::printf("| clip | s | -q | MCD | SNR (dB) | bytes/s | x real time | targets |\n|---|---|---|---|---|---|---|---|\n");
     bool tout = true;
     for (const auto& c : clips) {
-        const Mesure m = mesurer(c, defaut, essais);
+        const Mesure m = mesurer(c, essais);
         const bool ok = m.mcd <= mcdMax && m.octetsParSeconde <= octetsMax && m.snr >= snrMin && m.vitesse >= vitesseMin;
         tout = tout && ok;
         std::string manque;
@@ -158,18 +165,18 @@ int main(int argc, char* argv[]) {
         if (m.octetsParSeconde > octetsMax) manque += " bytes/s";
         if (m.snr < snrMin) manque += " SNR";
         if (m.vitesse < vitesseMin) manque += " speed";
-        std::printf("| %s | %.2f | %.2f | %.2f | %.0f | %.2f | %s%s |\n", c.nom.c_str(), c.secondes(), m.mcd, m.snr,
-                    m.octetsParSeconde, m.vitesse, verdict(ok), manque.c_str());
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.0f | %.2f | %s%s |\n", c.nom.c_str(), c.secondes(), m.qualite,
+                    m.mcd, m.snr, m.octetsParSeconde, m.vitesse, verdict(ok), manque.c_str());
     }
     std::printf("\nAll targets on every clip: %s\n\n", tout ? "met" : "NOT met");
 
-    std::printf("Rate-distortion over -q (all clips, one run each):\n\n"
+    std::printf("Rate-distortion over -q, no ceiling (all clips, one run each):\n\n"
                 "| -q | MCD mean | MCD worst | SNR worst (dB) | bytes/s mean | bytes/s worst | x real time |\n"
                 "|---|---|---|---|---|---|---|\n");
     for (double q : qualites) {
         double mcd = 0, mcdPire = 0, snrPire = 1e9, octets = 0, octetsPire = 0, cpu = 0;
         for (const auto& c : clips) {
-            const Mesure m = mesurer(c, q, 1);
+            const Mesure m = mesurer(c, 1, &q);
             mcd += m.mcd / clips.size();
             mcdPire = std::max(mcdPire, m.mcd);
             snrPire = std::min(snrPire, m.snr);

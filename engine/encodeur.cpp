@@ -101,11 +101,43 @@ struct Case {
 
 inline double entendu(int niveau) { return static_cast<double>(niveau - niveauDepart); }
 
-constexpr int ordre = 1;  // taps of the error weighting beyond the first
+// The error is weighted the way the ear and the recording call for, frame
+// by frame. Voiced speech has little above 4 kHz and nothing above 11 kHz:
+// there W(z) = 1 + z^-1 + 0.5 z^-2, flat through the band of speech and
+// 14 to 16 dB down above 16 kHz, so the search does not spend pairs on the
+// corners of its own segments up there, yet keeps them quiet enough for the
+// signal to noise ratio. Hiss (s, ch, f) is noise spread up to 11 kHz that
+// masks an error of its own shape: there the error is flat, which costs the
+// fewest pairs for a given error. (Weighting by the speech envelope, A(z/g)
+// from a short-term LPC, spent pairs above 11 kHz where the recording has
+// nothing: worse on every measure.)
+constexpr int ordre = 2;  // taps of the error weighting beyond the first
+constexpr int nbPonderations = 2;
+constexpr double ponderations[nbPonderations][ordre + 1] = {{1, 1, 0.5}, {1, 0, 0}};
+constexpr int voise = 0, souffle = 1;
+constexpr double qualiteMin = -40;  // where a ceiling stops lowering: rest nearly throughout
+constexpr int trame = 441;             // 10 ms: how often the weighting may change
+constexpr double correlationVoix = 0.875;  // lag-1 correlation of voiced sound at 44.1 kHz, at least
 
-}  // namespace
+// The weighting of each frame, from the recording's lag-1 correlation over
+// the frame and half a frame either side: near 1 for voiced sound, whose
+// energy lies low, 0.6 to 0.85 for hiss.
+std::vector<std::uint8_t> classerTrames(const std::vector<float>& x) {
+    const int N = static_cast<int>(x.size());
+    std::vector<std::uint8_t> classe((N + trame - 1) / trame, voise);
+    for (int f = 0; f * trame < N; ++f) {
+        double a0 = 0, a1 = 0;
+        const int debut = std::max(1, f * trame - trame / 2), fin = std::min(N, (f + 1) * trame + trame / 2);
+        for (int t = debut; t < fin; ++t) {
+            a0 += static_cast<double>(x[t]) * x[t];
+            a1 += static_cast<double>(x[t]) * x[t - 1];
+        }
+        if (a0 > 0 && a1 < correlationVoix * a0) classe[f] = souffle;
+    }
+    return classe;
+}
 
-Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncodeur& r) {
+Unite encoderPasse(const std::vector<float>& enregistrement, const ReglagesEncodeur& r, double qualite) {
     // The rest level is heard as 128, not 0: the whole recording is coded
     // raised by that offset, so that its pauses are exact rest, with no hiss
     // and no step of 128 between speech and pause.
@@ -118,33 +150,39 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
     if (!cache || cache->dureeMax != dureeMax) cache = std::make_unique<Segments>(dureeMax);
     const Segments& segments = *cache;
 
-    // The error is weighted by W(z) = 1 + b z^-1, which falls towards 22 kHz:
-    // the search no longer spends pairs on the segments' corners, far above
-    // what the ear and the recording hold, and those bytes go to the band
-    // of speech. (Weighting by the speech envelope, A(z/gamma) from a
-    // short-term LPC, spent them above 11 kHz instead, where the recording
-    // has nothing: worse on every measure.) The filter runs on across
-    // segments, so each state carries the error its path leaves.
-    const double w[ordre + 1] = {1, std::clamp(r.ponderation, 0.0, 1.0)};
+    // The filters run on across segments, so each state carries the error
+    // its path leaves; a segment is weighted by the filter of the frame it
+    // starts in.
+    const std::vector<std::uint8_t> classes = classerTrames(enregistrement);
     double puissance = 0;
     for (float x : enregistrement) puissance += static_cast<double>(x) * x;
     puissance = N ? puissance / N : 0;
     // Penalty of one pair code, in weighted squared error: a fraction of the
     // mean power. The floor, a quiet voice's power, keeps silence from buying
     // pairs that only shave the rest level's 128 of offset.
-    const double lambda = std::max(puissance, 1e7) * std::pow(10.0, -r.qualite / 10.0) * 0.063;
+    const double lambda = std::max(puissance, 1e7) * std::pow(10.0, -qualite / 10.0) * 0.063;
 
-    // Segment shapes through the filter, drawn when first asked for.
-    const std::size_t nbFormes = segments.entendu.size();
-    std::vector<float> filtrees(nbFormes);
-    std::vector<double> carresF(static_cast<std::size_t>(dureeMax + 1) * Segments::ecarts);
-    std::vector<bool> trace(carresF.size());
-    std::vector<float> lisseF(segments.w.size());
-    std::vector<double> lisseF2(dureeMax + 1);
-    std::vector<bool> traceLisse(dureeMax + 1);
-    double cumul[maxParSegment + 1];  // sum of w[0..k]: a constant level through the filter
-    for (int k = 0; k <= maxParSegment; ++k) cumul[k] = (k ? cumul[k - 1] : 0) + (k <= ordre ? w[k] : 0);
-    auto filtrer = [&](const float* x, float* sortie, int d, double& s2) {
+    // Segment shapes through each filter, drawn when first asked for.
+    struct Filtre {
+        const double* w;
+        std::vector<float> filtrees, lisseF;
+        std::vector<double> carresF, lisseF2;
+        std::vector<bool> trace, traceLisse;
+        double cumul[maxParSegment + 1];  // sum of w[0..k]: a constant level through the filter
+    };
+    std::vector<Filtre> filtres(nbPonderations);
+    for (int c = 0; c < nbPonderations; ++c) {
+        Filtre& f = filtres[c];
+        f.w = ponderations[c];
+        f.filtrees.resize(segments.entendu.size());
+        f.carresF.resize(static_cast<std::size_t>(dureeMax + 1) * Segments::ecarts);
+        f.trace.resize(f.carresF.size());
+        f.lisseF.resize(segments.w.size());
+        f.lisseF2.resize(dureeMax + 1);
+        f.traceLisse.resize(dureeMax + 1);
+        for (int k = 0; k <= maxParSegment; ++k) f.cumul[k] = (k ? f.cumul[k - 1] : 0) + (k <= ordre ? f.w[k] : 0);
+    }
+    auto filtrer = [](const double* w, const float* x, float* sortie, int d, double& s2) {
         s2 = 0;
         for (int k = 0; k < d; ++k) {
             double s = 0;
@@ -153,22 +191,22 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
             s2 += s * s;
         }
     };
-    auto forme = [&](int d, int delta) -> const float* {
+    auto forme = [&](Filtre& f, int d, int delta) -> const float* {
         const std::size_t i = static_cast<std::size_t>(d) * Segments::ecarts + delta + 254;
-        float* f = &filtrees[segments.forme(d, delta) - segments.entendu.data()];
-        if (!trace[i]) {
-            filtrer(segments.forme(d, delta), f, d, carresF[i]);
-            trace[i] = true;
+        float* sortie = &f.filtrees[segments.forme(d, delta) - segments.entendu.data()];
+        if (!f.trace[i]) {
+            filtrer(f.w, segments.forme(d, delta), sortie, d, f.carresF[i]);
+            f.trace[i] = true;
         }
-        return f;
+        return sortie;
     };
-    auto lisse = [&](int d) -> const float* {
-        float* f = &lisseF[segments.lisse(d) - segments.w.data()];
-        if (!traceLisse[d]) {
-            filtrer(segments.lisse(d), f, d, lisseF2[d]);
-            traceLisse[d] = true;
+    auto lisse = [&](Filtre& f, int d) -> const float* {
+        float* sortie = &f.lisseF[segments.lisse(d) - segments.w.data()];
+        if (!f.traceLisse[d]) {
+            filtrer(f.w, segments.lisse(d), sortie, d, f.lisseF2[d]);
+            f.traceLisse[d] = true;
         }
-        return f;
+        return sortie;
     };
 
     // Breakpoint t receives segments from t - dureeMax .. t - 1: a ring of
@@ -206,6 +244,9 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
         if (r.avancement && t % frequenceUnites == 0) r.avancement(static_cast<double>(t) / N);
         const Etat* e = &etats[static_cast<std::size_t>(t) * faisceau];
         const int fin = std::min(dureeMax, N - t);
+        Filtre& filtre = filtres[classes[t / trame]];
+        const double* w = filtre.w;
+        const double* cumul = filtre.cumul;
         // The recording from t through the filter, from rest.
         for (int k = 0; k < fin; ++k) {
             double s = 0;
@@ -239,9 +280,9 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
             }
         }
         for (int d = 1; d <= fin; ++d) {
-            const float* wf = lisse(d);
-            const double inverseW2 = lisseF2[d] > 0 ? 1.0 / lisseF2[d] : 0;
-            const double* carres = &carresF[static_cast<std::size_t>(d) * Segments::ecarts + 254];
+            const float* wf = lisse(filtre, d);
+            const double inverseW2 = filtre.lisseF2[d] > 0 ? 1.0 / filtre.lisseF2[d] : 0;
+            const double* carres = &filtre.carresF[static_cast<std::size_t>(d) * Segments::ecarts + 254];
             Case& arrivee = cases[(t + d) % anneau];
             for (int i = 0; i < nbEtats[t]; ++i) {
                 const int Lp = e[i].niveau;
@@ -250,7 +291,7 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
                 const double fixe = u2[static_cast<std::size_t>(i) * (dureeMax + 1) + d] + couts[i] + lambda;
                 auto essayer = [&](int c) {
                     const int delta = c - Lp;
-                    const float* g = forme(d, delta);
+                    const float* g = forme(filtre, d, delta);
                     const double cout = fixe + carres[delta] - 2 * produit(g, ui, d);
                     if (cout < arrivee.cout[c]) {
                         if (std::isinf(arrivee.cout[c])) arrivee.touches.push_back(static_cast<std::uint8_t>(c));
@@ -296,7 +337,60 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
         P = niveau * 256;
     }
     u.snr = rapportSignalBruit(enregistrement, u.entendu);
+    u.qualite = qualite;
     return u;
+}
+
+}  // namespace
+
+Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncodeur& r) {
+    const double secondes = static_cast<double>(enregistrement.size()) / frequenceUnites;
+    if (r.debitMax <= 0 || secondes == 0) return encoderPasse(enregistrement, r, r.qualite);
+    // Under a ceiling, a search three times quicker, one state per
+    // breakpoint, tells what the quality asked for would spend: 3 to 6 %
+    // more bytes than the full search on speech. Where that is over the
+    // ceiling, the quality comes down by speech's slope, about 6 % fewer
+    // bytes per step, aiming 1 % under.
+    const double vise = 0.99 * r.debitMax, pente = std::log(1.062), surcout = 1.045;
+    auto debit = [&](const Unite& u) { return u.octets.size() / secondes; };
+    ReglagesEncodeur rapide = r;
+    rapide.faisceau = 1;
+    rapide.avancement = nullptr;
+    double qualite = r.qualite;
+    const double estime = debit(encoderPasse(enregistrement, rapide, qualite)) / surcout;
+    if (estime <= vise) return encoderPasse(enregistrement, r, qualite);
+    qualite = std::max(qualiteMin, qualite - std::log(estime / vise) / pente);
+    // Sounds unlike speech (hiss, loud tones) fall off that slope: down
+    // again from what the unit spent while it is over, then false position
+    // between a quality over the ceiling and one far under it; a few full
+    // searches at most, since nothing brings a unit below one pair per
+    // longest segment, keeping the best unit that fits.
+    double haut = r.qualite, fHaut = std::log(estime / vise), bas = 0, fBas = 0;
+    bool sous = false;
+    int dernier = 0;  // the side the last unit fell on: an end kept twice counts half (Illinois)
+    Unite u = encoderPasse(enregistrement, r, qualite), garde;
+    for (int tour = 0; tour < 8; ++tour) {
+        const double f = std::log(debit(u) / vise);
+        const int cote = debit(u) <= r.debitMax ? 1 : -1;
+        if (cote > 0) {
+            if (f > -0.1) return u;
+            if (!sous || f > fBas) garde = u;
+            sous = true;
+            bas = qualite;
+            fBas = f;
+            if (dernier > 0) fHaut /= 2;
+        } else {
+            haut = qualite;
+            fHaut = f;
+            if (dernier < 0 && sous) fBas /= 2;
+        }
+        dernier = cote;
+        if (sous) qualite = bas + (haut - bas) * -fBas / (fHaut - fBas);
+        else qualite = std::max(qualiteMin, qualite - f / pente - 0.25);
+        if (!sous && haut == qualiteMin) break;
+        u = encoderPasse(enregistrement, r, qualite);
+    }
+    return debit(u) <= r.debitMax || !sous ? u : garde;
 }
 
 double rapportSignalBruit(const std::vector<float>& cible, const std::vector<std::int16_t>& entendu) {

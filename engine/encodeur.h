@@ -15,11 +15,12 @@ struct ReglagesEncodeur {
     // Higher spends more pair codes for less error: each step lowers the
     // penalty per pair by 1 dB.
     double qualite = 6;
+    // Ceiling on the unit's size, in bytes per second of recording, 0 for
+    // none: where the quality would spend more, it is lowered until the
+    // unit fits.
+    double debitMax = 20000;
     int dureeMax = 32;   // longest segment tried, in samples
     int faisceau = 3;    // level codes kept at each breakpoint
-    // b of the error weighting 1 + b z^-1: how much less an error counts
-    // towards 22 kHz than in the band of speech; 0 for a flat error.
-    double ponderation = 0.95;
     // Called now and then with the share of the recording done, 0 to 1.
     std::function<void(double)> avancement;
 };
@@ -28,6 +29,7 @@ struct Unite {
     std::vector<unsigned char> octets;   // pair codes, as the unit file holds them
     std::vector<std::int16_t> entendu;   // the unit rendered from the rest level, as a player hears it
     double snr = 0;                      // dB, the recording against what is heard
+    double qualite = 0;                  // the quality coded at: below the one asked for when the ceiling held it
 };
 
 // Encodes a recording at 44100 Hz, given as the signed 16-bit values a player

@@ -43,8 +43,16 @@ struct Porteuse {
     std::vector<std::string> apresOcclusive{"@"};
 };
 
+// Every unit at the one quality asked for: a ceiling on bytes per second
+// would lower it unit by unit, most for the hissing ones.
+voxcat::ReglagesEncodeur sansPlafond() {
+    voxcat::ReglagesEncodeur r;
+    r.debitMax = 0;
+    return r;
+}
+
 struct Reglages {
-    voxcat::ReglagesEncodeur encodeur;
+    voxcat::ReglagesEncodeur encodeur = sansPlafond();
     Porteuse porteuse;
     int fils = 2;
     int vitesse = 0;             // espeak-ng words per minute; 0 keeps its default

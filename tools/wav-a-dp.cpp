@@ -38,8 +38,10 @@ void montrerAvancement(voxcat::ReglagesEncodeur& reglages) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: wav-a-dp [-q QUALITE] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
+                 "usage: wav-a-dp [-q QUALITE] [-d OCTETS_PAR_S] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
                  "  -q QUALITE         plus haut: plus de paires, moins d'erreur (defaut 6)\n"
+                 "  -d OCTETS_PAR_S    plafond: la qualite baisse ou il le faut pour le tenir\n"
+                 "                     (defaut 20000 sans -q, aucun avec -q; 0: aucun)\n"
                  "  --rogner           retire le silence au debut et a la fin\n"
                  "  --sans-normaliser  garde le niveau de l'enregistrement\n");
     return 2;
@@ -50,12 +52,21 @@ int usage() {
 int main(int argc, char* argv[]) {
     voxcat::ReglagesEncodeur reglages;
     bool rogner = false, normaliser = true;
+    // The default quality comes with the default ceiling; a quality asked
+    // for is kept whatever it costs, unless a ceiling is asked for too.
+    bool qualiteDonnee = false;
+    double debit = -1;
     std::vector<const char*> fichiers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-q") == 0 && i + 1 < argc) {
             char* fin;
             reglages.qualite = std::strtod(argv[++i], &fin);
             if (*fin != '\0' || reglages.qualite < -20 || reglages.qualite > 40) return usage();
+            qualiteDonnee = true;
+        } else if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) {
+            char* fin;
+            debit = std::strtod(argv[++i], &fin);
+            if (*fin != '\0' || !(debit >= 0) || debit > 1e6) return usage();
         } else if (std::strcmp(argv[i], "--rogner") == 0) {
             rogner = true;
         } else if (std::strcmp(argv[i], "--sans-normaliser") == 0) {
@@ -67,6 +78,8 @@ int main(int argc, char* argv[]) {
         }
     }
     if (fichiers.size() != 2) return usage();
+    if (debit >= 0) reglages.debitMax = debit;
+    else if (qualiteDonnee) reglages.debitMax = 0;
     const char* entree = fichiers[0];
     const char* sortie = fichiers[1];
 
@@ -94,7 +107,12 @@ int main(int argc, char* argv[]) {
     // MCD against the recording as encoded: after trimming and normalizing.
     const std::vector<float> entendu(unite.entendu.begin(), unite.entendu.end());
     const double mcd = voxcat::distanceMel(son, voxcat::frequenceUnites, entendu, voxcat::frequenceUnites).mcd;
-    std::printf("%s: %.3f s, %zu octets, %.0f octets/s, SNR %.2f dB, MCD %.2f\n", sortie, secondes,
+    std::printf("%s: %.3f s, %zu octets, %.0f octets/s, SNR %.2f dB, MCD %.2f", sortie, secondes,
                 unite.octets.size(), unite.octets.size() / secondes, unite.snr, mcd);
+    if (reglages.debitMax > 0 && unite.octets.size() > reglages.debitMax * secondes)
+        std::printf(", plafond de %.0f octets/s non tenu", reglages.debitMax);
+    else if (unite.qualite < reglages.qualite)
+        std::printf(", qualite %.1f pour tenir %.0f octets/s", unite.qualite, reglages.debitMax);
+    std::printf("\n");
     return EXIT_SUCCESS;
 }

@@ -98,7 +98,9 @@ TEST(wav_a_dp, signaux_encodes_puis_rendus_par_voxcat) {
     for (const auto& s : signaux()) {
         Dossier d;
         ecrireWav(d / "son.wav", s.x);
-        const auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ab.dp"}, d.chemin());
+        // At the default quality, without the default ceiling on bytes per
+        // second: a full-scale chirp costs twice what speech does.
+        const auto r = essai::lancer(WAV_A_DP_BIN, {"-q", "6", "son.wav", "ab.dp"}, d.chemin());
         ASSERT_EQ(r.statut, 0) << s.nom << r.erreurs;
         EXPECT_NE(r.sortie.find("ab.dp: "), std::string::npos) << s.nom;
         EXPECT_NE(r.sortie.find(" octets/s, SNR "), std::string::npos) << s.nom << r.sortie;
@@ -278,6 +280,81 @@ TEST(wav_a_dp, mcd_affichee) {
         mcd[i] = std::stod(s.sortie.substr(s.sortie.find(", MCD ") + 6));
     }
     EXPECT_LT(mcd[1], mcd[0] - 3);
+}
+
+// One second of hiss: white noise with its energy up high, as in "s", which
+// costs the most pairs of any sound.
+std::vector<double> souffle() {
+    std::vector<double> x(frequence);
+    std::uint32_t graine = 12345;
+    double avant = 0;
+    for (double& v : x) {
+        graine = graine * 1664525u + 1013904223u;
+        const double blanc = (static_cast<double>(graine >> 8) / (1u << 24) - 0.5) * 20000;
+        v = blanc - 0.9 * avant;
+        avant = blanc;
+    }
+    return x;
+}
+
+double octetsParSeconde(const std::string& sortie) {
+    const auto fin = sortie.find(" octets/s");
+    const auto debut = sortie.rfind(' ', fin - 1);
+    return std::stod(sortie.substr(debut + 1, fin - debut - 1));
+}
+
+TEST(wav_a_dp, plafond_d_octets_par_seconde) {
+    // By default the unit keeps within 20000 bytes per second, the quality
+    // lowered to fit; a quality asked for is kept unless a ceiling is asked
+    // for too; and voxcat still renders exactly what the encoder predicted.
+    Dossier d;
+    ecrireWav(d / "son.wav", souffle());
+    struct {
+        std::vector<std::string> options;
+        double plafond;       // 0: none
+        const char* annonce;  // what the summary says when the ceiling lowered the quality
+    } cas[] = {
+        {{}, 20000, ", qualite "},
+        {{"-d", "12000"}, 12000, " pour tenir 12000 octets/s"},
+        {{"-q", "6", "-d", "15000"}, 15000, " pour tenir 15000 octets/s"},
+        {{"-q", "6"}, 0, nullptr},
+        {{"-d", "0"}, 0, nullptr},
+    };
+    double libre = 0;
+    for (const auto& c : cas) {
+        auto arguments = c.options;
+        arguments.insert(arguments.end(), {"son.wav", "ab.dp"});
+        const auto r = essai::lancer(WAV_A_DP_BIN, arguments, d.chemin());
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const double debit = octetsParSeconde(r.sortie);
+        if (c.plafond > 0) {
+            EXPECT_LE(debit, c.plafond) << r.sortie;
+            EXPECT_GE(debit, 0.85 * c.plafond) << r.sortie;  // lowered no further than it needs
+            EXPECT_NE(r.sortie.find(c.annonce), std::string::npos) << r.sortie;
+        } else {
+            EXPECT_EQ(r.sortie.find("pour tenir"), std::string::npos) << r.sortie;
+            libre = debit;
+        }
+        const std::string unite = d.lire("ab.dp");
+        EXPECT_EQ(unite.size(), static_cast<std::size_t>(std::lround(debit)));  // one second
+    }
+    EXPECT_GT(libre, 20000);  // else this hiss shows nothing
+
+    const std::vector<float> x = [] {
+        const auto s = souffle();
+        return std::vector<float>(s.begin(), s.end());
+    }();
+    const voxcat::Unite u = voxcat::encoderUnite(x, voxcat::ReglagesEncodeur{});
+    EXPECT_LE(u.octets.size(), 20000u);
+    EXPECT_LT(u.qualite, voxcat::ReglagesEncodeur{}.qualite);
+    EXPECT_EQ(parVoxcat(d, std::string(u.octets.begin(), u.octets.end())), u.entendu);
+
+    // A ceiling no unit can keep to still ends, with a unit, and says so.
+    const auto r = essai::lancer(WAV_A_DP_BIN, {"-d", "100", "son.wav", "ab.dp"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("plafond de 100 octets/s non tenu"), std::string::npos) << r.sortie;
+    for (const char* faux : {"-5", "vite", "1e9"})
+        EXPECT_EQ(essai::lancer(WAV_A_DP_BIN, {"-d", faux, "son.wav", "ab.dp"}, d.chemin()).statut, 2) << faux;
 }
 
 TEST(wav_a_dp, avancement_sur_un_terminal) {
