@@ -8,7 +8,8 @@ namespace voxcat {
 
 struct Faute {
     // texte: the text file could not be opened or read, which is not reported.
-    enum Genre { aucune, fichier, texte, tropLong } genre = aucune;
+    // voix: nom is a directory that holds no voice.
+    enum Genre { aucune, fichier, texte, tropLong, voix } genre = aucune;
     std::string nom;                 // the file that could not be opened, read or written
     std::uint64_t echantillons = 0;  // with tropLong: the count the header cannot hold
 };
