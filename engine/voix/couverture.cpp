@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where a voice's units occur in running French speech, through libespeak-ng's phonemes.
+#include "couverture.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace voxcat {
+
+namespace {
+
+// Between phoneme names in espeak_TextToPhonemes' output: a control
+// character, since names such as _| use every printable sign.
+constexpr char separateur = '\x1f';
+
+const std::set<std::string>& francais() {
+    static const std::set<std::string> s = {"a", "e", "E", "i", "o", "O", "u", "y", "Y", "W", "@", "A~", "O~",
+                                            "E~", "W~", "j", "w", "p", "b", "t", "d", "k", "g", "f", "v", "s",
+                                            "z", "S", "Z", "m", "n", "l", "r", "n^"};
+    return s;
+}
+
+// Sounds of other languages that French says as two of its own.
+const std::map<std::string, std::vector<std::string>>& doubles() {
+    static const std::map<std::string, std::vector<std::string>> m = {
+        {"aI", {"a", "j"}}, {"aU", {"a", "u"}}, {"eI", {"E", "j"}}, {"OI", {"O", "j"}},
+        {"N", {"n", "g"}},  {"tS", {"t", "S"}}, {"dZ", {"d", "Z"}},
+    };
+    return m;
+}
+
+bool demarrer(std::string& erreur) {
+    // Phoneme events on, for whoever synthesises in this process to align.
+    static const int etat = [] {
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                              espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT) < 0)
+            return 1;
+        return 0;
+    }();
+    if (etat == 1) {
+        erreur = "libespeak-ng cannot start (is espeak-ng-data installed?)";
+        return false;
+    }
+    if (espeak_SetVoiceByName("fr") != EE_OK) {
+        erreur = "libespeak-ng has no French voice";
+        return false;
+    }
+    return true;
+}
+
+void ajouterPause(std::vector<PhonemeLu>& phonemes) {
+    if (!phonemes.empty() && phonemes.back().nom != nomPause) phonemes.push_back({nomPause, false});
+}
+
+}  // namespace
+
+std::vector<std::string> phonemesFrancais(const std::string& nomEspeak) {
+    std::string nom;
+    for (char c : nomEspeak)
+        if (!std::strchr("',%=;", c)) nom += c;
+    if (nom.empty()) return {};
+    if (nom[0] == '_') return {nomPause};
+    const auto& connus = francais();
+    // t2, z2 (liaisons), @-, a- (reduced), Y: (long): the plain phoneme.
+    for (std::string n = nom;; n.pop_back()) {
+        if (connus.count(n)) return {n};
+        if (n.size() < 2 || !std::strchr("-0123456789:#/", n.back())) break;
+    }
+    auto d = doubles().find(nom);
+    if (d != doubles().end()) return d->second;
+    // Anything else: its first letter when that is a French sound (A: is a,
+    // I is i for want of better), else nothing.
+    if (connus.count(nom.substr(0, 1))) return {nom.substr(0, 1)};
+    const char minuscule = static_cast<char>(std::tolower(static_cast<unsigned char>(nom[0])));
+    if (connus.count(std::string(1, minuscule))) return {std::string(1, minuscule)};
+    return {};
+}
+
+bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur) {
+    phonemes.clear();
+    erreur.clear();
+    if (!demarrer(erreur)) return false;
+    // Control characters (and a NUL that would end the text early) as spaces.
+    std::string propre = texte;
+    for (char& c : propre)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const void* curseur = propre.c_str();
+    const int mode = espeakPHONEMES_SHOW | (separateur << 8);
+    while (curseur) {
+        const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
+        bool nouveauMot = true;
+        std::string nom;
+        for (const char* c = sortie ? sortie : "";; ++c) {
+            if (*c == separateur || *c == ' ' || *c == '\0') {
+                // (en), (fr): a switch of language, no sound.
+                if (!nom.empty() && !(nom.front() == '(' && nom.back() == ')')) {
+                    for (const auto& f : phonemesFrancais(nom)) {
+                        if (f == nomPause) {
+                            ajouterPause(phonemes);
+                            nouveauMot = true;
+                        } else {
+                            phonemes.push_back({f, nouveauMot});
+                            nouveauMot = false;
+                        }
+                    }
+                }
+                nom.clear();
+                if (*c == ' ') nouveauMot = true;
+                if (!*c) break;
+            } else {
+                nom += *c;
+            }
+        }
+        ajouterPause(phonemes);  // the clause ends
+    }
+    return true;
+}
+
+std::vector<std::vector<Occurrence>> trouverOccurrences(const std::vector<std::vector<std::string>>& unites,
+                                                        const std::vector<PhonemeLu>& suite) {
+    std::vector<std::vector<Occurrence>> trouvees(unites.size());
+    // The units by their first phoneme, so that each place of the sequence
+    // is tried only against the units that can start there.
+    std::map<std::string, std::vector<std::size_t>> parPremier;
+    for (std::size_t u = 0; u < unites.size(); ++u)
+        if (!unites[u].empty() && unites[u][0][0] != '_') parPremier[unites[u][0]].push_back(u);
+    for (std::size_t i = 0; i < suite.size(); ++i) {
+        auto p = parPremier.find(suite[i].nom);
+        if (p == parPremier.end()) continue;
+        for (std::size_t u : p->second) {
+            const auto& ph = unites[u];
+            if (i + ph.size() > suite.size()) continue;
+            bool egal = true, franchit = false;
+            for (std::size_t k = 1; k < ph.size() && egal; ++k) {
+                egal = suite[i + k].nom == ph[k];
+                franchit = franchit || suite[i + k].debutMot;
+            }
+            if (egal) trouvees[u].push_back({i, i + ph.size(), franchit});
+        }
+    }
+    return trouvees;
+}
+
+}  // namespace voxcat
