@@ -28,9 +28,9 @@ grep -q 'wav-a-dp$' <<<"$aide" && cibles+=(wav-a-dp)
 cmake --build "$construit" -j"$(nproc)" --target "${cibles[@]}" >/dev/null
 
 voix=()
-if [ -f "$racine/voix/espace.dp" ]; then
+if [ -f "$racine/voix/espeak/espace.dp" ]; then
   dossierVoix=$(mktemp -d "${TMPDIR:-/tmp}/voxcat-voix.XXXXXX")
   trap 'rm -rf "$dossierVoix"' EXIT
-  "$racine/scripts/layout.sh" "$dossierVoix" "$construit" "$racine/voix" >/dev/null
+  "$racine/scripts/layout.sh" "$dossierVoix" "$construit" "${VOIX:-espeak}" >/dev/null
   voix=(--voice "$dossierVoix")
 fi

@@ -7,14 +7,14 @@
 # espeak-ng's); then epeler's time on a 1 MB French text against
 # espeak-ng -q -x's on the same text (medians of interleaved runs).
 # Usage: bench/francais.sh [BUILD_DIR]   (default: build, a Release build)
-#   VOIX=DIR   the voice to lay out (default voix/); SONS=FILE its sound table
+#   VOIX=DIR   the voice to lay out (default voix/espeak/); SONS=FILE its sound table
 #   PHRASES=FILE the sentences, one a line; RUNS=N timed runs each (default 3,
 #   0 skips the 1 MB timing, which takes minutes)
 #   MCD=mcd.py the MCD measure (default ../shared/mesure/mcd.py beside the repository)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=$(realpath -m "${1:-$racine/build}")
-voix=$(realpath -m "${VOIX:-$racine/voix}")
+voix=$(realpath -m "${VOIX:-$racine/voix/espeak}")
 sons=$(realpath -m "${SONS:-$voix/sons.txt}")
 [ -f "$sons" ] || sons=$racine/voix/sons.txt
 phrases=$(realpath -m "${PHRASES:-$racine/bench/phrases.txt}")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rebuilds the default French voice from espeak-ng's running speech: every
+# Rebuilds the espeak voice (voix/espeak) from espeak-ng's running speech: every
 # unit of the sound table voix/sons.txt is cut, at libespeak-ng's phoneme
 # events, from a word espeak-ng says around it, then encoded. Speaking needs
 # none of this: the voice is committed. Builds the builder first (what it
@@ -9,7 +9,7 @@
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=${1:-$racine/build}
-voix=${2:-$racine/voix}
+voix=${2:-$racine/voix/espeak}
 table=$racine/voix/sons.txt
 
 [ -f "$table" ] || { echo "build-voice.sh: no sound table $table" >&2; exit 1; }
@@ -25,5 +25,5 @@ options=(-j "${FILS:-$(nproc)}" -q "${QUALITE:-15}")
 mkdir -p "$voix"
 # Progress, when stderr is a terminal, comes from the builder itself.
 "$construit/tools/construire-voix" "${options[@]}" "$table" "$voix"
-[ -f "$voix/exemple.txt" ] || cp "$racine/voix/exemple.txt" "$voix/exemple.txt"
+[ -f "$voix/exemple.txt" ] || cp "$racine/voix/espeak/exemple.txt" "$voix/exemple.txt"
 echo "Voice ready: $voix ($(du -sh "$voix" | cut -f1))"

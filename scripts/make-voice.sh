@@ -14,7 +14,7 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 enregistrements=$1
 voix=$2
 construit=${3:-$racine/build}
-defaut=$racine/voix
+defaut=$racine/voix/espeak
 qualite=${QUALITE:-5}
 
 encodeur=$construit/tools/wav-a-dp

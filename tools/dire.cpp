@@ -178,7 +178,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const bool valeur = i + 1 < argc;
         if (valeur && (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--voix"))) {
-            voix = argv[++i];
+            voix = voxcat::trouverVoix(argv[++i]);
         } else if (valeur && !std::strcmp(argv[i], "-o")) {
             sortie = argv[++i];
         } else if (entree.empty() && (argv[i][0] != '-' || !std::strcmp(argv[i], "-"))) {

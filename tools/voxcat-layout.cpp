@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const bool valeur = i + 1 < argc;
         if (valeur && (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--voix"))) {
-            voix = argv[++i];
+            voix = voxcat::trouverVoix(argv[++i]);
         } else if (valeur && (!std::strcmp(argv[i], "-m") || !std::strcmp(argv[i], "--moteur"))) {
             moteur = argv[++i];
         } else if (dossier.empty() && argv[i][0] != '-') {

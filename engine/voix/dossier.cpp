@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,10 +58,38 @@ bool lier(const fs::path& cible, const fs::path& nom, std::string& erreur) {
 
 }  // namespace
 
+std::string dossierDesVoix() {
+    return (dossierDuProgramme() / ".." / "share" / "voxcat" / "voix").lexically_normal().string();
+}
+
 std::string voixParDefaut() {
     const char* env = std::getenv("VOXCAT_VOIX");
-    if (env && *env) return env;
-    return (dossierDuProgramme() / ".." / "share" / "voxcat" / "voix").lexically_normal().string();
+    if (env && *env) return trouverVoix(env);
+    return (fs::path(dossierDesVoix()) / nomVoixParDefaut).string();
+}
+
+bool estUneVoix(const std::string& dossier) {
+    std::error_code e;
+    return fs::is_regular_file(fs::path(dossier) / "espace.dp", e);
+}
+
+std::string trouverVoix(const std::string& nomOuDossier) {
+    std::error_code e;
+    if (nomOuDossier.empty() || fs::is_directory(nomOuDossier, e)) return nomOuDossier;
+    const fs::path installee = fs::path(dossierDesVoix()) / nomOuDossier;
+    if (nomOuDossier.find('/') == std::string::npos && nomOuDossier != "." && nomOuDossier != ".." &&
+        fs::is_directory(installee, e))
+        return installee.string();
+    return nomOuDossier;
+}
+
+std::vector<std::string> listerVoix() {
+    std::vector<std::string> noms;
+    std::error_code e;
+    for (fs::directory_iterator it(dossierDesVoix(), e), fin; !e && it != fin; it.increment(e))
+        if (estUneVoix(it->path().string())) noms.push_back(it->path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    return noms;
 }
 
 std::string moteurParDefaut() {
@@ -73,7 +102,7 @@ std::string moteurParDefaut() {
 bool poserVoix(const std::string& voix, const std::string& dossier, bool lierUnites, std::string& erreur) {
     std::error_code e;
     const fs::path source = fs::absolute(voix, e);
-    if (e || !fs::is_regular_file(source / "espace.dp", e)) {
+    if (e || !estUneVoix(source.string())) {
         erreur = "Pas de voix dans " + voix + " (espace.dp manque)";
         return false;
     }

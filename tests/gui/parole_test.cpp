@@ -226,7 +226,7 @@ private slots:
         QVERIFY(places.isEmpty());
         QCOMPARE(enfant<MonCurseur>(&fenetre)->position(), -1.0);
         QCOMPARE(lireFichier("rendu1.wav"), ancien);
-        QVERIFY(QFile::copy(VOXCAT_SOURCE_DIR "/voix/" + unite.toLower(), unite));
+        QVERIFY(QFile::copy(VOXCAT_SOURCE_DIR "/voix/espeak/" + unite.toLower(), unite));
     }
 
     // While voxcat runs, the button says so, and neither it, Ctrl+Return nor a

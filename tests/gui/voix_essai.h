@@ -14,7 +14,7 @@
 // its lowercase unit, and temps/voxcat. Done in-process: the script's
 // thousands of cp and ln take close to a minute on a busy machine.
 inline void disposerVoix() {
-    const QString voix = VOXCAT_SOURCE_DIR "/voix/";
+    const QString voix = VOXCAT_SOURCE_DIR "/voix/espeak/";
     QVERIFY(QDir().mkpath("temps"));
     QVERIFY(QFile::copy(VOXCAT_BIN, "temps/voxcat"));
     QVERIFY(QFile::copy(voix + "espace.dp", " .dp"));

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using essai::Dossier;
 
-const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix";
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/espeak";
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 

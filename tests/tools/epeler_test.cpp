@@ -13,7 +13,7 @@ namespace {
 using essai::Dossier;
 namespace fs = essai::fs;
 
-const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix";
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/espeak";
 
 // Words of lowercase letters, each an even number of them, separated by one
 // space or line feed, the last line ended.

@@ -19,7 +19,7 @@ namespace {
 using essai::Dossier;
 namespace fs = essai::fs;
 
-const fs::path voix = fs::path(VOXCAT_SOURCE_DIR) / "voix";
+const fs::path voix = fs::path(VOXCAT_SOURCE_DIR) / "voix" / "espeak";
 
 std::string lire(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -50,7 +50,7 @@ struct Ligne {
 };
 std::vector<Ligne> table() {
     std::vector<Ligne> t;
-    std::istringstream f(lire(voix / "sons.txt"));
+    std::istringstream f(lire(voix.parent_path() / "sons.txt"));
     for (std::string l; std::getline(f, l);) {
         if (l.empty() || l[0] == '#') continue;
         std::istringstream mots(l);
