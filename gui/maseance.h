@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A reading session: the reading script, one take per sentence kept in a folder, and the voice built from them.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class MaConstruction;
+class MonLecteur;
+class MonMicro;
+
+class MaSeance : public QObject {
+    Q_OBJECT
+
+public:
+    struct Phrase {
+        int ligne;      // in the reading script, from 1: the take is NNN.wav
+        QString texte;
+    };
+
+    explicit MaSeance(QObject* parent = nullptr);
+
+    // Reads the script (one sentence per line, blank lines passed over) and
+    // makes the folder; the session stands at the first sentence without a
+    // take, so that a session stopped half-way goes on where it stopped.
+    bool ouvrir(const QString& script, const QString& dossier, QString& erreur);
+
+    const QString& dossier() const { return dossierPrises; }
+    const QString& script() const { return cheminScript; }
+    int nombre() const { return phrases.size(); }
+    int position() const { return ici; }
+    const Phrase& phrase(int i) const { return phrases[i]; }
+    QString nomPrise(int i) const;
+    bool aUnePrise(int i) const;
+    int prises() const;
+
+    MonMicro* micro() const { return entree; }
+    MonLecteur* lecteur() const { return son; }
+    MaConstruction* construction() const { return chantier; }
+    bool enregistre() const;
+
+public slots:
+    // Space: starts a take of the current sentence, or ends the one running
+    // and keeps it (a new take of a sentence replaces its old one).
+    void basculer();
+    // Return: ends and keeps a take running, then the next sentence.
+    void suivante();
+    // The next sentence, a take running thrown away.
+    void passer();
+    void precedente();
+    void aller(int i);
+    // Plays the current sentence's take.
+    void ecouter();
+    // Runs the voice build on the folder, the voice going to voix.
+    void construire(const QString& programme, const QStringList& avant, const QString& voix);
+
+signals:
+    // The position, the takes or the recording state changed.
+    void change();
+    // What the user should read: an error or a warning; empty when all is well.
+    void statut(const QString& message);
+    // A take was written: its sentence, and how it sounds.
+    void priseGardee(int i, const QString& conseil);
+
+private:
+    bool garder();
+
+    QString cheminScript;
+    QString dossierPrises;
+    QVector<Phrase> phrases;
+    int ici = 0;
+    MonMicro* entree;
+    MonLecteur* son;
+    MaConstruction* chantier;
+};

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recorder: one take from the default input through Qt Multimedia, its level as it comes, written as WAV.
+#include "monmicro.h"
+
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
+#include <QAudioInput>
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A peak this close to full scale has most likely been cut flat.
+constexpr double seuilSature = 0.98;
+// Below -26 dBFS speech drowns in the noise of the unit encoder.
+constexpr double seuilBas = 0.05;
+
+double creteDe(const char* octets, qint64 taille) {
+    const qint16* e = reinterpret_cast<const qint16*>(octets);
+    int haut = 0;
+    for (qint64 i = 0; i < taille / 2; ++i) haut = std::max(haut, std::abs(int(e[i])));
+    return haut / 32768.0;
+}
+
+}  // namespace
+
+MonMicro::MonMicro(QObject* parent) : QObject(parent) {}
+
+MonMicro::~MonMicro() { arreter(); }
+
+bool MonMicro::demarrer(QString& erreur) {
+    arreter();
+    echantillons.clear();
+    creteTotale = 0;
+
+    const QAudioDeviceInfo appareil = QAudioDeviceInfo::defaultInputDevice();
+    if (appareil.isNull()) {
+        erreur = "Pas d'entrée son : branchez un micro";
+        return false;
+    }
+    QAudioFormat format;
+    format.setCodec("audio/pcm");
+    format.setSampleRate(44100);
+    format.setChannelCount(1);
+    format.setSampleSize(16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    format.setByteOrder(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QAudioFormat::LittleEndian
+                                                                      : QAudioFormat::BigEndian);
+    if (!appareil.isFormatSupported(format)) format = appareil.nearestFormat(format);
+    if (format.sampleSize() != 16 || format.sampleType() != QAudioFormat::SignedInt ||
+        format.byteOrder() != QAudioFormat::Endian(QSysInfo::ByteOrder) || format.channelCount() < 1) {
+        erreur = QString("L'entrée son %1 ne donne pas d'échantillons de 16 bits").arg(appareil.deviceName());
+        return false;
+    }
+    frequenceEntree = format.sampleRate();
+    canauxEntree = format.channelCount();
+
+    entree = new QAudioInput(appareil, format, this);
+    // The level meter moves some 20 times a second.
+    entree->setNotifyInterval(50);
+    entree->setBufferSize(format.bytesForDuration(100000));
+    flux = entree->start();
+    if (!flux || entree->error() != QAudio::NoError) {
+        erreur = QString("L'entrée son %1 ne s'ouvre pas").arg(appareil.deviceName());
+        entree->deleteLater();
+        entree = nullptr;
+        flux = nullptr;
+        return false;
+    }
+    connect(flux, &QIODevice::readyRead, this, &MonMicro::lire);
+    connect(entree, &QAudioInput::stateChanged, this, [this](QAudio::State etat) {
+        if (etat == QAudio::StoppedState && entree && entree->error() != QAudio::NoError) {
+            arreter();
+            emit panne("L'entrée son a lâché : la prise s'arrête là");
+        }
+    });
+    return true;
+}
+
+void MonMicro::lire() {
+    if (!flux) return;
+    const QByteArray venu = flux->readAll();
+    if (venu.isEmpty()) return;
+    echantillons += venu;
+    const double c = creteDe(venu.constData(), venu.size());
+    creteTotale = std::max(creteTotale, c);
+    emit niveau(c);
+}
+
+void MonMicro::arreter() {
+    if (!entree) return;
+    lire();  // what the device holds still belongs to the take
+    QAudioInput* e = entree;
+    entree = nullptr;
+    flux = nullptr;
+    e->disconnect(this);
+    e->stop();
+    e->deleteLater();
+    emit niveau(0);
+}
+
+double MonMicro::secondes() const {
+    if (frequenceEntree <= 0 || canauxEntree <= 0) return 0;
+    return double(echantillons.size() / 2 / canauxEntree) / frequenceEntree;
+}
+
+QString MonMicro::conseil() const {
+    if (echantillons.isEmpty()) return "Rien n'a été entendu";
+    if (creteTotale >= seuilSature) return "Trop fort : le son sature, éloignez-vous du micro ou baissez l'entrée";
+    if (creteTotale < seuilBas) return "Trop faible : rapprochez-vous du micro ou montez l'entrée";
+    return QString();
+}
+
+bool MonMicro::ecrire(const QString& chemin, QString& erreur) const {
+    if (echantillons.isEmpty() || canauxEntree <= 0) {
+        erreur = "aucun échantillon";
+        return false;
+    }
+    const QByteArray final_ = QFile::encodeName(chemin);
+    const QByteArray provisoire = final_ + ".part";
+    SF_INFO info{};
+    info.samplerate = frequenceEntree;
+    info.channels = canauxEntree;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(provisoire.constData(), SFM_WRITE, &info);
+    if (!f) {
+        erreur = QString::fromLocal8Bit(sf_strerror(nullptr));
+        return false;
+    }
+    const sf_count_t images = echantillons.size() / 2 / canauxEntree;
+    const sf_count_t ecrites =
+        sf_writef_short(f, reinterpret_cast<const short*>(echantillons.constData()), images);
+    const QString raison = QString::fromLocal8Bit(sf_strerror(f));
+    // sf_close flushes the header: its failure is a failed file too.
+    if (sf_close(f) != 0 || ecrites != images) {
+        erreur = ecrites != images ? raison : "la fermeture a échoué";
+        std::remove(provisoire.constData());
+        return false;
+    }
+    if (std::rename(provisoire.constData(), final_.constData()) != 0) {
+        erreur = QString::fromLocal8Bit(std::strerror(errno));
+        std::remove(provisoire.constData());
+        return false;
+    }
+    return true;
+}
