@@ -1,0 +1,439 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The aligner: libespeak-ng reads the text with phoneme events, time warping on mel cepstra places them on the recording.
+#include "aligneur.h"
+
+#include <espeak-ng/speak_lib.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace voxcat {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int longueurTrame = 400;  // 25 ms at 16 kHz
+constexpr int avanceTrame = 80;     // 5 ms
+constexpr int points = 512;
+constexpr int bandes = 24;
+constexpr int cepstres = 13;                // c0..c12
+constexpr int dimension = 2 * cepstres;     // and their deltas
+constexpr double marge = 0.1;               // s of silence kept around the speech of both sounds
+constexpr int vitesseEspeak = 175;          // libespeak-ng's default words per minute
+
+using Trame = std::array<float, dimension>;
+
+// libespeak-ng's callback writes into the reading under way.
+Lecture* enCours = nullptr;
+bool motSuivant = false;
+
+int recevoir(short* w, int n, espeak_EVENT* ev) {
+    if (w && n > 0)
+        for (int i = 0; i < n; ++i) enCours->son.push_back(w[i]);
+    for (; ev && ev->type != espeakEVENT_LIST_TERMINATED; ++ev) {
+        if (ev->type == espeakEVENT_WORD) motSuivant = true;
+        if (ev->type != espeakEVENT_PHONEME) continue;
+        char nom[9] = {};
+        std::memcpy(nom, ev->id.string, 8);  // not terminated when all 8 bytes are used
+        std::string propre;
+        for (const char* c = nom; *c; ++c)
+            if (*c != '\'' && *c != ',' && *c != '%' && *c != '=') propre += *c;
+        if (propre.empty()) continue;
+        Phone p;
+        p.nom = propre;
+        p.debut = static_cast<double>(ev->sample);
+        p.debutMot = motSuivant && propre[0] != '_';
+        if (p.debutMot) motSuivant = false;
+        enCours->phones.push_back(p);
+    }
+    return 0;
+}
+
+bool demarrer(std::string& erreur) {
+    static int frequence = 0;
+    if (frequence == 0) {
+        frequence = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                                      espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+        if (frequence <= 0) {
+            erreur = "libespeak-ng ne démarre pas";
+            frequence = 0;
+            return false;
+        }
+        espeak_SetSynthCallback(recevoir);
+    }
+    return true;
+}
+
+void fft(std::array<std::complex<double>, points>& a) {
+    for (int i = 1, j = 0; i < points; ++i) {
+        int bit = points >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (int n = 2; n <= points; n <<= 1) {
+        const std::complex<double> pas = std::polar(1.0, -2 * pi / n);
+        for (int i = 0; i < points; i += n) {
+            std::complex<double> w = 1;
+            for (int k = 0; k < n / 2; ++k, w *= pas) {
+                const auto u = a[i + k], v = a[i + k + n / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + n / 2] = u - v;
+            }
+        }
+    }
+}
+
+// Mel cepstra c0..c12 and their deltas every 5 ms of a 16 kHz sound, each
+// dimension brought to mean 0 and deviation 1 over the sound.
+std::vector<Trame> caracteristiques(const std::vector<float>& x) {
+    if (x.size() < static_cast<std::size_t>(longueurTrame)) return {};
+    const std::size_t n = (x.size() - longueurTrame) / avanceTrame + 1;
+    const auto mel = [](double f) { return 2595 * std::log10(1 + f / 700); };
+    const auto hz = [](double m) { return 700 * (std::pow(10.0, m / 2595) - 1); };
+    int bins[bandes + 2];
+    for (int i = 0; i < bandes + 2; ++i) {
+        const double m = mel(60) + (mel(7600) - mel(60)) * i / (bandes + 1);
+        bins[i] = static_cast<int>(std::floor((points + 1) * hz(m) / frequenceAnalyse));
+    }
+    double fenetre[longueurTrame];
+    for (int k = 0; k < longueurTrame; ++k) fenetre[k] = 0.54 - 0.46 * std::cos(2 * pi * k / (longueurTrame - 1));
+
+    std::vector<std::array<double, bandes>> energies(n);
+    double maximum = 0;
+    std::array<std::complex<double>, points> a;
+    for (std::size_t t = 0; t < n; ++t) {
+        a.fill(0);
+        const float* s = x.data() + t * avanceTrame;
+        for (int k = 0; k < longueurTrame; ++k) a[k] = (s[k] - (k ? 0.97 * s[k - 1] : 0.0)) * fenetre[k];
+        fft(a);
+        for (int b = 1; b <= bandes; ++b) {
+            const int g = bins[b - 1], c = bins[b], d = bins[b + 1];
+            double e = 0;
+            for (int k = g; k < c; ++k) e += std::norm(a[k]) * (k - g) / std::max(1, c - g);
+            for (int k = c; k < d; ++k) e += std::norm(a[k]) * (d - k) / std::max(1, d - c);
+            energies[t][b - 1] = e;
+            maximum = std::max(maximum, e);
+        }
+    }
+    // 60 dB under the loudest band is the floor: pauses of both sounds look alike.
+    const double plancher = std::max(maximum * 1e-6, 1e-12);
+    std::vector<Trame> c(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        double l[bandes];
+        for (int b = 0; b < bandes; ++b) l[b] = std::log(std::max(energies[t][b], plancher));
+        for (int i = 0; i < cepstres; ++i) {
+            double s = 0;
+            for (int b = 0; b < bandes; ++b) s += l[b] * std::cos(pi / bandes * (b + 0.5) * i);
+            c[t][i] = static_cast<float>(s * std::sqrt(2.0 / bandes));
+        }
+    }
+    const auto a_ = [&](std::ptrdiff_t t) -> const Trame& {
+        return c[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(t, 0, static_cast<std::ptrdiff_t>(n) - 1))];
+    };
+    for (std::size_t t = 0; t < n; ++t) {
+        const auto u = static_cast<std::ptrdiff_t>(t);
+        for (int i = 0; i < cepstres; ++i)
+            c[t][cepstres + i] = (a_(u + 1)[i] - a_(u - 1)[i] + 2 * (a_(u + 2)[i] - a_(u - 2)[i])) / 10;
+    }
+    for (int d = 0; d < dimension; ++d) {
+        double s = 0, s2 = 0;
+        for (const auto& f : c) s += f[d], s2 += static_cast<double>(f[d]) * f[d];
+        const double m = s / n, e = std::sqrt(std::max(s2 / n - m * m, 1e-9));
+        for (auto& f : c) f[d] = static_cast<float>((f[d] - m) / e);
+    }
+    return c;
+}
+
+float distance(const Trame& a, const Trame& b) {
+    float s = 0;
+    for (int d = 0; d < dimension; ++d) s += (a[d] - b[d]) * (a[d] - b[d]);
+    return std::sqrt(s / dimension);
+}
+
+// The path of least cost from (0, 0) to (n - 1, m - 1) with steps (1, 1),
+// (2, 1) and (1, 2), so that it never runs flatter than 1/2 or steeper than 2;
+// a long step counts the cell it jumps over. For each frame of b, the mean
+// frame of a matched with it. False when the slope limit leaves no path.
+bool deformer(const std::vector<Trame>& a, const std::vector<Trame>& b, std::vector<double>& versA, double& cout) {
+    const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
+    if (n < 2 || m < 2 || n > 2 * m - 1 || m > 2 * n - 1) return false;
+    // The cells within the slope limit from both ends.
+    std::vector<long> lo(n), hi(n);
+    std::vector<std::size_t> base(n + 1, 0);
+    for (long i = 0; i < n; ++i) {
+        lo[i] = std::max((i + 1) / 2, m - 1 - 2 * (n - 1 - i));
+        hi[i] = std::min(2 * i, m - 1 - (n - i) / 2);
+        lo[i] = std::max(lo[i], 0L);
+        hi[i] = std::min(hi[i], m - 1);
+        base[i + 1] = base[i] + static_cast<std::size_t>(std::max(0L, hi[i] - lo[i] + 1));
+    }
+    std::vector<std::uint8_t> pas(base[n]);
+    const float infini = std::numeric_limits<float>::infinity();
+    std::vector<float> D0(m, infini), D1(m, infini), D2(m, infini);  // rows i, i - 1, i - 2
+    std::vector<float> d0(m, 0), d1(m, 0);                           // distances of rows i, i - 1
+    for (long i = 0; i < n; ++i) {
+        std::swap(D2, D1);
+        std::swap(D1, D0);
+        std::swap(d1, d0);
+        std::fill(D0.begin(), D0.end(), infini);
+        for (long j = lo[i]; j <= hi[i]; ++j) d0[j] = distance(a[i], b[j]);
+        for (long j = lo[i]; j <= hi[i]; ++j) {
+            float meilleur = infini;
+            std::uint8_t k = 0;
+            if (i == 0 && j == 0) meilleur = 0;
+            if (i >= 1 && j >= 1 && D1[j - 1] < meilleur) meilleur = D1[j - 1], k = 0;
+            if (i >= 2 && j >= 1 && std::isfinite(D2[j - 1])) {
+                const float v = D2[j - 1] + d1[j];
+                if (v < meilleur) meilleur = v, k = 1;
+            }
+            if (i >= 1 && j >= 2 && j - 1 >= lo[i] && std::isfinite(D1[j - 2])) {
+                const float v = D1[j - 2] + d0[j - 1];
+                if (v < meilleur) meilleur = v, k = 2;
+            }
+            if (!std::isfinite(meilleur)) continue;
+            D0[j] = meilleur + d0[j];
+            pas[base[i] + static_cast<std::size_t>(j - lo[i])] = k;
+        }
+        // d1 must hold row i - 1 over row i's span for the step (2, 1) of the next row.
+        if (i + 1 < n)
+            for (long j = lo[i + 1]; j <= hi[i + 1]; ++j)
+                if (j < lo[i] || j > hi[i]) d0[j] = distance(a[i], b[j]);
+    }
+    if (!std::isfinite(D0[m - 1])) return false;
+
+    std::vector<double> somme(m, 0);
+    std::vector<int> nombre(m, 0);
+    long cellules = 0;
+    auto visiter = [&](long i, long j) {
+        somme[j] += i;
+        ++nombre[j];
+        ++cellules;
+    };
+    long i = n - 1, j = m - 1;
+    while (true) {
+        visiter(i, j);
+        if (i == 0 && j == 0) break;
+        const std::uint8_t k = pas[base[i] + static_cast<std::size_t>(j - lo[i])];
+        if (k == 0) {
+            --i, --j;
+        } else if (k == 1) {
+            visiter(i - 1, j);
+            i -= 2, --j;
+        } else {
+            visiter(i, j - 1);
+            --i, j -= 2;
+        }
+    }
+    versA.assign(m, 0);
+    for (long t = 0; t < m; ++t) versA[t] = somme[t] / nombre[t];
+    cout = D0[m - 1] / cellules;
+    return true;
+}
+
+// Energy in dB of 4 ms windows every 1 ms, at 16 kHz.
+constexpr int pasEnergie = 16;
+std::vector<double> energie(const std::vector<float>& x) {
+    std::vector<double> e;
+    for (std::size_t i = 0; i + 64 <= x.size(); i += pasEnergie) {
+        double s = 0;
+        for (std::size_t k = 0; k < 64; ++k) s += static_cast<double>(x[i + k]) * x[i + k];
+        e.push_back(10 * std::log10(s / 64 + 1e-3));
+    }
+    return e;
+}
+
+// The start of the closure before a voiceless stop's burst, near t (s): the
+// burst is the steepest rise of energy within 40 ms of t, the closure the
+// quiet run before it, taken back to where the energy falls half way (in dB)
+// from the sound before to the closure's floor. t itself when no closure
+// shows (less than 10 dB between the two), at most 150 ms before the burst
+// and no earlier than plusTot.
+double debutOcclusion(const std::vector<double>& e, double t, double plusTot) {
+    const long n = static_cast<long>(e.size());
+    const long c = std::lround(t * 1000);
+    if (c < 10 || c >= n) return t;
+    long salve = c, montee = -1000;
+    for (long k = std::max(5L, c - 40); k <= std::min(n - 1, c + 40); ++k) {
+        const double r = e[k] - e[k - 5];
+        if (r > montee) montee = static_cast<long>(r), salve = k;
+    }
+    const long debutRecherche = std::max(0L, salve - 150);
+    if (salve - debutRecherche < 10) return t;
+    const auto pire = std::min_element(e.begin() + debutRecherche, e.begin() + salve - 2);
+    const double fond = *pire;
+    const double avant = *std::max_element(e.begin() + std::max(0L, salve - 200), e.begin() + salve - 2);
+    if (avant - fond < 10) return t;
+    const double seuil = (avant + fond) / 2;
+    long k = pire - e.begin();
+    while (k > debutRecherche && e[k - 1] < seuil) --k;
+    return std::max(k / 1000.0, plusTot);
+}
+
+}  // namespace
+
+bool occlusiveSourde(const std::string& p) { return p == "p" || p == "t" || p == "k"; }
+
+std::vector<float> reechantillonner(const std::vector<float>& son, int de, int vers) {
+    if (de == vers || son.empty()) return son;
+    const double rapport = static_cast<double>(vers) / de;
+    std::vector<float> sortie(static_cast<std::size_t>(son.size() * rapport) + 16);
+    SRC_DATA d{};
+    d.data_in = son.data();
+    d.input_frames = static_cast<long>(son.size());
+    d.data_out = sortie.data();
+    d.output_frames = static_cast<long>(sortie.size());
+    d.src_ratio = rapport;
+    if (src_simple(&d, SRC_SINC_BEST_QUALITY, 1) != 0) return {};
+    sortie.resize(static_cast<std::size_t>(d.output_frames_gen));
+    return sortie;
+}
+
+bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
+               std::string& erreur) {
+    if (!demarrer(erreur)) return false;
+    if (espeak_SetVoiceByName(voix.c_str()) != EE_OK) {
+        erreur = "libespeak-ng n'a pas de voix " + voix;
+        return false;
+    }
+    espeak_SetParameter(espeakRATE, vitesse > 0 ? vitesse : vitesseEspeak, 0);
+    lecture = Lecture{};
+    lecture.frequence = 22050;
+    enCours = &lecture;
+    motSuivant = false;
+    const espeak_ERROR e = espeak_Synth(texte.c_str(), texte.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                                        nullptr, nullptr);
+    espeak_Synchronize();
+    enCours = nullptr;
+    if (e != EE_OK) {
+        erreur = "libespeak-ng ne lit pas le texte";
+        return false;
+    }
+    // Event positions are samples; each phone ends where the next begins.
+    const double f = lecture.frequence;
+    auto& ph = lecture.phones;
+    for (std::size_t i = 0; i < ph.size(); ++i) {
+        ph[i].debut = std::min(ph[i].debut, static_cast<double>(lecture.son.size())) / f;
+        if (i > 0) ph[i - 1].fin = ph[i].debut;
+    }
+    if (!ph.empty()) ph.back().fin = std::max(ph.back().debut, lecture.son.size() / f);
+    return true;
+}
+
+Etendue etendueParole(const std::vector<float>& son, int frequence) {
+    const std::size_t trame = static_cast<std::size_t>(frequence / 100);
+    std::vector<double> e;
+    for (std::size_t i = 0; trame > 0 && i + trame <= son.size(); i += trame) {
+        double s = 0;
+        for (std::size_t k = 0; k < trame; ++k) s += static_cast<double>(son[i + k]) * son[i + k];
+        e.push_back(s / trame);
+    }
+    if (e.empty()) return {};
+    const double max = *std::max_element(e.begin(), e.end());
+    // A sound whose loudest 10 ms stays under -80 dBFS is silence.
+    if (max < 32768.0 * 32768.0 * 1e-8) return {};
+    const double seuil = max * std::pow(10.0, -3.5);
+    std::size_t premiere = e.size(), derniere = 0;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        if (e[i] >= seuil) {
+            premiere = std::min(premiere, i);
+            derniere = i;
+        }
+    return {static_cast<double>(premiere * trame) / frequence, static_cast<double>((derniere + 1) * trame) / frequence};
+}
+
+bool aligner(const std::vector<float>& enregistrement, int frequence, const Lecture& lecture,
+             Alignement& alignement, std::string& erreur) {
+    const std::vector<float> x = reechantillonner(enregistrement, frequence, frequenceAnalyse);
+    const std::vector<float> y = reechantillonner(lecture.son, lecture.frequence, frequenceAnalyse);
+    const Etendue ex = etendueParole(x, frequenceAnalyse), ey = etendueParole(y, frequenceAnalyse);
+    if (ex.fin <= ex.debut) {
+        erreur = "aucune parole";
+        return false;
+    }
+    if (ey.fin <= ey.debut) {
+        erreur = "libespeak-ng ne dit rien de ce texte";
+        return false;
+    }
+    const auto couper = [](const std::vector<float>& s, const Etendue& e, double& depart) {
+        const double d = std::max(0.0, e.debut - marge);
+        const double f = std::min(static_cast<double>(s.size()) / frequenceAnalyse, e.fin + marge);
+        depart = d;
+        return std::vector<float>(s.begin() + std::lround(d * frequenceAnalyse),
+                                  s.begin() + std::lround(f * frequenceAnalyse));
+    };
+    double departX, departY;
+    const auto a = caracteristiques(couper(x, ex, departX));
+    const auto b = caracteristiques(couper(y, ey, departY));
+    std::vector<double> versA;
+    double cout = 0;
+    if (!deformer(a, b, versA, cout)) {
+        erreur = "l'enregistrement et le texte ne s'alignent pas (durées trop différentes)";
+        return false;
+    }
+    alignement = Alignement{};
+    alignement.cout = cout;
+    alignement.rapport = (ex.fin - ex.debut) / (ey.fin - ey.debut);
+
+    // A time of the reading to the recording: frame centres mapped through the
+    // path, linearly between them, and shifted alike outside the speech.
+    const double centre = longueurTrame / 2.0 / frequenceAnalyse, pas = static_cast<double>(avanceTrame) / frequenceAnalyse;
+    const long m = static_cast<long>(versA.size());
+    auto placer = [&](double t) {
+        const double jf = (t - departY - centre) / pas;
+        if (jf <= 0) return departX + centre + versA[0] * pas + jf * pas;
+        if (jf >= m - 1) return departX + centre + versA[m - 1] * pas + (jf - (m - 1)) * pas;
+        const long j = static_cast<long>(jf);
+        const double r = jf - j;
+        return departX + centre + ((1 - r) * versA[j] + r * versA[j + 1]) * pas;
+    };
+    const double duree = static_cast<double>(x.size()) / frequenceAnalyse;
+    std::vector<double> bornes;
+    for (const auto& p : lecture.phones) bornes.push_back(placer(p.debut));
+    if (!lecture.phones.empty()) bornes.push_back(placer(lecture.phones.back().fin));
+    for (auto& t : bornes) t = std::clamp(t, 0.0, duree);
+    for (std::size_t k = 1; k < bornes.size(); ++k) bornes[k] = std::max(bornes[k], bornes[k - 1]);
+
+    // The closure of a voiceless stop into the stop.
+    const std::vector<double> e = energie(x);
+    for (std::size_t k = 1; k + 1 < bornes.size(); ++k)
+        if (occlusiveSourde(lecture.phones[k].nom))
+            bornes[k] = std::min(bornes[k], debutOcclusion(e, bornes[k], bornes[k - 1] + 0.01));
+
+    for (std::size_t k = 0; k < lecture.phones.size(); ++k) {
+        Phone p = lecture.phones[k];
+        p.debut = bornes[k];
+        p.fin = bornes[k + 1];
+        alignement.phones.push_back(p);
+    }
+    return true;
+}
+
+bool alignerTexte(const std::vector<float>& enregistrement, int frequence, const std::string& texte,
+                  const std::string& voix, Alignement& alignement, std::string& erreur) {
+    Lecture lecture;
+    if (!lireTexte(texte, voix, 0, lecture, erreur)) return false;
+    const Etendue ex = etendueParole(enregistrement, frequence), ey = etendueParole(lecture.son, lecture.frequence);
+    if (ex.fin <= ex.debut) {
+        erreur = "aucune parole";
+        return false;
+    }
+    if (ey.fin <= ey.debut) {
+        erreur = "libespeak-ng ne dit rien de ce texte";
+        return false;
+    }
+    const double rapport = (ex.fin - ex.debut) / (ey.fin - ey.debut);
+    const int vitesse = std::clamp(static_cast<int>(std::lround(vitesseEspeak / rapport)), 80, 450);
+    if (std::fabs(vitesse - vitesseEspeak) > 10 && !lireTexte(texte, voix, vitesse, lecture, erreur)) return false;
+    if (!aligner(enregistrement, frequence, lecture, alignement, erreur)) return false;
+    alignement.rapport = rapport;
+    return true;
+}
+
+}  // namespace voxcat
