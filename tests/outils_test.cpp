@@ -107,6 +107,39 @@ Son lireSon(const fs::path& fichier) {
     return s;
 }
 
+std::vector<std::string> unitesAppelees(const std::string& texte) {
+    std::vector<std::string> unites;
+    char tenue = 0;
+    for (char c : texte) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            if (!tenue) {
+                tenue = c;
+                continue;
+            }
+            unites.push_back({tenue, c});
+            tenue = 0;
+        } else if (c == ' ') {
+            unites.push_back(" ");
+            tenue = 0;
+        }
+    }
+    return unites;
+}
+
+void disposerVoix(const fs::path& voix, const fs::path& dossier) {
+    fs::create_directories(dossier);
+    std::error_code absent;
+    fs::copy_file(voix / "espace.dp", dossier / " .dp", absent);
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; ++b) {
+            const std::string paire{a, b};
+            fs::copy_file(voix / (paire + ".dp"), dossier / (paire + ".dp"), absent);
+            const char A = static_cast<char>(a - 'a' + 'A'), B = static_cast<char>(b - 'a' + 'A');
+            for (const std::string& autre : {std::string{A, b}, std::string{a, B}, std::string{A, B}})
+                fs::create_symlink(paire + ".dp", dossier / (autre + ".dp"));
+        }
+}
+
 std::string octets(std::initializer_list<int> valeurs) {
     std::string s;
     for (int v : valeurs) s += static_cast<char>(v);

@@ -52,6 +52,17 @@ struct Son {
 };
 Son lireSon(const fs::path& fichier);
 
+// The units voxcat calls for a text, in order, by its pairing rule: ASCII
+// letters two by two as the text writes them ("Ab"), " " for a space, which
+// drops an odd letter; every other byte is passed over.
+std::vector<std::string> unitesAppelees(const std::string& texte);
+
+// A voice directory laid out in dossier under every name voxcat asks for: the
+// units aa.dp..zz.dp copied, each other case of a pair a link to its
+// lowercase unit, "espace.dp" as " .dp". Units missing from the voice are
+// left out (their links dangle).
+void disposerVoix(const fs::path& voix, const fs::path& dossier);
+
 // Bytes from a list of values, for fixtures written as numbers.
 std::string octets(std::initializer_list<int> valeurs);
 

@@ -55,26 +55,56 @@ struct LecteurPaires {
         return true;
     }
 
-    // The same rule over a block, calling surPaire() for every pair yielded.
-    // Two codes met with no pair open close a pair at once, which is what
-    // feeding them one by one does, in one step instead of two.
-    template <class F>
-    void nourrirBloc(const unsigned char* p, std::size_t n, F surPaire) {
+    // The same rule over a block, the one fast path every reader of whole
+    // files takes: wherever no pair is open, the run of whole pairs that
+    // follows (both bytes codes) goes at once to entieres(p, k), its k bytes
+    // at p, and leaves the reader as feeding them one by one would; every
+    // other pair yielded goes to une(), as (amplitude, force1). Either returns
+    // false to stop there, and parcourir then returns false.
+    template <class Entieres, class Une>
+    bool parcourir(const unsigned char* p, std::size_t n, Entieres entieres, Une une) {
         std::size_t i = 0;
         while (i < n) {
-            if (assemble == 0 && i + 1 < n) {
-                const int niveau = decoder(p[i]), duree = decoder(p[i + 1]);
-                if (niveau != pasDeCode && duree != pasDeCode) {
-                    amplitude = niveau;
-                    force1 = duree;
-                    surPaire();
-                    i += 2;
-                    continue;
+            if (assemble == 0) {
+                std::size_t j = i;
+                while (j + 1 < n && decoder(p[j]) != pasDeCode && decoder(p[j + 1]) != pasDeCode) j += 2;
+                if (j > i) {
+                    apresPaires(decoder(p[j - 2]), decoder(p[j - 1]));
+                    if (!entieres(p + i, j - i)) return false;
+                    i = j;
+                    if (i == n) break;
                 }
             }
-            if (nourrir(p[i])) surPaire();
-            ++i;
+            if (nourrir(p[i++]) && !une()) return false;
         }
+        return true;
+    }
+
+    // Pair by pair over a block, calling surPaire() for every pair yielded.
+    template <class F>
+    void nourrirBloc(const unsigned char* p, std::size_t n, F surPaire) {
+        const auto chacune = [&](const unsigned char* q, std::size_t k) {
+            for (std::size_t i = 0; i < k; i += 2) {
+                amplitude = decoder(q[i]);
+                force1 = decoder(q[i + 1]);
+                surPaire();
+            }
+            return true;
+        };
+        parcourir(p, n, chacune, [&] {
+            surPaire();
+            return true;
+        });
+    }
+
+    // No pair open: a run of whole pairs may be taken without the reader.
+    bool libre() const { return assemble == 0; }
+
+    // A run of whole pairs taken with no pair open, ending on the pair
+    // (niveau, duree): the reader stands where feeding them would leave it.
+    void apresPaires(int niveau, int duree) {
+        amplitude = niveau;
+        force1 = duree;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "faute.h"
+#include "paire.h"
 
 namespace voxcat {
 
@@ -15,6 +16,13 @@ constexpr int maxParSegment = 254;    // the longest segment, duration code 254
 
 // Samples written for duration code d: codes 0 and 1 still write one.
 inline int echantillonsDuCode(int d) { return d <= 1 ? 1 : d; }
+
+// The samples of n bytes of whole pairs of codes.
+inline std::uint64_t echantillonsDesPaires(const unsigned char* p, std::size_t n) {
+    std::uint64_t somme = 0;
+    for (std::size_t i = 1; i < n; i += 2) somme += static_cast<unsigned>(echantillonsDuCode(decoder(p[i])));
+    return somme;
+}
 
 // The steepness of a segment: d x 0.17 in single precision, 1.0 below 2.0.
 float constanteDeTemps(int d);
