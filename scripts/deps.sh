@@ -12,7 +12,7 @@ set -euo pipefail
 
 # pupitre plays through Qt Multimedia, whose PulseAudio and ALSA outputs are
 # run-time plugins of their own package.
-paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev qtbase5-dev
+paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev libsonic-dev qtbase5-dev
   qtmultimedia5-dev libqt5multimedia5-plugins sox)
 for besoin in "$@"; do
   case "$besoin" in
@@ -20,7 +20,8 @@ for besoin in "$@"; do
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
                   speech-dispatcher pulseaudio pulseaudio-utils) ;;
     voice) ;;
-    bench) paquets+=(espeak-ng flite time python3-numpy) ;;
+    bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
+                   pulseaudio pulseaudio-utils) ;;
     package) paquets+=(dpkg-dev file lintian) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac

@@ -64,7 +64,7 @@ unshare --mount --pid --fork --propagation private -- bash -c '
       [ -x /root/.local/share/voxcat/parole/temps/voxcat ]
       echo \"== spd-say through the module\"
       apt-get install -y -qq --no-install-recommends speech-dispatcher pulseaudio pulseaudio-utils sox >/dev/null
-      ./service_parole.sh /usr/bin
+      ./service_parole.sh
       echo \"== apt-get purge voxcat\"
       apt-get purge -y -qq voxcat >/dev/null
       for f in /usr/bin/dire /usr/share/voxcat /etc/speech-dispatcher/modules/voxcat.conf \\

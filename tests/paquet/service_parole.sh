@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# speech-dispatcher, with voxcat's output module, speaks a sentence asked by
-# spd-say into a PulseAudio null sink; what the sink's monitor records must be
-# sound. Everything runs in a private runtime directory (its own PulseAudio,
-# its own speech-dispatcher socket), with no session bus, as CI does.
-# Usage: service_parole.sh DIRE_DIR [MODULE.conf]
-#   DIRE_DIR     the directory holding the dire the module runs
-#   MODULE.conf  the module's configuration (paquet/voxcat.conf), tried in a
-#                private configuration; without it, speech-dispatcher runs with
-#                the installed configuration and modules, as the package left them
+# speech-dispatcher, with voxcat's output module sd_voxcat, speaks what spd-say
+# asks into a PulseAudio null sink; what the sink's monitor records must be
+# sound. A message cancelled while it plays goes silent and the next one is
+# heard, and nothing is left behind. Everything runs in a private runtime
+# directory (its own PulseAudio, its own speech-dispatcher socket), with no
+# session bus, as CI does.
+# Usage: service_parole.sh [SD_VOXCAT MODULE.conf]
+#   SD_VOXCAT    the module program to try, with MODULE.conf (paquet/voxcat.conf)
+#                as its configuration, in a private configuration; without
+#                them, speech-dispatcher runs with the installed configuration
+#                and modules, as the package left them
 set -euo pipefail
-[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: $0 DIRE_DIR [MODULE.conf]" >&2; exit 2; }
-dire_dir=$(realpath "$1")
+[ $# -eq 0 ] || [ $# -eq 2 ] || { echo "usage: $0 [SD_VOXCAT MODULE.conf]" >&2; exit 2; }
+module=${1:+$(realpath "$1")}
 conf=${2:+$(realpath "$2")}
-generique=/usr/lib/speech-dispatcher-modules/sd_generic
 for outil in pulseaudio pactl parecord speech-dispatcher spd-say sox; do
   command -v "$outil" >/dev/null || { echo "$0: $outil is missing (scripts/deps.sh test)" >&2; exit 1; }
 done
-[ -x "$generique" ] || { echo "$0: no $generique (scripts/deps.sh test)" >&2; exit 1; }
-[ -x "$dire_dir/dire" ] || { echo "$0: no dire in $dire_dir" >&2; exit 1; }
+[ -z "$module" ] || [ -x "$module" ] || { echo "$0: $module is no program" >&2; exit 1; }
 
 t=$(mktemp -d "${TMPDIR:-/tmp}/service-parole.XXXXXX")
 pids=()
@@ -39,13 +39,24 @@ attendre() {  # attendre SECONDS COMMAND...: until the command succeeds
   local fin_=$((SECONDS + $1)); shift
   until "$@" >/dev/null 2>&1; do ((SECONDS < fin_)) || return 1; sleep 0.2; done
 }
+crete() {  # the peak of a recording, 0 to 1
+  sox "$1" -n stat 2>&1 | awk '/^Maximum amplitude/ {print $3}'
+}
+ecouter() {  # ecouter FILE: records the sink into FILE until entendu
+  parecord -d puits.monitor --file-format=wav "$1" &
+  ecoute=$!
+  pids+=("$ecoute")
+  attendre 10 test -s "$1" || echec "parecord did not start"
+}
+entendu() {
+  sleep 0.5
+  kill "$ecoute"; wait "$ecoute" 2>/dev/null || true
+}
 
-mkdir -m 700 "$t/run"
-export HOME=$t XDG_RUNTIME_DIR=$t/run PULSE_RUNTIME_PATH=$t/run/pulse
+mkdir -m 700 "$t/run" "$t/tmp"
+export HOME=$t XDG_RUNTIME_DIR=$t/run PULSE_RUNTIME_PATH=$t/run/pulse TMPDIR=$t/tmp
 export SPEECHD_ADDRESS=unix_socket:$t/run/speechd.sock
-unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER DISPLAY
-# The module's shell finds this dire first.
-export PATH=$dire_dir:$PATH
+unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER DISPLAY VOXCAT_VOIX
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
   --load=module-native-protocol-unix --load="module-null-sink sink_name=puits" \
@@ -54,14 +65,14 @@ pids+=($!)
 attendre 20 pactl info || echec "PulseAudio did not start"
 pactl set-default-sink puits
 
-# speech-dispatcher finds the module by its program, sd_voxcat, and reads voxcat.conf.
+# speech-dispatcher finds the module by its program, sd_voxcat, and hands it voxcat.conf.
 mkdir -p "$t/log"
 lieux=()
-if [ -n "$conf" ]; then
+if [ -n "$module" ]; then
   mkdir -p "$t/conf/modules" "$t/modules"
   cp "$conf" "$t/conf/modules/voxcat.conf"
-  ln -s "$generique" "$t/modules/sd_voxcat"
-  printf 'AudioOutputMethod "pulse"\nDefaultLanguage "fr"\n' > "$t/conf/speechd.conf"
+  ln -s "$module" "$t/modules/sd_voxcat"
+  printf 'AudioOutputMethod "pulse"\nDefaultLanguage "fr"\nDefaultModule voxcat\n' > "$t/conf/speechd.conf"
   lieux=(-C "$t/conf" -m "$t/modules")
 fi
 speech-dispatcher -s -t 0 "${lieux[@]}" -S "$t/run/speechd.sock" \
@@ -71,16 +82,36 @@ attendre 20 test -S "$t/run/speechd.sock" || echec "speech-dispatcher did not st
 
 modules=$(timeout 20 spd-say -O) || echec "spd-say -O failed"
 grep -qx voxcat <<< "$modules" || echec "spd-say -O does not list voxcat: $modules"
+voix=$(timeout 20 spd-say -o voxcat -L) || echec "spd-say -L failed"
+grep -q '^ *espeak  *fr' <<< "$voix" || echec "spd-say -o voxcat -L does not list the voice espeak: $voix"
 
-parecord -d puits.monitor --file-format=wav "$t/entendu.wav" &
-pids+=($!)
-attendre 10 test -s "$t/entendu.wav" || echec "parecord did not start"
+# A sentence, spoken to its end.
+ecouter "$t/phrase.wav"
 timeout 30 spd-say -w -o voxcat "Bonjour à tous" || echec "spd-say did not end"
-sleep 0.5
-kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
+entendu
+c=$(crete "$t/phrase.wav")
+[ -n "$c" ] || echec "no recording"
+awk -v c="$c" 'BEGIN { exit !(c > 0.05) }' || echec "the sink heard silence (peak $c)"
+echo "spd-say -o voxcat spoke into the sink (peak $c)"
 
-# The null sink's monitor gives silence but for what was played into it.
-crete=$(sox "$t/entendu.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ {print $3}')
-[ -n "$crete" ] || echec "no recording"
-awk -v c="$crete" 'BEGIN { exit !(c > 0.05) }' || echec "the sink heard silence (peak $crete)"
-echo "spd-say -o voxcat spoke into the sink (peak $crete)"
+# A long text cancelled while it plays: silence within a second, then the
+# next message is heard.
+long=$(for i in $(seq 20); do printf 'Voici la phrase numéro %d, qui ne finira pas. ' "$i"; done)
+timeout 10 spd-say -o voxcat "$long" || echec "spd-say failed"
+sleep 1.5
+timeout 10 spd-say -C || echec "spd-say -C failed"
+sleep 1
+ecouter "$t/apres.wav"
+sleep 1
+entendu
+c=$(crete "$t/apres.wav")
+awk -v c="$c" 'BEGIN { exit !(c < 0.01) }' || echec "still sounding a second after spd-say -C (peak $c)"
+ecouter "$t/suivant.wav"
+timeout 30 spd-say -w -o voxcat "Encore une fois" || echec "spd-say did not end after a cancel"
+entendu
+c=$(crete "$t/suivant.wav")
+awk -v c="$c" 'BEGIN { exit !(c > 0.05) }' || echec "the message after a cancel was not heard (peak $c)"
+echo "cancelled at once, and the next message spoken (peak $c)"
+
+left=$(find "$t/tmp" -mindepth 1 | head -5)
+[ -z "$left" ] || echec "files left in TMPDIR: $left"

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Speaking a message: one thread renders it sentence by sentence, another sends the audio at the pace it is played.
+#include "parole.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "dossier.h"
+#include "journal.h"
+#include "ssml.h"
+
+namespace voxcat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t echantillonsParBloc = 1024;  // 23 ms: a STOP waits for no more
+// Rendered audio kept ahead of the sending: enough to ride over a slow
+// sentence, bounded so that a 10 MB text is never rendered all at once.
+constexpr std::size_t fileMaximale = 20 * tauxEchantillonnage;
+
+struct Evenement {
+    std::vector<std::int16_t> audio;
+    std::string marque;
+    bool estMarque = false;
+};
+
+// An integer -100..100, strictly written.
+bool lireEntier(const std::string& v, int& x) {
+    char* fin = nullptr;
+    const long n = std::strtol(v.c_str(), &fin, 10);
+    if (v.empty() || *fin != '\0' || n < -100 || n > 100) return false;
+    x = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+struct Parole::Travail {
+    Canal& canal;
+    Synthese& synthese;
+    Message message;
+    std::string voix, voixDeSecours;
+    Reglages reglages;
+    Ponctuation ponctuation;
+    Capitales capitales;
+    bool epellation;
+
+    std::mutex verrou;
+    std::condition_variable signal;
+    std::deque<Evenement> file;
+    std::size_t enFile = 0;  // samples in file
+    bool produit = false;    // the whole message is in file
+    std::atomic<bool> arret{false}, pause{false};
+    std::thread producteur, emetteur;
+
+    Travail(Canal& c, Synthese& s, Message m, std::string v, std::string secours, const Reglages& r,
+            Ponctuation p, Capitales cap, bool epeler)
+        : canal(c), synthese(s), message(std::move(m)), voix(std::move(v)), voixDeSecours(std::move(secours)),
+          reglages(r), ponctuation(p), capitales(cap), epellation(epeler) {}
+
+    void arreter() {
+        {
+            std::lock_guard<std::mutex> garde(verrou);
+            arret = true;
+        }
+        signal.notify_all();
+    }
+
+    void pousser(Evenement e) {
+        std::unique_lock<std::mutex> garde(verrou);
+        signal.wait(garde, [&] { return arret || enFile < fileMaximale; });
+        if (arret) return;
+        enFile += e.audio.size();
+        file.push_back(std::move(e));
+        signal.notify_all();
+    }
+
+    void dire(std::string_view texte, bool capitale) {
+        for (const std::string& phrase : couperPhrases(texte)) {
+            if (arret) return;
+            Evenement e;
+            std::string erreur;
+            if (!synthese.dire(voix, phrase, reglages, capitale, e.audio, erreur))
+                journal("phrase non dite (" + erreur + "): " + phrase.substr(0, 60));
+            if (!e.audio.empty()) pousser(std::move(e));
+        }
+    }
+
+    void dire(const std::vector<Segment>& segments) {
+        for (const Segment& s : segments) dire(s.texte, s.capitale);
+    }
+
+    void produire() {
+        std::string erreur;
+        if (!synthese.charger(voix, erreur)) {
+            journal("voix " + voix + " illisible (" + erreur + "), " + voixDeSecours + " parle");
+            voix = voixDeSecours;
+        }
+        switch (message.genre) {
+        case Message::texte: {
+            std::string avertissement;
+            const std::vector<Morceau> morceaux = lireSsml(message.contenu, avertissement);
+            if (!avertissement.empty()) journal("SSML mal formé, lu comme du texte: " + avertissement);
+            for (const Morceau& m : morceaux) {
+                if (arret) break;
+                switch (m.genre) {
+                case Morceau::texte:
+                    if (epellation)
+                        dire(epelerTexte(m.contenu, capitales));
+                    else
+                        dire(direPonctuation(m.contenu, ponctuation), false);
+                    break;
+                case Morceau::epeler: dire(epelerTexte(m.contenu, capitales)); break;
+                case Morceau::silence:
+                    pousser({std::vector<std::int16_t>(
+                                 static_cast<std::size_t>(m.millisecondes) * tauxEchantillonnage / 1000, 0),
+                             {}, false});
+                    break;
+                case Morceau::marque: pousser({{}, m.contenu, true}); break;
+                }
+            }
+            break;
+        }
+        case Message::caractere: dire(epelerTexte(message.contenu == "space" ? " " : message.contenu, capitales)); break;
+        case Message::touche: dire(direTouche(message.contenu, capitales)); break;
+        case Message::icone: break;  // the voice has no sound icons: silence
+        }
+        std::lock_guard<std::mutex> garde(verrou);
+        produit = true;
+        signal.notify_all();
+    }
+
+    // Sends what is produced, never more than avanceSecondes ahead of the
+    // time it takes to play, and says how the message ended.
+    void emettre() {
+        using horloge = std::chrono::steady_clock;
+        using secondes = std::chrono::duration<double>;
+        bool commence = false;
+        horloge::time_point t0;
+        std::size_t envoyes = 0;
+        const auto commencer = [&] {
+            if (commence) return;
+            commence = true;
+            canal.ligne("701 BEGIN");
+            t0 = horloge::now();
+        };
+        const auto finir = [&](const char* evenement) {
+            commencer();
+            canal.ligne(evenement);
+            arreter();
+        };
+
+        std::unique_lock<std::mutex> garde(verrou);
+        for (;;) {
+            signal.wait(garde, [&] { return arret || !file.empty() || produit; });
+            if (arret) return garde.unlock(), finir("703 STOP");
+            if (file.empty()) return garde.unlock(), finir("702 END");
+            Evenement e = std::move(file.front());
+            file.pop_front();
+            enFile -= e.audio.size();
+            signal.notify_all();
+            garde.unlock();
+            commencer();
+
+            if (e.estMarque) {
+                canal.ligne("700-" + e.marque + "\n700 INDEX MARK");
+                if (pause) return finir("704 PAUSE");
+            }
+            for (std::size_t k = 0; k < e.audio.size(); k += echantillonsParBloc) {
+                garde.lock();
+                for (;;) {
+                    if (arret) break;
+                    const double joue = secondes(horloge::now() - t0).count();
+                    double avance = static_cast<double>(envoyes) / tauxEchantillonnage - joue;
+                    if (avance < 0) {
+                        // Behind (a slow sentence): the clock starts again from here.
+                        t0 = horloge::now() - std::chrono::duration_cast<horloge::duration>(
+                                                  secondes(static_cast<double>(envoyes) / tauxEchantillonnage));
+                        avance = 0;
+                    }
+                    if (avance <= avanceSecondes) break;
+                    signal.wait_for(garde, secondes(avance - avanceSecondes));
+                }
+                const bool stop = arret;
+                garde.unlock();
+                if (stop) return finir("703 STOP");
+                const std::size_t n = std::min(echantillonsParBloc, e.audio.size() - k);
+                if (!canal.audio(e.audio.data() + k, n)) return arreter();
+                envoyes += n;
+            }
+            if (canal.ferme()) return arreter();
+            garde.lock();
+        }
+    }
+};
+
+Parole::Parole(Canal& canal, Configuration configuration)
+    : canal_(canal), configuration_(std::move(configuration)) {}
+
+Parole::~Parole() { finirTravail(); }
+
+std::string Parole::dossierDe(const std::string& nom) const {
+    if (nom.find('/') != std::string::npos) return nom;
+    return (fs::path(configuration_.dossierDesVoix) / nom).string();
+}
+
+bool Parole::initialiser(std::string& etat) {
+    voix_ = dossierDe(configuration_.voixParDefaut);
+    std::string erreur;
+    if (!synthese_.charger(voix_, erreur)) {
+        etat = "voxcat: pas de voix (" + erreur + ")";
+        return false;
+    }
+    etat = "voxcat: voix " + configuration_.voixParDefaut + " prête";
+    return true;
+}
+
+std::vector<VoixDecrite> Parole::voix() const {
+    std::vector<VoixDecrite> liste;
+    std::error_code e;
+    for (fs::directory_iterator it(configuration_.dossierDesVoix, e), fin; !e && it != fin; it.increment(e))
+        if (estUneVoix(it->path().string())) liste.push_back({it->path().filename().string(), "fr", "none"});
+    std::sort(liste.begin(), liste.end(), [](const VoixDecrite& a, const VoixDecrite& b) { return a.nom < b.nom; });
+    return liste;
+}
+
+void Parole::regler(const std::string& nom, const std::string& valeur) {
+    const auto refuser = [&] { journal("réglage ignoré: " + nom + "=" + valeur.substr(0, 60)); };
+    if (nom == "rate" || nom == "pitch" || nom == "volume") {
+        int x;
+        if (!lireEntier(valeur, x)) return refuser();
+        (nom == "rate" ? reglages_.vitesse : nom == "pitch" ? reglages_.hauteur : reglages_.volume) = x;
+    } else if (nom == "punctuation_mode") {
+        if (valeur == "none") ponctuation_ = Ponctuation::aucune;
+        else if (valeur == "some") ponctuation_ = Ponctuation::quelques;
+        else if (valeur == "most") ponctuation_ = Ponctuation::plupart;
+        else if (valeur == "all") ponctuation_ = Ponctuation::toute;
+        else refuser();
+    } else if (nom == "cap_let_recogn") {
+        if (valeur == "none") capitales_ = Capitales::aucune;
+        else if (valeur == "spell") capitales_ = Capitales::mot;
+        else if (valeur == "icon") capitales_ = Capitales::hauteur;
+        else refuser();
+    } else if (nom == "spelling_mode") {
+        if (valeur == "on" || valeur == "off") epellation_ = valeur == "on";
+        else refuser();
+    } else if (nom == "synthesis_voice") {
+        if (valeur == "NULL") {
+            voix_ = dossierDe(configuration_.voixParDefaut);
+        } else if (valeur.find('/') == std::string::npos && estUneVoix(dossierDe(valeur))) {
+            voix_ = dossierDe(valeur);
+        } else {
+            refuser();
+        }
+    } else if (nom == "voice" || nom == "language" || nom == "pitch_range") {
+        // Any voice type and language: the voice is French and reads everything the French way.
+    } else {
+        refuser();
+    }
+}
+
+void Parole::parler(Message message) {
+    finirTravail();
+    travail_ = std::make_unique<Travail>(canal_, synthese_, std::move(message), voix_,
+                                         dossierDe(configuration_.voixParDefaut), reglages_, ponctuation_,
+                                         capitales_, epellation_);
+    Travail& t = *travail_;
+    t.producteur = std::thread([&t] { t.produire(); });
+    t.emetteur = std::thread([&t] { t.emettre(); });
+}
+
+void Parole::arreter() {
+    if (travail_) travail_->arreter();
+}
+
+void Parole::suspendre() {
+    if (travail_) travail_->pause = true;
+}
+
+void Parole::terminer() { finirTravail(); }
+
+void Parole::finirTravail() {
+    if (!travail_) return;
+    travail_->arreter();
+    if (travail_->producteur.joinable()) travail_->producteur.join();
+    if (travail_->emetteur.joinable()) travail_->emetteur.join();
+    travail_.reset();
+}
+
+}  // namespace voxcat

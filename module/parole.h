@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The speaking side of the module: messages rendered sentence by sentence and sent as audio, paced, stoppable.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canal.h"
+#include "lecture.h"
+#include "protocole.h"
+#include "synthese.h"
+
+namespace voxcat {
+
+// What the module is told at start: where its voices are and which one speaks.
+struct Configuration {
+    std::string dossierDesVoix;  // one voice per subdirectory
+    std::string voixParDefaut;   // a name among them, or a directory
+};
+
+// How far ahead of what the server is playing the audio is sent: enough that
+// the sound never waits for the pipe, little enough that a STOP is heard at
+// once (what is sent is played).
+constexpr double avanceSecondes = 0.08;
+
+class Parole : public Orateur {
+public:
+    Parole(Canal& canal, Configuration configuration);
+    ~Parole() override;
+
+    bool initialiser(std::string& etat) override;
+    std::vector<VoixDecrite> voix() const override;
+    void regler(const std::string& nom, const std::string& valeur) override;
+    void parler(Message message) override;
+    void arreter() override;
+    void suspendre() override;
+    void terminer() override;
+
+    struct Travail;  // one message being spoken
+
+private:
+    Canal& canal_;
+    Configuration configuration_;
+    Synthese synthese_;  // used by one message's thread at a time
+    std::string voix_;   // the directory of the voice speaking
+    Reglages reglages_;
+    Ponctuation ponctuation_ = Ponctuation::aucune;
+    Capitales capitales_ = Capitales::aucune;
+    bool epellation_ = false;
+    std::unique_ptr<Travail> travail_;
+
+    std::string dossierDe(const std::string& nom) const;
+    void finirTravail();
+};
+
+}  // namespace voxcat

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// speech-dispatcher's output module protocol, read line by line, apart from the speaking.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "canal.h"
+
+namespace voxcat {
+
+// What a message asks to say.
+struct Message {
+    enum Genre { texte, caractere, touche, icone } genre = texte;
+    std::string contenu;  // SSML for texte; the character, key or icon name otherwise
+};
+
+struct VoixDecrite {
+    std::string nom, langue, variante;
+};
+
+// The speaking side, as the protocol drives it. Replies are the protocol's;
+// events (701 to 705) are the speaking side's, written to the same Canal.
+class Orateur {
+public:
+    virtual ~Orateur() = default;
+    // INIT: false when the module cannot speak; etat says why, or what is ready.
+    virtual bool initialiser(std::string& etat) = 0;
+    virtual std::vector<VoixDecrite> voix() const = 0;
+    // One SET line. A value the module cannot use is logged and left out;
+    // false only for a line that is no "name=value".
+    virtual void regler(const std::string& nom, const std::string& valeur) = 0;
+    // Starts speaking and returns at once; the events follow on the Canal.
+    virtual void parler(Message message) = 0;
+    virtual void arreter() = 0;     // STOP: silence at once, 703
+    virtual void suspendre() = 0;   // PAUSE: stop at the next index mark, 704
+    virtual void terminer() = 0;    // QUIT or the server gone: nothing left running
+};
+
+// Serves the protocol on entree (a file descriptor) until QUIT or the end of
+// input, replying on canal. Returns the exit status: 0 after QUIT or the end
+// of input, 1 when INIT failed, 2 when the server's pipe broke.
+int servir(int entree, Canal& canal, Orateur& orateur);
+
+// The longest message kept; a longer one is read to its end and refused.
+constexpr std::size_t messageMaximal = 64u << 20;
+
+}  // namespace voxcat

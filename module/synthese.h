@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One sentence of French text to samples, with speech-dispatcher's rate, pitch and volume.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memoire.h"
+
+namespace voxcat {
+
+// speech-dispatcher's settings as it sends them: -100..100 each.
+struct Reglages {
+    int vitesse = 0;
+    int hauteur = 0;
+    int volume = 100;  // speech-dispatcher's default: full loudness
+};
+
+// The settings as factors: speed ×0.5 (-100) to ×3.2 (+100), pitch half an
+// octave down or up, gain 0 (-100) to 1 (+100).
+double facteurVitesse(int vitesse);
+double facteurHauteur(int hauteur);
+double facteurVolume(int volume);
+
+// The voices, each read once when first asked for, and the speaking of a
+// sentence with one of them. Respelling goes through libespeak-ng, which
+// keeps global state: one thread at a time.
+class Synthese {
+public:
+    // The voice directory, read now if it was not yet; false with the reason.
+    bool charger(const std::string& dossier, std::string& erreur);
+
+    // Appends the samples of texte (ordinary French) said with the voice of
+    // dossier (charger'd first), higher when capitale. False with the reason
+    // when it could not be said; samples said before the fault stay.
+    bool dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool capitale,
+              std::vector<std::int16_t>& sortie, std::string& erreur);
+
+private:
+    std::map<std::string, std::unique_ptr<VoixEnMemoire>> voix_;
+};
+
+}  // namespace voxcat
