@@ -110,6 +110,15 @@ SuiviF0 suivreF0(const float* x, std::size_t n, double taux) {
         if (!avant && !apres) continue;
         s.f0[i] = avant && apres ? median3(brut[i - 1], f, brut[i + 1]) : f;
     }
+    // At the edge of a voiced stretch the median cannot help: a frame more
+    // than half an octave off its one neighbour is dropped.
+    for (std::size_t i = 0; i < nbTrames; ++i) {
+        if (s.f0[i] <= 0) continue;
+        const bool avant = i > 0 && s.f0[i - 1] > 0, apres = i + 1 < nbTrames && s.f0[i + 1] > 0;
+        if (avant == apres) continue;
+        const float voisin = avant ? s.f0[i - 1] : s.f0[i + 1];
+        if (std::fabs(std::log2(s.f0[i] / voisin)) > 0.5) s.f0[i] = 0;
+    }
     return s;
 }
 
@@ -127,7 +136,6 @@ std::vector<std::size_t> marquerPeriodes(const float* x, std::size_t n, double t
         const double f = a > 0 && b > 0 ? a + (b - a) * std::clamp(u - i, 0.0, 1.0) : std::max(a, b);
         return taux / std::clamp(f, f0Min, f0Max);
     };
-    const std::size_t ecart = static_cast<std::size_t>(ecartVoise * taux);
     for (std::size_t i = 0; i < nb;) {
         if (suivi.f0[i] <= 0) {
             ++i;

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reads and writes a voice's "marques.txt".
+#include "marques.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace voxcat {
+
+namespace {
+
+// The unit's index from its file name: "ab.dp" (either case) or "espace.dp"; -1 otherwise.
+int indexDuNom(const std::string& nom) {
+    if (nom == "espace.dp") return 26 * 26;
+    if (nom.size() != 5 || nom.compare(2, 3, ".dp") != 0) return -1;
+    const int a = std::tolower(static_cast<unsigned char>(nom[0])) - 'a';
+    const int b = std::tolower(static_cast<unsigned char>(nom[1])) - 'a';
+    if (a < 0 || a >= 26 || b < 0 || b >= 26) return -1;
+    return a * 26 + b;
+}
+
+}  // namespace
+
+bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
+    const std::string chemin = dossier + "/marques.txt";
+    std::ifstream f(chemin);
+    if (!f) return true;
+    std::string ligne;
+    for (int numero = 1; std::getline(f, ligne); ++numero) {
+        std::istringstream mots(ligne);
+        std::string nom;
+        if (!(mots >> nom) || nom[0] == '#') continue;
+        const int i = indexDuNom(nom);
+        auto mauvaise = [&] {
+            erreur = chemin + " ligne " + std::to_string(numero) + ": " + ligne;
+            return false;
+        };
+        if (i < 0) return mauvaise();
+        std::vector<std::uint32_t>& m = marques_[i];
+        m.clear();
+        std::string nombre;
+        while (mots >> nombre) {
+            char* fin = nullptr;
+            errno = 0;
+            const unsigned long v = std::strtoul(nombre.c_str(), &fin, 10);
+            if (!std::isdigit(static_cast<unsigned char>(nombre[0])) || *fin || errno || v > 0xFFFFFFFFul ||
+                (!m.empty() && v <= m.back()))
+                return mauvaise();
+            m.push_back(static_cast<std::uint32_t>(v));
+        }
+        connue_[i] = !m.empty();
+        vide_ = vide_ && m.empty();
+    }
+    if (f.bad()) {
+        erreur = chemin + ": lecture impossible";
+        return false;
+    }
+    return true;
+}
+
+const std::vector<std::uint32_t>* MarquesVoix::unite(char a, char b) const {
+    int i;
+    if (b == 0) {
+        i = 26 * 26;
+    } else {
+        const int x = std::tolower(static_cast<unsigned char>(a)) - 'a';
+        const int y = std::tolower(static_cast<unsigned char>(b)) - 'a';
+        if (x < 0 || x >= 26 || y < 0 || y >= 26) return nullptr;
+        i = x * 26 + y;
+    }
+    return connue_[i] ? &marques_[i] : nullptr;
+}
+
+std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites) {
+    std::string s = "# period marks of each unit rendered alone, samples at 44.1 kHz\n";
+    for (const auto& [nom, marques] : unites) {
+        s += nom;
+        for (std::uint32_t m : marques) s += ' ' + std::to_string(m);
+        s += '\n';
+    }
+    return s;
+}
+
+}  // namespace voxcat

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A voice's period marks, "marques.txt": where each unit's periods start, measured once when the voice is built.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace voxcat {
+
+// "marques.txt" in a voice directory is optional. Its lines:
+//   # a comment, and blank lines, are passed over
+//   ba.dp 312 533 754 ...
+// a unit's file name ("espace.dp" for the space), then the samples (44.1 kHz,
+// from 0, increasing) where its periods are marked when the unit is rendered
+// alone from the rest level, as marquerPeriodes (psola.h) finds them: the
+// voice's builder writes it with those functions. A unit without a line, or
+// with no numbers, is one whose marks are not known.
+class MarquesVoix {
+public:
+    // Reads dossier/marques.txt. No such file: true, and no unit has marks.
+    // A line that is not as above: false, with the file and line in erreur.
+    bool charger(const std::string& dossier, std::string& erreur);
+
+    // The marks of the unit of letters a, b (either case), or of the space
+    // when b is 0; null when the file does not give them.
+    const std::vector<std::uint32_t>* unite(char a, char b) const;
+
+    bool vide() const { return vide_; }
+
+private:
+    static constexpr int nbUnites = 26 * 26 + 1;
+    std::vector<std::uint32_t> marques_[nbUnites];
+    bool connue_[nbUnites] = {};
+    bool vide_ = true;
+};
+
+// The text of a marks file: one line per unit, in the order given.
+std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites);
+
+}  // namespace voxcat

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The prosody stage: intonation, pitch, speed and volume applied to rendered speech, then a limiter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "intonation.h"
+
+namespace voxcat {
+
+// The ranges of the settings; 1 is unchanged.
+constexpr double vitesseMin = 0.5, vitesseMax = 4;
+constexpr double hauteurMin = 0.5, hauteurMax = 2;
+constexpr double volumeMin = 0, volumeMax = 1;
+
+// One job each, in this order: the contour and the pitch factor by TD-PSOLA
+// on the voice's own periods (formants kept), the speed by libsonic (duration
+// divided by vitesse, pitch kept), the volume, and a limiter that brings the
+// loudest peaks under full scale smoothly instead of clipping them. With
+// vitesse, hauteur and volume at 1 and monotone on, the samples come out
+// exactly as they went in. Setters clamp to the ranges (NaN is 1).
+class Prosodie {
+public:
+    explicit Prosodie(double taux = 44100) : taux_(taux) {}
+
+    void setVitesse(double v);
+    void setHauteur(double h);
+    void setVolume(double v);
+    void setMonotone(bool m) { monotone_ = m; }
+    double vitesse() const { return vitesse_; }
+    double hauteur() const { return hauteur_; }
+    double volume() const { return volume_; }
+    bool monotone() const { return monotone_; }
+
+    // True when the stage leaves the samples as they are.
+    bool neutre() const { return monotone_ && hauteur_ == 1 && vitesse_ == 1 && volume_ == 1; }
+
+    // Applies the stage to the samples of a rendering whose sentences lie
+    // where phrases says. marques: the period marks of son (psola.h), or null
+    // to find them in the sound itself.
+    void appliquer(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
+                   const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) const;
+
+private:
+    double taux_;
+    double vitesse_ = 1, hauteur_ = 1, volume_ = 1;
+    bool monotone_ = false;
+};
+
+// The limiter alone: x (full scale 1) to 16-bit samples; where a peak would
+// pass full scale the gain comes down over 5 ms before it and back up over
+// 50 ms after, so no sample is clipped or wrapped.
+std::vector<std::int16_t> limiter(const std::vector<float>& x, double taux);
+
+}  // namespace voxcat
