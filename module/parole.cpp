@@ -14,6 +14,7 @@
 
 #include "dossier.h"
 #include "journal.h"
+#include "rendu.h"
 #include "ssml.h"
 
 namespace voxcat {
@@ -121,8 +122,10 @@ struct Parole::Travail {
                     break;
                 case Morceau::epeler: dire(epelerTexte(m.contenu, capitales)); break;
                 case Morceau::silence:
+                    // The rest level as the voice's samples carry it, so that a pause joins the speech around it.
                     pousser({std::vector<std::int16_t>(
-                                 static_cast<std::size_t>(m.millisecondes) * tauxEchantillonnage / 1000, 0),
+                                 static_cast<std::size_t>(m.millisecondes) * tauxEchantillonnage / 1000,
+                                 sonEntendu(niveauDepart)),
                              {}, false});
                     break;
                 case Morceau::marque: pousser({{}, m.contenu, true}); break;

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// sd_voxcat driven on its standard input and output as speech-dispatcher drives it:
+// replies, events in order, the audio against voxcat's own, and bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "conversation.h"
+#include "epeler.h"
+#include "outils_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using essai::Conversation;
+using essai::deroulement;
+using essai::Dit;
+using Lignes = std::vector<std::string>;
+
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/espeak";
+
+// The samples voxcat writes for the respelled text, in a laid-out directory.
+std::vector<std::int16_t> parVoxcat(const std::string& texte) {
+    static std::map<std::string, std::vector<std::int16_t>> deja;
+    if (auto it = deja.find(texte); it != deja.end()) return it->second;
+    essai::Dossier d;
+    std::string paires, erreur;
+    EXPECT_TRUE(voxcat::epeler(texte, paires, erreur)) << erreur;
+    essai::disposerVoix(voix, d.chemin());
+    d.ecrire("texte.txt", paires);
+    EXPECT_EQ(essai::lancer(VOXCAT_BIN, {"texte.txt"}, d.chemin()).statut, 0);
+    const essai::Son son = essai::lireSon(d / "rendu1.wav");
+    EXPECT_TRUE(son.lu && son.frequence == 44100 && son.canaux == 1);
+    return deja[texte] = son.echantillons;
+}
+
+// Says texte and returns all that came until its end event.
+std::vector<Dit> dire(Conversation& m, const std::string& texte, const char* commande = "SPEAK") {
+    m.message(commande, texte);
+    return m.jusqua("702 END");
+}
+
+// The samples before the mark of that name.
+std::size_t avantMarque(const std::vector<Dit>& dits, const std::string& nom) {
+    std::size_t n = 0;
+    for (const Dit& d : dits) {
+        if (d.ligne == "700-" + nom) return n;
+        n += d.audio.size();
+    }
+    ADD_FAILURE() << "no mark " << nom;
+    return 0;
+}
+
+std::int16_t crete(const std::vector<std::int16_t>& a) {
+    int c = 0;
+    for (std::int16_t s : a) c = std::max(c, std::abs(static_cast<int>(s)));
+    return static_cast<std::int16_t>(c);
+}
+
+// Whatever went before, the module speaks a short sentence whole, once.
+void serventEncore(Conversation& m, const std::string& quoi) {
+    const auto dits = dire(m, "Oui.");
+    EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}))
+        << quoi << "\n" << m.erreurs();
+    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Oui.")) << quoi;
+}
+
+TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
+    Conversation m(voix);
+    m.commencer();
+    m.envoyer("LIST VOICES\n");
+    const Lignes liste = essai::lignes(m.jusqua("200 OK VOICE LIST SENT"));
+    EXPECT_NE(std::find(liste.begin(), liste.end(), "200-espeak\tfr\tnone"), liste.end());
+    EXPECT_EQ(liste.back(), "200 OK VOICE LIST SENT");
+
+    // What speech-dispatcher sends before every message.
+    m.envoyer("SET\npitch=0\npitch_range=0\nrate=0\nvolume=100\npunctuation_mode=none\nspelling_mode=off\n"
+              "cap_let_recogn=none\nvoice=MALE1\nlanguage=fr\nsynthesis_voice=NULL\n.\n");
+    EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED")),
+              (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}));
+
+    const std::string phrase = "Bonjour à tous, il fait beau ce matin.";
+    const auto dits = dire(m, "<speak>" + phrase + "</speak>");
+    EXPECT_EQ(deroulement(dits),
+              (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}));
+    const auto attendu = parVoxcat(phrase);
+    ASSERT_GT(attendu.size(), 44100u);
+    EXPECT_TRUE(essai::audio(dits) == attendu) << essai::audio(dits).size() << " samples for " << attendu.size();
+
+    // Two sentences keep the pause between them: each is said as it would be alone.
+    const auto deux = essai::audio(dire(m, "Bonjour.\nIl fait beau."));
+    auto joints = parVoxcat("Bonjour.\n");
+    const auto seconde = parVoxcat("Il fait beau.");
+    joints.insert(joints.end(), seconde.begin(), seconde.end());
+    EXPECT_TRUE(deux == joints) << deux.size() << " samples for " << joints.size();
+
+    m.envoyer("QUIT\n");
+    EXPECT_EQ(essai::lignes(m.jusqua("210 OK QUIT")), Lignes{"210 OK QUIT"});
+    EXPECT_EQ(m.statut(), 0);
+    // Nothing written where it runs nor in its TMPDIR (the same directory).
+    EXPECT_EQ(m.fichiers(), Lignes{});
+}
+
+TEST(sd_voxcat, marques_et_pauses_a_leur_place_dans_le_son) {
+    Conversation m(voix);
+    m.commencer();
+    const auto dits =
+        dire(m, "<speak>Bonjour <mark name=\"un\"/>à tous<break time=\"250ms\"/><mark name=\"deux\"/>!</speak>");
+    const Lignes d = deroulement(dits);
+    const Lignes debut{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "700-un",
+                       "700 INDEX MARK", "AUDIO", "700-deux", "700 INDEX MARK"};
+    ASSERT_GE(d.size(), debut.size());
+    EXPECT_EQ(Lignes(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(debut.size())), debut);
+    EXPECT_EQ(d.back(), "702 END");
+
+    // Each mark comes after exactly the samples of the text before it.
+    const std::size_t un = avantMarque(dits, "un"), deux = avantMarque(dits, "deux");
+    EXPECT_EQ(un, parVoxcat("Bonjour ").size());
+    EXPECT_EQ(deux - un, parVoxcat("à tous").size() + 11025);
+    // The break is the rest level held for 250 ms.
+    const auto a = essai::audio(dits);
+    EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(deux - 11025),
+                            a.begin() + static_cast<std::ptrdiff_t>(deux), [&](std::int16_t s) { return s == a[deux - 1]; }));
+}
+
+TEST(sd_voxcat, stop_a_tout_moment_et_pret_pour_la_suite) {
+    Conversation m(voix);
+    m.commencer();
+    std::string long_;
+    for (int i = 0; i < 40; ++i) long_ += "Voici une phrase qui ne finira pas avant qu'on l'arrête. ";
+
+    // Before any message: nothing to stop, nothing said.
+    m.envoyer("STOP\n");
+    EXPECT_TRUE(m.pendant(0.3).empty());
+    serventEncore(m, "STOP before any message");
+
+    // At once after the message: it begins and stops, never ends.
+    m.message("SPEAK", long_);
+    m.envoyer("STOP\n");
+    Lignes d = essai::lignes(m.jusqua("703 STOP", 5));
+    EXPECT_EQ(d, (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "703 STOP"}));
+    serventEncore(m, "STOP right after SPEAK");
+
+    // While it plays: stopped within a block or two, the audio sent
+    // meanwhile no more than the pace allows.
+    m.message("SPEAK", long_);
+    const auto commence = m.jusqua("701 BEGIN");
+    m.pendant(0.5);
+    m.envoyer("STOP\n");
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto apres = m.jusqua("703 STOP", 5);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_FALSE(apres.empty());
+    EXPECT_EQ(apres.back().ligne, "703 STOP");
+    EXPECT_LT(ms, 1000);
+    EXPECT_LT(essai::audio(apres).size(), 44100u / 2) << "more than half a second sent after STOP";
+    serventEncore(m, "STOP while speaking");
+
+    // After its end: nothing.
+    m.envoyer("STOP\n");
+    EXPECT_TRUE(m.pendant(0.3).empty());
+    serventEncore(m, "STOP after the end");
+}
+
+TEST(sd_voxcat, pause_a_la_marque_suivante) {
+    Conversation m(voix);
+    m.commencer();
+    m.message("SPEAK", "<speak>Un.<mark name=\"a\"/>Deux.<mark name=\"b\"/>Trois.</speak>");
+    m.envoyer("PAUSE\n");
+    const auto dits = m.jusqua("704 PAUSE", 10);
+    EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO",
+                                         "700-a", "700 INDEX MARK", "704 PAUSE"}));
+    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Un."));
+    EXPECT_TRUE(m.pendant(0.3).empty()) << "nothing after the pause";
+    serventEncore(m, "PAUSE");
+}
+
+// The settings change the sound as a screen reader user expects; letters,
+// keys, spelling and punctuation are said by their French names.
+TEST(sd_voxcat, reglages_lettres_touches_et_ponctuation) {
+    Conversation m(voix);
+    m.commencer();
+    const auto regler = [&](const std::string& lignes) {
+        m.envoyer("SET\n" + lignes + ".\n");
+        m.jusqua("203 OK SETTINGS RECEIVED");
+    };
+    const std::string phrase = "Bonjour à tous, il fait beau.";
+    const auto base = essai::audio(dire(m, phrase));
+    regler("rate=100\n");
+    const auto vite = essai::audio(dire(m, phrase));
+    regler("rate=-100\n");
+    const auto lent = essai::audio(dire(m, phrase));
+    regler("rate=0\nvolume=0\n");
+    const auto moitie = essai::audio(dire(m, phrase));
+    regler("volume=-100\n");
+    const auto muet = essai::audio(dire(m, phrase));
+    regler("volume=100\n");
+    EXPECT_LE(vite.size(), base.size() * 4 / 10);
+    EXPECT_GE(lent.size(), base.size() * 3 / 2);
+    EXPECT_NEAR(crete(moitie), crete(base) / 2, crete(base) / 10);
+    EXPECT_LE(crete(muet), 1);
+
+    // Faster for the rest: these compare the module with itself.
+    regler("rate=100\n");
+    const struct {
+        const char* quoi;
+        std::string reglages, commande, texte, commeSiOnDisait;
+    } cas[] = {
+        {"a letter", "cap_let_recogn=none\n", "CHAR", "b", "bé"},
+        {"space", "", "CHAR", "space", "espace"},
+        {"a capital, by a word", "cap_let_recogn=spell\n", "CHAR", "B", "majuscule bé"},
+        {"a sign", "", "CHAR", "@", "arobase"},
+        {"keys together", "", "KEY", "control_alt_delete", "contrôle alt supprimer"},
+        {"a key of the keypad", "", "KEY", "kp-enter", "pavé entrée"},
+        {"spelling", "spelling_mode=on\n", "SPEAK", "Oui", "o u i"},
+        {"all punctuation", "spelling_mode=off\ncap_let_recogn=none\npunctuation_mode=all\n", "SPEAK", "Oui, non.",
+         "Oui virgule, non point."},
+        {"some punctuation", "punctuation_mode=some\n", "SPEAK", "Oui, 3 + 4.", "Oui, 3  plus  4."},
+    };
+    for (const auto& c : cas) {
+        regler(c.reglages);
+        const auto dit = essai::audio(dire(m, c.texte, c.commande.c_str()));
+        regler("punctuation_mode=none\nspelling_mode=off\n");
+        const auto attendu = essai::audio(dire(m, c.commeSiOnDisait));
+        EXPECT_GT(dit.size(), 0u) << c.quoi;
+        EXPECT_TRUE(dit == attendu) << c.quoi << ": " << dit.size() << " samples for " << attendu.size();
+        regler("punctuation_mode=none\nspelling_mode=off\ncap_let_recogn=none\n");
+    }
+
+    // A capital by pitch: the same letter, said higher.
+    regler("cap_let_recogn=icon\n");
+    const auto haute = essai::audio(dire(m, "B", "CHAR"));
+    const auto basse = essai::audio(dire(m, "b", "CHAR"));
+    EXPECT_GT(haute.size(), 0u);
+    EXPECT_FALSE(haute == basse);
+}
+
+TEST(sd_voxcat, mauvaises_entrees_un_mot_au_journal_et_il_sert_encore) {
+    const struct {
+        const char* quoi;
+        std::string entree;
+        Lignes reponse;
+        std::string journal;  // what the log line says, or empty
+    } cas[] = {
+        {"unknown command", "BONJOUR\n", {"300 ERR UNKNOWN COMMAND"}, "commande inconnue: BONJOUR"},
+        {"setting without a value", "SET\nrate\n.\n", {"207 OK RECEIVING SETTINGS", "302 ERROR BAD SYNTAX"}, "réglage illisible"},
+        {"unknown values",
+         "SET\nrate=vite\npitch=500\npunctuation_mode=bizarre\nsynthesis_voice=../../etc\nfrobnicate=1\n.\n",
+         {"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}, "réglage ignoré: pitch=500"},
+        {"empty message", "SPEAK\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"}, ""},
+        {"a character on two lines", "CHAR\na\nb\n.\n", {"202 OK RECEIVING MESSAGE", "305 DATA MORE THAN ONE LINE"}, ""},
+        {"audio through ALSA", "AUDIO\naudio_output_method=alsa\n.\n",
+         {"207 OK RECEIVING AUDIO SETTINGS", "303 ERROR INVALID PARAMETER OR VALUE"}, "sortie son refusée"},
+        {"invalid UTF-8", "SPEAK\n\xff\xfe Bonjour \xc3\n.\n",
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}, ""},
+        {"malformed SSML", "SPEAK\n<speak>Bonjour <mark name=\"x</speak>\n.\n",
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}, "SSML mal formé"},
+        {"a sound icon", "SOUND_ICON\nmessage\n.\n",
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, ""},
+        {"PAUSE with nothing said", "PAUSE\n", {}, ""},
+    };
+    Conversation m(voix);
+    m.commencer();
+    for (const auto& c : cas) {
+        m.envoyer(c.entree);
+        const Lignes d = c.reponse.empty() ? deroulement(m.pendant(0.3)) : deroulement(m.jusqua(c.reponse.back(), 10));
+        EXPECT_EQ(d, c.reponse) << c.quoi;
+        if (!c.journal.empty()) {
+            EXPECT_NE(m.erreurs().find(c.journal), std::string::npos) << c.quoi << "\n" << m.erreurs();
+        }
+        serventEncore(m, c.quoi);
+    }
+}
+
+TEST(sd_voxcat, dix_mega_octets_de_texte) {
+    std::string texte;
+    while (texte.size() < 10u << 20) texte += "Bonjour à tous, voici un très long texte. ";
+    Conversation m(voix);
+    m.commencer();
+    const auto t0 = std::chrono::steady_clock::now();
+    m.message("SPEAK", texte);
+    const auto debut = m.jusqua("701 BEGIN", 20);
+    ASSERT_FALSE(debut.empty());
+    EXPECT_EQ(debut.back().ligne, "701 BEGIN") << m.erreurs();
+    m.pendant(0.3);
+    m.envoyer("STOP\n");
+    const auto fin = m.jusqua("703 STOP", 5);
+    ASSERT_FALSE(fin.empty());
+    EXPECT_EQ(fin.back().ligne, "703 STOP");
+    std::cout << "10 MB: first audio after "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s in all\n";
+    serventEncore(m, "after 10 MB");
+}
+
+TEST(sd_voxcat, le_serveur_parti) {
+    // Its input closed while it speaks: the module ends, silently for the server, with a log line.
+    {
+        Conversation m(voix);
+        m.commencer();
+        m.message("SPEAK", "Une phrase que personne n'entendra jusqu'au bout.");
+        m.jusqua("701 BEGIN");
+        m.fermerEntree();
+        EXPECT_EQ(m.statut(5), 0);
+        EXPECT_NE(m.erreurs().find("le serveur est parti"), std::string::npos) << m.erreurs();
+    }
+    // Its output closed: the next reply fails, the module ends with status 2.
+    {
+        Conversation m(voix);
+        m.commencer();
+        m.message("SPEAK", "Une phrase que personne n'entendra jusqu'au bout.");
+        m.jusqua("701 BEGIN");
+        m.fermerSortie();
+        m.envoyer("SPEAK\nEncore.\n.\n");
+        EXPECT_EQ(m.statut(5), 2);
+        EXPECT_NE(m.erreurs().find("fermé le canal de sortie"), std::string::npos) << m.erreurs();
+    }
+}
+
+}  // namespace
