@@ -1,0 +1,534 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A voice from recordings of read text: alignment, unit choice, one pitch for all, levels matched at the joins, encoding.
+#include "construction.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "aligneur.h"
+#include "choix.h"
+#include "couverture.h"
+#include "encodeur.h"
+#include "paire.h"
+#include "patron.h"
+#include "psola.h"
+
+namespace voxcat {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double crete = 30000;       // the loudest unit's peak, inside what level codes reach
+constexpr double fondu = 0.0005;      // s of fade at a unit's two ends: no click where units meet
+constexpr double fenetreZero = 0.001; // a cut moves to a zero crossing at most this far
+constexpr double correctionMax = 10;  // dB: the most a piece's edge level is moved
+
+const char* const exemple =
+    "Bonjour. Je suis une voix française, faite d'enregistrements de parole.\n"
+    "Il fait beau aujourd'hui, le chat dort sur le canapé.\n";
+
+// One line of the sound table: a unit and its phonemes, or a pause.
+struct EntreeTable {
+    std::string nom;
+    std::vector<std::string> phonemes;
+    int pause = -1;  // ms, or -1 for a sound
+};
+
+bool lireTable(const std::string& chemin, std::vector<EntreeTable>& table, std::string& erreur) {
+    std::ifstream f(chemin);
+    if (!f) {
+        erreur = "Ce fichier ne va pas " + chemin;
+        return false;
+    }
+    std::string ligne;
+    for (int n = 1; std::getline(f, ligne); ++n) {
+        if (ligne.empty() || ligne[0] == '#') continue;
+        std::istringstream mots(ligne);
+        EntreeTable e;
+        mots >> e.nom;
+        for (std::string p; mots >> p;) e.phonemes.push_back(p);
+        if (e.phonemes.empty()) {
+            erreur = chemin + ":" + std::to_string(n) + ": " + e.nom + " sans son";
+            return false;
+        }
+        if (e.phonemes[0][0] == '_') {
+            e.pause = std::atoi(e.phonemes[0].c_str() + 1);
+            e.phonemes.clear();
+        }
+        table.push_back(std::move(e));
+    }
+    if (table.empty()) {
+        erreur = chemin + ": aucune unité";
+        return false;
+    }
+    return true;
+}
+
+// f(i) for every i below n, on fils threads; i taken in order.
+template <typename F>
+void enParallele(std::size_t n, int fils, F f) {
+    std::atomic<std::size_t> prochain{0};
+    auto travailler = [&] {
+        for (std::size_t i; (i = prochain++) < n;) f(i);
+    };
+    std::vector<std::thread> t;
+    for (int k = 1; k < fils; ++k) t.emplace_back(travailler);
+    travailler();
+    for (auto& x : t) x.join();
+}
+
+// A pause: the rest level held, in pair codes of at most 254 samples.
+std::vector<unsigned char> repos(int ms) {
+    long reste = std::max(1L, static_cast<long>(ms) * frequenceUnites / 1000);
+    std::vector<unsigned char> u;
+    while (reste > 0) {
+        const long d = std::min(reste, 254L);
+        u.push_back(encoder(niveauRepos));
+        u.push_back(encoder(static_cast<int>(d)));
+        reste -= d;
+    }
+    return u;
+}
+
+// Nearest sign change within the window around sample i.
+long versZero(const std::vector<float>& x, long i, long fenetre) {
+    const long n = static_cast<long>(x.size());
+    for (long d = 0; d <= fenetre; ++d)
+        for (long k : {i - d, i + d})
+            if (k > 0 && k < n && (x[k - 1] <= 0) != (x[k] <= 0)) return k;
+    return std::clamp(i, 0L, n);
+}
+
+double decibels(const std::vector<float>& x, long a, long b) {
+    double s = 0;
+    for (long i = a; i < b; ++i) s += static_cast<double>(x[i]) * x[i];
+    return 10 * std::log10(s / std::max(1L, b - a) + 1e-3);
+}
+
+// One recording through the build.
+struct Travail {
+    LigneTranscription ligne;
+    std::string chemin;
+    std::vector<float> son;  // as recorded, then brought to one pitch
+    int frequence = 0;
+    Lecture lecture;
+    Alignement alignement;
+    Prise prise;
+    std::vector<double> f0Voises;
+    std::string raison;      // why it is left out; empty while it is in
+};
+
+// The recording's phonemes named as the table names them, with what the choice weighs.
+void decrirePrise(Travail& t) {
+    const SuiviF0 suivi = suivreF0(t.son.data(), t.son.size(), t.frequence);
+    for (float f : suivi.f0)
+        if (f > 0) t.f0Voises.push_back(f);
+    const auto f0Entre = [&](double a, double b) {
+        double s = 0;
+        int n = 0;
+        for (std::size_t i = 0; i < suivi.f0.size(); ++i) {
+            const double c = i * suivi.pas;
+            if (c >= a && c < b && suivi.f0[i] > 0) s += suivi.f0[i], ++n;
+        }
+        return n ? s / n : 0.0;
+    };
+    const auto partVoisee = [&](double a, double b) {
+        int v = 0, n = 0;
+        for (std::size_t i = 0; i < suivi.f0.size(); ++i) {
+            const double c = i * suivi.pas;
+            if (c >= a && c < b) ++n, v += suivi.f0[i] > 0;
+        }
+        return n ? static_cast<double>(v) / n : 0.0;
+    };
+    t.prise = Prise{};
+    t.prise.cout = t.alignement.cout;
+    for (const auto& ph : t.alignement.phones) {
+        const std::vector<std::string> noms = phonemesFrancais(ph.nom);
+        if (noms.empty() || noms[0] == nomPause) {
+            PhonemePris p;
+            p.nom = nomPause;
+            p.debut = ph.debut;
+            p.fin = ph.fin;
+            t.prise.phonemes.push_back(p);
+            continue;
+        }
+        // Two sounds for one name share its span.
+        for (std::size_t k = 0; k < noms.size(); ++k) {
+            PhonemePris p;
+            p.nom = noms[k];
+            p.debut = ph.debut + (ph.fin - ph.debut) * k / noms.size();
+            p.fin = ph.debut + (ph.fin - ph.debut) * (k + 1) / noms.size();
+            p.debutMot = ph.debutMot && k == 0;
+            const long a = std::lround(p.debut * t.frequence), b = std::lround(p.fin * t.frequence);
+            p.niveau = decibels(t.son, a, std::max(a + 1, std::min<long>(b, static_cast<long>(t.son.size()))));
+            p.f0Debut = f0Entre(p.debut, std::min(p.fin, p.debut + 0.03));
+            p.f0Fin = f0Entre(std::max(p.debut, p.fin - 0.03), p.fin);
+            p.voise = partVoisee(p.debut, p.fin);
+            t.prise.phonemes.push_back(p);
+        }
+    }
+}
+
+double mediane(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const std::size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + m, v.end());
+    return v[m];
+}
+
+// The recordings whose alignment cost or length against libespeak-ng's
+// reading lie far from all the others': they do not say their text.
+void ecarterDesaccords(std::vector<Travail>& travaux) {
+    std::vector<double> couts, rapports;
+    for (const auto& t : travaux)
+        if (t.raison.empty()) couts.push_back(t.alignement.cout), rapports.push_back(t.alignement.rapport);
+    if (couts.size() < 5) return;
+    const double c = mediane(couts), r = mediane(rapports);
+    std::vector<double> ecarts;
+    for (double x : couts) ecarts.push_back(std::fabs(x - c));
+    const double dispersion = std::max(0.02, 1.4826 * mediane(ecarts));
+    for (auto& t : travaux) {
+        if (!t.raison.empty()) continue;
+        char texte[160];
+        if (t.alignement.cout > c + 5 * dispersion) {
+            std::snprintf(texte, sizeof texte, "ne dit pas son texte (coût d'alignement %.2f, médiane %.2f)",
+                          t.alignement.cout, c);
+            t.raison = texte;
+        } else if (t.alignement.rapport > 1.6 * r || t.alignement.rapport < r / 1.6) {
+            std::snprintf(texte, sizeof texte, "ne dit pas son texte (durée %.2f fois la lecture, médiane %.2f)",
+                          t.alignement.rapport, r);
+            t.raison = texte;
+        }
+    }
+}
+
+bool ecrireTexte(const std::string& nom, const std::string& texte) {
+    std::ofstream f(nom, std::ios::binary);
+    f << texte;
+    f.close();
+    return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool lireTranscription(const std::string& chemin, std::vector<LigneTranscription>& lignes, std::string& erreur) {
+    std::ifstream f(chemin);
+    if (!f) {
+        erreur = "Ce fichier ne va pas " + chemin;
+        return false;
+    }
+    std::set<std::string> vus;
+    std::string ligne;
+    for (int n = 1; std::getline(f, ligne); ++n) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        const auto debut = ligne.find_first_not_of(" \t");
+        if (debut == std::string::npos || ligne[debut] == ';' || ligne[debut] == '#') continue;
+        const auto deux = ligne.find(':');
+        if (deux == std::string::npos) {
+            erreur = chemin + ":" + std::to_string(n) + ": pas de « nom: texte »";
+            return false;
+        }
+        LigneTranscription l;
+        l.nom = ligne.substr(debut, deux - debut);
+        while (!l.nom.empty() && (l.nom.back() == ' ' || l.nom.back() == '\t')) l.nom.pop_back();
+        l.texte = ligne.substr(deux + 1);
+        l.texte.erase(0, std::min(l.texte.size(), l.texte.find_first_not_of(" \t")));
+        while (!l.texte.empty() && (l.texte.back() == ' ' || l.texte.back() == '\t')) l.texte.pop_back();
+        l.ligne = n;
+        if (l.nom.empty()) {
+            erreur = chemin + ":" + std::to_string(n) + ": pas de nom";
+            return false;
+        }
+        if (!vus.insert(l.nom).second) {
+            erreur = chemin + ":" + std::to_string(n) + ": " + l.nom + " deux fois";
+            return false;
+        }
+        // A note about the sound, not words.
+        if (l.texte.empty() || ((l.texte.front() == '[' && l.texte.back() == ']') ||
+                                (l.texte.front() == '(' && l.texte.back() == ')')))
+            continue;
+        lignes.push_back(std::move(l));
+    }
+    return true;
+}
+
+std::string trouverEnregistrement(const std::string& dossier, const std::string& nom) {
+    for (const char* ext : {".wav", ".flac", ".ogg", ".aiff", ".au"}) {
+        const std::string c = dossier + "/" + nom + ext;
+        std::error_code e;
+        if (fs::is_regular_file(c, e)) return c;
+    }
+    return {};
+}
+
+bool lireEnregistrementBrut(const std::string& chemin, std::vector<float>& son, int& frequence, std::string& erreur) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(chemin.c_str(), SFM_READ, &info);
+    if (!f) {
+        erreur = std::string("ne se décode pas (") + sf_strerror(nullptr) + ")";
+        return false;
+    }
+    std::vector<float> tout(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t lus = sf_readf_float(f, tout.data(), info.frames);
+    sf_close(f);
+    if (lus != info.frames || info.channels < 1 || info.samplerate < 8000) {
+        erreur = "ne se décode pas";
+        return false;
+    }
+    son.assign(static_cast<std::size_t>(info.frames), 0.0f);
+    std::size_t pleins = 0;
+    for (std::size_t i = 0; i < son.size(); ++i) {
+        double s = 0;
+        for (int c = 0; c < info.channels; ++c) s += tout[i * info.channels + c];
+        son[i] = static_cast<float>(s / info.channels * 32768);
+        pleins += std::fabs(son[i]) >= 32767 * 0.999;
+    }
+    frequence = info.samplerate;
+    const Etendue e = etendueParole(son, frequence);
+    if (e.fin <= e.debut) {
+        erreur = "silencieux";
+        return false;
+    }
+    // A few samples at full scale happen; a run of them is a clipped recording.
+    if (pleins > 8 + son.size() / 10000) {
+        erreur = "saturé (" + std::to_string(pleins) + " échantillons à pleine échelle)";
+        return false;
+    }
+    return true;
+}
+
+bool construireVoix(const ReglagesVoix& r, const std::string& transcription, const std::string& dossierSons,
+                    const std::string& dossierVoix, BilanVoix& bilan, std::string& erreur) {
+    bilan = BilanVoix{};
+    std::vector<EntreeTable> table;
+    if (!lireTable(r.table, table, erreur)) return false;
+    std::vector<LigneTranscription> lignes;
+    if (!lireTranscription(transcription, lignes, erreur)) return false;
+    std::vector<Travail> travaux(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        travaux[i].ligne = lignes[i];
+        travaux[i].chemin = trouverEnregistrement(dossierSons, lignes[i].nom);
+        if (travaux[i].chemin.empty()) {
+            erreur = transcription + ":" + std::to_string(lignes[i].ligne) + ": pas d'enregistrement " + lignes[i].nom +
+                     " dans " + dossierSons;
+            return false;
+        }
+    }
+    const auto avancer = [&](const std::string& etape, double part) {
+        if (r.avancement) r.avancement(etape, part);
+    };
+
+    // Reading, aligning and describing each recording; libespeak-ng speaks for one thread at a time.
+    std::mutex espeak, compte;
+    std::size_t faits = 0;
+    enParallele(travaux.size(), r.fils, [&](std::size_t i) {
+        Travail& t = travaux[i];
+        std::string raison;
+        if (!lireEnregistrementBrut(t.chemin, t.son, t.frequence, raison)) {
+            t.raison = raison;
+        } else {
+            bool lu;
+            {
+                std::lock_guard<std::mutex> v(espeak);
+                lu = lireTexte(t.ligne.texte, r.voixEspeak, 0, t.lecture, raison);
+                if (lu) {
+                    // Again at the recording's pace, so that the warping need not stretch far.
+                    const Etendue ex = etendueParole(t.son, t.frequence);
+                    const Etendue ey = etendueParole(t.lecture.son, t.lecture.frequence);
+                    if (ey.fin > ey.debut) {
+                        t.alignement.rapport = (ex.fin - ex.debut) / (ey.fin - ey.debut);
+                        const int vitesse = std::clamp(static_cast<int>(std::lround(175 / t.alignement.rapport)), 80, 450);
+                        if (std::abs(vitesse - 175) > 10) lu = lireTexte(t.ligne.texte, r.voixEspeak, vitesse, t.lecture, raison);
+                    }
+                }
+            }
+            const double rapport = t.alignement.rapport;
+            if (!lu || !aligner(t.son, t.frequence, t.lecture, t.alignement, raison)) {
+                t.raison = raison;
+            } else {
+                t.alignement.rapport = rapport;
+                decrirePrise(t);
+            }
+            t.lecture = Lecture{};
+        }
+        std::lock_guard<std::mutex> v(compte);
+        avancer("alignement", static_cast<double>(++faits) / travaux.size());
+    });
+    ecarterDesaccords(travaux);
+    std::vector<std::size_t> gardes;
+    for (std::size_t i = 0; i < travaux.size(); ++i) {
+        if (travaux[i].raison.empty()) {
+            gardes.push_back(i);
+        } else {
+            ++bilan.ecartees;
+            if (r.ecarte) r.ecarte(travaux[i].ligne.nom, travaux[i].raison);
+            travaux[i].son.clear();
+        }
+    }
+    bilan.prises = static_cast<int>(gardes.size());
+
+    std::vector<Prise> prises;
+    std::vector<double> f0;
+    for (std::size_t i : gardes) {
+        prises.push_back(travaux[i].prise);
+        f0.insert(f0.end(), travaux[i].f0Voises.begin(), travaux[i].f0Voises.end());
+    }
+    const Locuteur locuteur = decrireLocuteur(prises, f0);
+    bilan.f0 = locuteur.f0;
+    std::vector<std::vector<std::string>> sequences;
+    for (const auto& e : table) sequences.push_back(e.phonemes);
+    const std::vector<Choix> choix = choisirUnites(sequences, prises, locuteur);
+    std::string manquantes;
+    for (std::size_t u = 0; u < table.size(); ++u)
+        if (table[u].pause < 0 && choix[u].morceaux.empty()) manquantes += " " + table[u].nom;
+    if (!manquantes.empty()) {
+        erreur = "aucun enregistrement ne fait les unités" + manquantes;
+        return false;
+    }
+
+    // Every recording a unit comes from, brought to the speaker's median pitch
+    // period by period: units from different prompts then meet at one pitch.
+    std::vector<bool> utile(prises.size(), false);
+    for (std::size_t u = 0; u < table.size(); ++u)
+        for (const auto& m : choix[u].morceaux) utile[m.prise] = true;
+    faits = 0;
+    const double f0Cible = locuteur.f0 > 0 ? locuteur.f0 : 200;
+    enParallele(prises.size(), r.fils, [&](std::size_t p) {
+        Travail& t = travaux[gardes[p]];
+        if (utile[p]) {
+            const std::vector<std::size_t> marques = marquerPeriodes(t.son.data(), t.son.size(), t.frequence);
+            std::vector<float> plat = psola(t.son.data(), t.son.size(), t.frequence, marques,
+                                            [&](double, double) { return f0Cible; });
+            plat.resize(t.son.size(), 0.0f);
+            t.son = std::move(plat);
+        }
+        std::lock_guard<std::mutex> v(compte);
+        avancer("hauteur", static_cast<double>(++faits) / prises.size());
+    });
+
+    // Each unit's pieces cut at zero crossings, each edge's level brought to
+    // its phoneme's median (a ramp in dB between the two edges), then the
+    // unit at 44.1 kHz.
+    std::vector<std::vector<float>> sons(table.size());
+    for (std::size_t u = 0; u < table.size(); ++u) {
+        if (table[u].pause >= 0) continue;
+        std::vector<float> unite;
+        int frequence = 0;
+        for (const auto& m : choix[u].morceaux) {
+            const Travail& t = travaux[gardes[m.prise]];
+            const auto& ph = prises[m.prise].phonemes;
+            frequence = t.frequence;
+            const long fenetre = std::lround(fenetreZero * t.frequence);
+            const long a = versZero(t.son, std::lround(ph[m.debut].debut * t.frequence), fenetre);
+            const long b = std::max(a + 1, versZero(t.son, std::lround(ph[m.fin - 1].fin * t.frequence), fenetre));
+            const auto correction = [&](const PhonemePris& p) {
+                const auto i = locuteur.niveau.find(p.nom);
+                return i == locuteur.niveau.end() ? 0.0 : std::clamp(i->second - p.niveau, -correctionMax, correctionMax);
+            };
+            const double g0 = correction(ph[m.debut]), g1 = correction(ph[m.fin - 1]);
+            for (long i = a; i < b && i < static_cast<long>(t.son.size()); ++i) {
+                const double x = b - a > 1 ? static_cast<double>(i - a) / (b - a - 1) : 0;
+                unite.push_back(static_cast<float>(t.son[i] * std::pow(10.0, (g0 + (g1 - g0) * x) / 20)));
+            }
+        }
+        const std::size_t n = std::min<std::size_t>(std::lround(fondu * frequence), unite.size() / 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / n));
+            unite[i] *= g;
+            unite[unite.size() - 1 - i] *= g;
+        }
+        sons[u] = reechantillonner(unite, frequence, frequenceUnites);
+        bilan.entieres += choix[u].morceaux.size() == 1;
+    }
+    // One gain for the whole voice keeps the levels just matched.
+    float max = 0;
+    for (const auto& s : sons)
+        for (float x : s) max = std::max(max, std::fabs(x));
+    for (auto& s : sons)
+        for (float& x : s) x *= static_cast<float>(crete / std::max(max, 1.0f));
+
+    std::vector<Unite> unites(table.size());
+    std::vector<std::vector<std::size_t>> marques(table.size());
+    ReglagesEncodeur encodage;
+    encodage.qualite = r.qualite;
+    encodage.debitMax = r.debitMax;
+    faits = 0;
+    enParallele(table.size(), r.fils, [&](std::size_t u) {
+        if (table[u].pause >= 0) {
+            unites[u].octets = repos(table[u].pause);
+        } else {
+            unites[u] = encoderUnite(sons[u], encodage);
+            marques[u] = marquerPeriodes(sons[u].data(), sons[u].size(), frequenceUnites);
+        }
+        std::lock_guard<std::mutex> v(compte);
+        avancer("encodage", static_cast<double>(++faits) / table.size());
+    });
+
+    // Written beside the voice, then put in its place.
+    const fs::path cible(dossierVoix);
+    const fs::path neuf = cible.string() + ".neuf-" + std::to_string(getpid());
+    std::error_code e;
+    fs::remove_all(neuf, e);
+    if (!fs::create_directories(neuf, e)) {
+        erreur = "Ce dossier ne va pas " + neuf.string();
+        return false;
+    }
+    auto echec = [&](const std::string& nom) {
+        erreur = "Ce fichier ne va pas " + nom;
+        std::error_code ignore;
+        fs::remove_all(neuf, ignore);
+        return false;
+    };
+    std::string texteMarques =
+        "# Period marks of each unit: its name, then the sample (at 44100 Hz) of each period's mark.\n";
+    for (std::size_t u = 0; u < table.size(); ++u) {
+        const std::string nom = (neuf / (table[u].nom + ".dp")).string();
+        if (!ecrireEntier(nom, unites[u].octets)) return echec(nom);
+        bilan.octets += unites[u].octets.size();
+        bilan.secondes += static_cast<double>(sons[u].size()) / frequenceUnites;
+        ++bilan.unites;
+        if (table[u].pause >= 0) continue;
+        texteMarques += table[u].nom;
+        for (std::size_t m : marques[u]) texteMarques += " " + std::to_string(m);
+        texteMarques += "\n";
+    }
+    if (!ecrireTexte((neuf / "marques.txt").string(), texteMarques)) return echec((neuf / "marques.txt").string());
+    if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
+
+    // The old voice's other files (licence, attribution...) are not the builder's: they stay.
+    if (fs::is_directory(cible, e)) {
+        for (const auto& f : fs::directory_iterator(cible, e)) {
+            const fs::path dans = neuf / f.path().filename();
+            if (!fs::exists(dans) && f.path().extension() != ".dp") fs::copy(f.path(), dans, fs::copy_options::recursive, e);
+        }
+        const fs::path vieux = cible.string() + ".vieux-" + std::to_string(getpid());
+        fs::rename(cible, vieux, e);
+        if (e) return echec(cible.string());
+        fs::rename(neuf, cible, e);
+        if (e) {
+            std::error_code ignore;
+            fs::rename(vieux, cible, ignore);
+            return echec(cible.string());
+        }
+        fs::remove_all(vieux, e);
+    } else {
+        fs::rename(neuf, cible, e);
+        if (e) return echec(cible.string());
+    }
+    return true;
+}
+
+}  // namespace voxcat

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A voice built from recordings of read text: aligned, its units chosen, brought to one pitch, encoded.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace voxcat {
+
+// One line of a transcript: "name: text".
+struct LigneTranscription {
+    std::string nom;
+    std::string texte;
+    int ligne = 0;
+};
+
+// Reads a transcript: lines "name: text"; empty lines and lines starting
+// with ';' or '#' are passed over, as are lines whose text is only a
+// bracketed note ("[tones]", "(beep)"). False, naming the line, for a line
+// without ':' or a name given twice.
+bool lireTranscription(const std::string& chemin, std::vector<LigneTranscription>& lignes, std::string& erreur);
+
+// A recording named nom in dossier: nom.wav, or else the first of nom.flac,
+// nom.ogg, nom.aiff, nom.au that exists. Empty when there is none.
+std::string trouverEnregistrement(const std::string& dossier, const std::string& nom);
+
+// A recording through libsndfile, mixed to one channel, in the signed 16-bit
+// range. False with the reason: it does not decode, it is silent, it is clipped.
+bool lireEnregistrementBrut(const std::string& chemin, std::vector<float>& son, int& frequence, std::string& erreur);
+
+struct ReglagesVoix {
+    std::string table;            // the sound table, voix/sons.txt
+    std::string voixEspeak = "fr+f3";
+    int fils = 1;
+    double qualite = 6;           // the encoder's quality
+    double debitMax = 20000;      // and its ceiling in bytes per second (0: none)
+    // Progress: the stage's name, its share done (0 to 1).
+    std::function<void(const std::string&, double)> avancement;
+    // A recording left out, and why.
+    std::function<void(const std::string&, const std::string&)> ecarte;
+};
+
+struct BilanVoix {
+    int prises = 0;          // recordings used
+    int ecartees = 0;        // recordings left out
+    int unites = 0;          // units written
+    int entieres = 0;        // units found whole in a recording
+    double f0 = 0;           // the pitch every unit was brought to, Hz
+    double secondes = 0;     // of sound in the units
+    std::size_t octets = 0;  // of unit files
+};
+
+// Builds a voice into dossierVoix from a transcript and the folder of its
+// recordings: every unit of the table, "marques.txt" and "exemple.txt". The
+// voice is made in a new directory beside dossierVoix and put in its place
+// only when whole: on failure (a transcript line whose recording is missing,
+// a unit that no recording can make, a file that cannot be written)
+// dossierVoix stays as it was, and erreur says why. The same inputs give the
+// same bytes, whatever the number of threads.
+bool construireVoix(const ReglagesVoix& reglages, const std::string& transcription, const std::string& dossierSons,
+                    const std::string& dossierVoix, BilanVoix& bilan, std::string& erreur);
+
+}  // namespace voxcat

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// faire-voix: a voice from recordings of read text and their transcript.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "construction.h"
+#include "dossier.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: faire-voix [-j FILS] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
+                 "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
+                 "  TRANSCRIPTION  lines \"name: text\"; ENREGISTREMENTS holds name.wav (or .flac, .ogg...)\n"
+                 "  VOIX           the voice directory written (replaced only once the voice is whole)\n"
+                 "  -j  threads (1)   -q  the encoder's quality (6)   -d  its ceiling in bytes/s (20000, 0: none)\n"
+                 "  --table   the sound table (the installed voices' sons.txt)\n"
+                 "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n");
+    return 2;
+}
+
+bool nombre(const char* s, double min, double max, double& v) {
+    char* fin;
+    v = std::strtod(s, &fin);
+    return *s && *fin == '\0' && v >= min && v <= max;
+}
+
+// The stage, its share done and the time it still needs, rewritten in place
+// on a terminal; a line per stage otherwise.
+class Avancement {
+public:
+    void operator()(const std::string& etape, double part) {
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (etape != etape_) {
+            if (terminal_ && !etape_.empty()) std::fputc('\n', stderr);
+            etape_ = etape;
+            depart_ = maintenant;
+            if (!terminal_) std::fprintf(stderr, "faire-voix: %s\n", etape.c_str());
+        }
+        if (!terminal_) return;
+        const double ecoule = std::chrono::duration<double>(maintenant - depart_).count();
+        const long reste = part > 0 ? std::lround(ecoule / part * (1 - part)) : 0;
+        std::fprintf(stderr, "\r%s %3.0f %%, encore %ld:%02ld ", etape.c_str(), 100 * part, reste / 60, reste % 60);
+        std::fflush(stderr);
+    }
+    void finir() {
+        if (terminal_ && !etape_.empty()) std::fputc('\n', stderr);
+        etape_.clear();
+    }
+
+private:
+    bool terminal_ = isatty(STDERR_FILENO);
+    std::string etape_;
+    std::chrono::steady_clock::time_point depart_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    voxcat::ReglagesVoix r;
+    r.table = voxcat::dossierDesVoix() + "/sons.txt";
+    static const option longues[] = {{"table", required_argument, nullptr, 't'},
+                                     {"espeak", required_argument, nullptr, 'e'},
+                                     {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "j:q:d:", longues, nullptr)) != -1;) {
+        double v;
+        switch (c) {
+            case 'j':
+                if (!nombre(optarg, 1, 64, v)) return usage();
+                r.fils = static_cast<int>(v);
+                break;
+            case 'q':
+                if (!nombre(optarg, -20, 40, r.qualite)) return usage();
+                break;
+            case 'd':
+                if (!nombre(optarg, 0, 1e6, r.debitMax)) return usage();
+                break;
+            case 't':
+                r.table = optarg;
+                break;
+            case 'e':
+                r.voixEspeak = optarg;
+                break;
+            default:
+                return usage();
+        }
+    }
+    if (argc - optind != 3) return usage();
+
+    Avancement avancement;
+    r.avancement = [&](const std::string& etape, double part) { avancement(etape, part); };
+    r.ecarte = [&](const std::string& nom, const std::string& raison) {
+        avancement.finir();
+        std::fprintf(stderr, "faire-voix: %s écarté : %s\n", nom.c_str(), raison.c_str());
+    };
+    voxcat::BilanVoix bilan;
+    std::string erreur;
+    const bool ok = voxcat::construireVoix(r, argv[optind], argv[optind + 1], argv[optind + 2], bilan, erreur);
+    avancement.finir();
+    if (!ok) {
+        std::fprintf(stderr, "faire-voix: %s\n", erreur.c_str());
+        return EXIT_FAILURE;
+    }
+    std::printf("%d enregistrements (%d écartés), %d unités dont %d entières, %.1f s de son, %zu octets, à %.0f Hz\n",
+                bilan.prises, bilan.ecartees, bilan.unites, bilan.entieres, bilan.secondes, bilan.octets, bilan.f0);
+    return EXIT_SUCCESS;
+}
