@@ -13,8 +13,8 @@ namespace {
 constexpr double trame = 0.01;          // seconds per contour value
 constexpr double groupeMin = 0.35;      // seconds: a shorter group of words joins the next
 constexpr double motPlein = 0.16;       // seconds: a word this long can end a group
-constexpr double montee = 5;            // semitones a group rises to its last syllable
-constexpr double monteeVirgule = 7;     // before a comma: the continuation rise
+constexpr double montee = 6;            // semitones a group rises to its last syllable
+constexpr double monteeVirgule = 7.5;   // before a comma: the continuation rise
 constexpr double tenue = 0.1;           // seconds: a target is reached this long before a group's end
 constexpr double lissage = 0.05;        // seconds: the half width of the smoothing
 

@@ -17,22 +17,27 @@ double borner(double v, double bas, double haut) { return std::isnan(v) ? 1.0 : 
 
 constexpr float plafond = 32767.f / 32768.f;  // full scale on the positive side
 
-// libsonic's speed change: pitch-synchronous, made for fast speech.
-std::vector<float> accelerer(std::vector<float>& x, double taux, double vitesse) {
-    std::vector<float> y;
+// libsonic's speed change: pitch-synchronous, made for fast speech. On the
+// 16-bit samples as they are, before anything else, so that the stages
+// after it have fewer samples to work on.
+std::vector<std::int16_t> accelerer(const std::vector<std::int16_t>& x, double taux, double vitesse) {
+    std::vector<std::int16_t> y;
     sonicStream flux = sonicCreateStream(static_cast<int>(taux), 1);
     if (!flux) return x;
     sonicSetSpeed(flux, static_cast<float>(vitesse));
     y.reserve(static_cast<std::size_t>(x.size() / vitesse) + 1024);
-    std::vector<float> bloc(8192);
+    std::vector<short> bloc(8192);
     auto vider = [&] {
         int lus;
-        while ((lus = sonicReadFloatFromStream(flux, bloc.data(), static_cast<int>(bloc.size()))) > 0)
+        while ((lus = sonicReadShortFromStream(flux, bloc.data(), static_cast<int>(bloc.size()))) > 0)
             y.insert(y.end(), bloc.begin(), bloc.begin() + lus);
     };
     const std::size_t morceau = 1 << 16;
+    std::vector<short> entree(morceau);
     for (std::size_t i = 0; i < x.size(); i += morceau) {
-        sonicWriteFloatToStream(flux, x.data() + i, static_cast<int>(std::min(morceau, x.size() - i)));
+        const std::size_t k = std::min(morceau, x.size() - i);
+        std::copy(x.begin() + i, x.begin() + i + k, entree.begin());
+        sonicWriteShortToStream(flux, entree.data(), static_cast<int>(k));
         vider();
     }
     sonicFlushStream(flux);
@@ -49,25 +54,29 @@ void Prosodie::setVolume(double v) { volume_ = borner(v, volumeMin, volumeMax); 
 
 std::vector<std::int16_t> limiter(const std::vector<float>& x, double taux) {
     const std::size_t n = x.size();
+    std::vector<std::int16_t> s(n);
+    float crete = 0;
+    for (float v : x) crete = std::max(crete, std::fabs(v));
+    auto arrondir = [](float v) {  // to the nearest, within the 16-bit range
+        v = std::clamp(v * 32768.f, -32768.f, 32767.f);
+        return static_cast<std::int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
+    };
+    if (crete <= plafond) {
+        for (std::size_t i = 0; i < n; ++i) s[i] = arrondir(x[i]);
+        return s;
+    }
     // The gain each sample allows, then the smallest of them spread as ramps:
     // down over 5 ms ahead of a peak, up over 50 ms after it. Each pass only
     // lowers the gain, so every sample stays under its own bound.
     std::vector<float> g(n, 1.f);
-    bool trop = false;
     for (std::size_t i = 0; i < n; ++i) {
         const float a = std::fabs(x[i]);
-        if (a > plafond) g[i] = plafond / a, trop = true;
+        if (a > plafond) g[i] = plafond / a;
     }
-    if (trop) {
-        const float montee = 1.f / static_cast<float>(0.05 * taux), descente = 1.f / static_cast<float>(0.005 * taux);
-        for (std::size_t i = 1; i < n; ++i) g[i] = std::min(g[i], g[i - 1] + montee);
-        for (std::size_t i = n - 1; i-- > 0;) g[i] = std::min(g[i], g[i + 1] + descente);
-    }
-    std::vector<std::int16_t> s(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float v = std::clamp(x[i] * g[i] * 32768.f, -32768.f, 32767.f);
-        s[i] = static_cast<std::int16_t>(std::lrint(v));
-    }
+    const float montee = 1.f / static_cast<float>(0.05 * taux), descente = 1.f / static_cast<float>(0.005 * taux);
+    for (std::size_t i = 1; i < n; ++i) g[i] = std::min(g[i], g[i - 1] + montee);
+    for (std::size_t i = n - 1; i-- > 0;) g[i] = std::min(g[i], g[i + 1] + descente);
+    for (std::size_t i = 0; i < n; ++i) s[i] = arrondir(x[i] * g[i]);
     return s;
 }
 
@@ -77,12 +86,30 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
         sortie = son;
         return;
     }
-    std::vector<float> x(son.size());
-    for (std::size_t i = 0; i < son.size(); ++i) x[i] = son[i] / 32768.f;
+    // Speed first: sonic keeps the pitch, and the words keep their order, so
+    // the sentences' places scale with the duration; marks measured on the
+    // voice no longer hold and are found again.
+    std::vector<std::int16_t> rapide;
+    const std::vector<std::int16_t>& entree = vitesse_ != 1 ? (rapide = accelerer(son, taux_, vitesse_)) : son;
+    const double echelle = son.empty() ? 1.0 : double(entree.size()) / son.size();
+    if (vitesse_ != 1) marques = nullptr;
+
+    std::vector<float> x(entree.size());
+    for (std::size_t i = 0; i < entree.size(); ++i) x[i] = entree[i] / 32768.f;
 
     if (!monotone_ || hauteur_ != 1) {
         std::vector<float> contour;
-        if (!monotone_) contour = contourIntonation(phrases, x.size(), taux_);
+        if (!monotone_) {
+            std::vector<Phrase> places = phrases;
+            if (echelle != 1) {
+                auto deplacer = [echelle](std::size_t& p) { p = static_cast<std::size_t>(p * echelle); };
+                for (Phrase& p : places) {
+                    deplacer(p.debut), deplacer(p.fin);
+                    for (std::size_t& m : p.mots) deplacer(m);
+                }
+            }
+            contour = contourIntonation(places, x.size(), taux_);
+        }
         const double h = hauteur_;
         auto cible = [&contour, h](double t, double f0) {
             double st = 0;
@@ -98,7 +125,6 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
                                                           : marquerPeriodes(x.data(), x.size(), taux_);
         x = psola(x.data(), x.size(), taux_, marques ? *marques : trouvees, cible);
     }
-    if (vitesse_ != 1) x = accelerer(x, taux_, vitesse_);
     if (volume_ != 1)
         for (float& v : x) v *= static_cast<float>(volume_);
     sortie = limiter(x, taux_);

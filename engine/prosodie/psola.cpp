@@ -14,8 +14,9 @@ constexpr double seuilYin = 0.2;      // first dip of the normalised difference 
 constexpr double seuilVoise = 0.35;   // the best dip above this: no period, unvoiced
 constexpr double planchedB = 40;      // frames more than this under the loudest are unvoiced
 constexpr double grainSourd = 0.005;  // seconds: spacing of the grains of unvoiced stretches
+constexpr int tailleFenetre = 1024;   // steps of the window table
 
-// The signal brought near 8 kHz by averaging q samples: enough below the
+// The signal brought near 6 kHz by averaging q samples: enough below the
 // F0 range's harmonics that matter to the difference function, and 30 times
 // cheaper to search at 44.1 kHz.
 std::vector<float> reduire(const float* x, std::size_t n, int q) {
@@ -35,7 +36,7 @@ float median3(float a, float b, float c) { return std::max(std::min(a, b), std::
 SuiviF0 suivreF0(const float* x, std::size_t n, double taux) {
     SuiviF0 s;
     s.taux = taux;
-    const int q = std::max(1, static_cast<int>(taux / 8000));
+    const int q = std::max(1, static_cast<int>(taux / 6000));
     const std::vector<float> y = reduire(x, n, q);
     const double r = taux / q;
     const int tauMin = std::max(2, static_cast<int>(r / f0Max));
@@ -64,12 +65,17 @@ SuiviF0 suivreF0(const float* x, std::size_t n, double taux) {
         int meilleurTau = -1;
         std::vector<double> dn(tauMax + 2, 1.0);
         for (int tau = 1; tau <= tauMax; ++tau) {
-            float acc = 0;
+            // Eight sums side by side, which the compiler keeps in one vector register.
+            float part[8] = {};
             const float* b = a + tau;
-            for (int j = 0; j < w; ++j) {
-                const float diff = a[j] - b[j];
-                acc += diff * diff;
-            }
+            int j = 0;
+            for (; j + 8 <= w; j += 8)
+                for (int u = 0; u < 8; ++u) {
+                    const float diff = a[j + u] - b[j + u];
+                    part[u] += diff * diff;
+                }
+            float acc = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+            for (; j < w; ++j) acc += (a[j] - b[j]) * (a[j] - b[j]);
             d[tau] = acc;
             cumul += acc;
             dn[tau] = cumul > 0 ? acc * tau / cumul : 1.0;
@@ -254,6 +260,13 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         else if (i > 0 && voise[i - 1] && pos[i] - pos[i - 1] <= ecart) f0[i] = taux / double(pos[i] - pos[i - 1]);
     }
 
+    // The rising half of a Hann window, 0.5 (1 - cos pi u) for u from 0 to 1.
+    static const std::vector<float> fenetre = [] {
+        std::vector<float> t(tailleFenetre + 1);
+        for (int k = 0; k <= tailleFenetre; ++k) t[k] = static_cast<float>(0.5 * (1 - std::cos(kPi * k / tailleFenetre)));
+        return t;
+    }();
+
     std::size_t j = 0;  // the grain nearest the time the output has reached
     double s = 0;
     while (s <= nSortie) {  // the grain at n too: its rising half ends the signal
@@ -265,14 +278,19 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         const long centre = std::lround(s);
 
         // The grain: x around pos[i], rising over gauche, falling over droite.
+        // The falling half is 1 less the rising one read at the same place,
+        // so two grains laid at their own distance add up to exactly 1.
         const long c = static_cast<long>(pos[i]);
-        for (long k = gauche ? 1 - static_cast<long>(gauche) : 0; k < static_cast<long>(droite); ++k) {
-            const long o = centre + k, e = c + k;
-            if (o < 0 || o >= static_cast<long>(nSortie) || e < 0 || e >= static_cast<long>(n)) continue;
-            const double f = k == 0  ? 1.0
-                             : k < 0 ? 0.5 * (1 - std::cos(kPi * (k + double(gauche)) / double(gauche)))
-                                     : 0.5 * (1 + std::cos(kPi * k / double(droite)));
-            y[o] += static_cast<float>(f * x[e]);
+        const long de = std::max({gauche ? 1 - static_cast<long>(gauche) : 0L, -centre, -c});
+        const long jusque = std::min({static_cast<long>(droite), static_cast<long>(nSortie) - centre,
+                                      static_cast<long>(n) - c});
+        const float pasG = gauche ? float(tailleFenetre) / gauche : 0.f, pasD = droite ? float(tailleFenetre) / droite : 0.f;
+        for (long k = de; k < jusque; ++k) {
+            float f;
+            if (k < 0) f = fenetre[static_cast<int>((k + static_cast<long>(gauche)) * pasG + 0.5f)];
+            else if (k > 0) f = 1.f - fenetre[static_cast<int>(k * pasD + 0.5f)];
+            else f = 1.f;
+            y[centre + k] += f * x[c + k];
         }
 
         double rho = 1;

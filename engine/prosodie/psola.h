@@ -16,7 +16,7 @@ struct SuiviF0 {
 };
 
 // Lowest and highest F0 looked for, Hz.
-constexpr double f0Min = 60;
+constexpr double f0Min = 50;
 constexpr double f0Max = 500;
 
 // Two marks further apart than this (seconds) are not in one voiced stretch: the
