@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utf8.h"
+
 namespace voxcat {
 
 extern const char* const sonsVoix;  // voix/sons.txt, compiled in by the build
@@ -213,21 +215,12 @@ bool accepte(unsigned long c) {
 std::string nettoyer(const std::string& texte) {
     std::string propre;
     propre.reserve(texte.size());
-    const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
     const std::size_t n = texte.size();
     std::size_t i = 0;
     while (i < n) {
-        const unsigned char c = o[i];
-        std::size_t l = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool bon = l > 0 && i + l <= n;
-        unsigned long point = l == 1 ? c : l == 2 ? c & 0x1F : l == 3 ? c & 0x0F : c & 0x07;
-        for (std::size_t k = 1; bon && k < l; ++k) {
-            bon = (o[i + k] & 0xC0) == 0x80;
-            point = (point << 6) | (o[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and points beyond Unicode are not UTF-8 either.
-        static const unsigned long minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        bon = bon && point >= minimum[l] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+        unsigned long point = 0;
+        const std::size_t l = caractereUtf8(texte, i, point);
+        const bool bon = l > 0;
         const bool controle = point < 0x20 ? point != '\n' : (point >= 0x7F && point < 0xA0) || !accepte(point);
         if (!bon) {
             propre += ' ';
@@ -267,7 +260,10 @@ int pauseApres(const std::string& texte, std::size_t fin) {
 bool demarrer(std::string& erreur) {
     static int etat = [] {
         if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return 1;
-        if (espeak_SetVoiceByName("fr") != EE_OK) return 2;
+        // The French voice by its file, lang/roa/fr: by its bare name
+        // libespeak-ng first lists every voice it has, which takes longer
+        // than the rest of a sentence's speech.
+        if (espeak_SetVoiceByName("roa/fr") != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) return 2;
         return 0;
     }();
     if (etat == 1) erreur = "libespeak-ng cannot start (is espeak-ng-data installed?)";

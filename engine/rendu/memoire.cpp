@@ -21,24 +21,28 @@ bool estLettre(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 int indexPaire(char a, char b) { return ((a | 0x20) - 'a') * 26 + ((b | 0x20) - 'a'); }
 
-// A whole regular file; false when it cannot be opened or read.
+// A whole regular file; false when it cannot be opened or read. The size
+// known, the bytes come in one read.
 bool lireUnite(const std::string& nom, std::vector<unsigned char>& octets) {
     const int fd = open(nom.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    octets.clear();
-    if (ok) octets.reserve(static_cast<std::size_t>(st.st_size));
-    unsigned char bloc[1 << 14];
-    while (ok) {
-        const ssize_t n = read(fd, bloc, sizeof bloc);
+    if (ok) octets.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t lus = 0;
+    while (ok && lus < octets.size()) {
+        const ssize_t n = read(fd, octets.data() + lus, octets.size() - lus);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        octets.insert(octets.end(), bloc, bloc + n);
+        if (n <= 0) ok = false;
+        else lus += static_cast<std::size_t>(n);
     }
     close(fd);
     return ok;
+}
+
+std::string nomUnite(int i) {
+    if (i == indexEspace) return "espace.dp";
+    return std::string{static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26), '.', 'd', 'p'};
 }
 
 // The head of every "tampon.dp": the rest level for two samples.
@@ -46,25 +50,27 @@ const unsigned char preambule[2] = {encoder(niveauRepos), encoder(2)};
 
 }  // namespace
 
-bool VoixEnMemoire::charger(const std::string& dossier, Faute& faute) {
-    const std::string d = dossier.empty() || dossier.back() == '/' ? dossier : dossier + "/";
-    if (!lireUnite(d + "espace.dp", octets_[indexEspace])) return echouer(faute, Faute::voix, dossier);
-    presente_[indexEspace] = true;
-    char nom[] = "aa.dp";
-    for (char a = 'a'; a <= 'z'; ++a)
-        for (char b = 'a'; b <= 'z'; ++b) {
-            nom[0] = a;
-            nom[1] = b;
-            const int i = indexPaire(a, b);
-            presente_[i] = lireUnite(d + nom, octets_[i]);
-        }
+bool VoixEnMemoire::charger(const std::string& dossier, Faute& faute, bool aLaDemande) {
     dossier_ = dossier;
+    unites_ = std::make_unique<Unite[]>(nbUnites);
+    lues_ = std::make_unique<std::once_flag[]>(nbUnites);
+    unite(' ', 0);
+    if (!unites_[indexEspace].presente) return echouer(faute, Faute::voix, dossier);
+    if (!aLaDemande)
+        for (int i = 0; i < indexEspace; ++i) unite(static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26));
     return true;
 }
 
+void VoixEnMemoire::lire(int i) const {
+    const std::string d = dossier_.empty() || dossier_.back() == '/' ? dossier_ : dossier_ + "/";
+    unites_[i].presente = lireUnite(d + nomUnite(i), unites_[i].octets);
+}
+
 const std::vector<unsigned char>* VoixEnMemoire::unite(char a, char b) const {
+    if (!unites_) return nullptr;
     const int i = b ? indexPaire(a, b) : indexEspace;
-    return presente_[i] ? &octets_[i] : nullptr;
+    std::call_once(lues_[i], [this, i] { lire(i); });
+    return unites_[i].presente ? &unites_[i].octets : nullptr;
 }
 
 struct RenduMemoire::Etat {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,22 +19,32 @@ class Rendeur;
 // and the space unit, "espace.dp" in a voice directory.
 class VoixEnMemoire {
 public:
-    // Reads the units of a voice directory. A directory without "espace.dp"
-    // is no voice (Faute::voix); a pair unit that is missing or cannot be read
-    // is only noted, and named when a text calls for it, as voxcat does.
-    bool charger(const std::string& dossier, Faute& faute);
+    // Reads the units of a voice directory: all of them now, or with
+    // aLaDemande each the first time a text calls for it (a program that
+    // speaks one sentence reads the few units it needs). A directory without
+    // "espace.dp" is no voice (Faute::voix); a pair unit that is missing or
+    // cannot be read is only noted, and named when a text calls for it, as
+    // voxcat does.
+    bool charger(const std::string& dossier, Faute& faute, bool aLaDemande = false);
 
     // The bytes of the unit of letters a, b (either case), or of the space
-    // when b is 0; null when the voice lacks it.
+    // when b is 0; null when the voice lacks it. Safe from several threads.
     const std::vector<unsigned char>* unite(char a, char b) const;
 
     const std::string& dossier() const { return dossier_; }
 
 private:
     static constexpr int nbUnites = 26 * 26 + 1;  // the pairs, then the space
+    struct Unite {
+        std::vector<unsigned char> octets;
+        bool presente = false;
+    };
+    void lire(int i) const;
+
     std::string dossier_;
-    std::vector<unsigned char> octets_[nbUnites];
-    bool presente_[nbUnites] = {};
+    // Read at most once each, the first time asked for with aLaDemande.
+    mutable std::unique_ptr<Unite[]> unites_;
+    mutable std::unique_ptr<std::once_flag[]> lues_;
 };
 
 // Pair spelling to samples, by voxcat's own text rules: letters are taken two

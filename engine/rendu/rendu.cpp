@@ -61,6 +61,27 @@ void entete(std::uint32_t n, unsigned char* o) {
     ecrireU32(o + 40, donnees);
 }
 
+bool ecrireSon(std::FILE* out, const char* nomSortie, const std::vector<std::int16_t>& echantillons, Faute& faute) {
+    if (echantillons.size() > maxEchantillons) {
+        faute.echantillons = echantillons.size();
+        return echouer(faute, Faute::tropLong, nomSortie);
+    }
+    unsigned char octets[tailleBloc];
+    entete(static_cast<std::uint32_t>(echantillons.size()), octets);
+    std::size_t plein = 44;
+    for (const std::int16_t v : echantillons) {
+        if (plein == sizeof octets) {
+            if (std::fwrite(octets, 1, plein, out) != plein) return echouer(faute, Faute::fichier, nomSortie);
+            plein = 0;
+        }
+        const auto mot = static_cast<std::uint16_t>(v);
+        octets[plein++] = static_cast<unsigned char>(mot);
+        octets[plein++] = static_cast<unsigned char>(mot >> 8);
+    }
+    if (std::fwrite(octets, 1, plein, out) != plein || std::fflush(out) != 0)
+        return echouer(faute, Faute::fichier, nomSortie);
+    return true;
+}
 
 namespace {
 

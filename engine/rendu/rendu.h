@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "faute.h"
 #include "paire.h"
@@ -66,6 +67,11 @@ bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute
 
 // The 44-byte header of a 16-bit mono 44100 Hz WAV file of n samples.
 void entete(std::uint32_t n, unsigned char* octets);
+
+// A WAV file of samples as a WAV reader sees them: the header, then the
+// samples, to out, which nomSortie names in a fault. Refuses more samples than
+// the header can describe.
+bool ecrireSon(std::FILE* out, const char* nomSortie, const std::vector<std::int16_t>& echantillons, Faute& faute);
 
 // Reads a coded stream from its current position with the reader started at
 // the rest level and appends the samples of every pair to out. With the plan

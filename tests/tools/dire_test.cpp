@@ -79,6 +79,26 @@ TEST(dire, le_texte_epele_puis_dit_par_voxcat) {
     }
 }
 
+TEST(dire, ce_qui_n_est_pas_utf8_est_du_latin1) {
+    // Strict UTF-8: an overlong form or a surrogate makes the whole text Latin-1.
+    const struct {
+        const char* quoi;
+        std::string entree, commeUtf8;
+    } cas[] = {
+        {"UTF-8", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"Latin-1", "caf\xe9", "caf\xc3\xa9"},
+        {"an overlong slash", "caf\xc3\xa9 \xe0\x80\xaf", "caf\xc3\x83\xc2\xa9 \xc3\xa0\xc2\x80\xc2\xaf"},
+        {"a surrogate", "\xed\xa0\x80 ami", "\xc3\xad\xc2\xa0\xc2\x80 ami"},
+    };
+    for (const auto& c : cas) {
+        Dossier d;
+        d.ecrire("texte.txt", c.entree);
+        const auto r = essai::lancer(DIRE_BIN, {"-v", voix, "texte.txt", "-o", "out.wav"}, d.chemin());
+        EXPECT_EQ(r.statut, 0) << c.quoi << r.erreurs;
+        EXPECT_TRUE(d.lire("out.wav") == attendu(c.commeUtf8)) << c.quoi;
+    }
+}
+
 TEST(dire, la_voix_par_option_ou_par_environnement) {
     // A voice lacking the first unit "Bonjour" is respelled into: voxcat's
     // message and status come through, the trace lines do not, and the output
@@ -141,27 +161,40 @@ TEST(dire, plusieurs_a_la_fois_sans_rien_partager) {
 }
 
 TEST(dire, interrompu_il_ne_laisse_rien) {
+    // Stopped at any moment, from its start to its end: then no file at all,
+    // or the whole sound, never a part of it or a file beside it.
     Dossier d, tmp;
-    std::string long_;
-    while (long_.size() < 400000) long_ += "Le petit chat boit du lait dans la cuisine. ";
-    d.ecrire("long.txt", long_);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("TMPDIR", tmp.chemin().c_str(), 1);
-        if (chdir(d.chemin().c_str()) != 0) _exit(127);
-        execl(DIRE_BIN, "dire", "long.txt", "-o", "out.wav", static_cast<char*>(nullptr));
-        _exit(127);
+    std::string texte;
+    while (texte.size() < 3000) texte += "Le petit chat boit du lait dans la cuisine. ";
+    d.ecrire("texte.txt", texte);
+    const std::string wav = attendu(texte);
+    int tues = 0, finis = 0;
+    for (int attente : {0, 2, 5, 10, 20, 40, 80, 160, 320}) {
+        fs::remove(d / "out.wav");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TMPDIR", tmp.chemin().c_str(), 1);
+            if (chdir(d.chemin().c_str()) != 0) _exit(127);
+            execl(DIRE_BIN, "dire", "texte.txt", "-o", "out.wav", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(attente));
+        kill(pid, SIGTERM);
+        int etat = 0;
+        waitpid(pid, &etat, 0);
+        if (WIFSIGNALED(etat) && WTERMSIG(etat) == SIGTERM) {
+            ++tues;
+            EXPECT_FALSE(d.existe("out.wav")) << attente;
+        } else {
+            ++finis;
+            EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << attente;
+            EXPECT_TRUE(d.lire("out.wav") == wav) << attente;
+        }
+        EXPECT_EQ(fichiers(d.chemin()), 1 + d.existe("out.wav")) << attente;
+        EXPECT_EQ(fichiers(tmp.chemin()), 0) << attente;
     }
-    // Once its private directory is there, it is stopped.
-    for (int i = 0; i < 500 && fichiers(tmp.chemin()) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    kill(pid, SIGTERM);
-    int etat = 0;
-    waitpid(pid, &etat, 0);
-    EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == SIGTERM);
-    EXPECT_EQ(fichiers(tmp.chemin()), 0);
-    EXPECT_FALSE(d.existe("out.wav"));
+    EXPECT_GT(tues, 0);
 }
 
 TEST(voxcat_layout, refaite_elle_garde_le_texte_et_ne_traverse_pas_les_liens) {
