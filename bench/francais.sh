@@ -10,7 +10,6 @@
 #   VOIX=DIR   the voice to lay out (default voix/espeak/); SONS=FILE its sound table
 #   PHRASES=FILE the sentences, one a line; RUNS=N timed runs each (default 3,
 #   0 skips the 1 MB timing, which takes minutes)
-#   MCD=mcd.py the MCD measure (default ../shared/mesure/mcd.py beside the repository)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=$(realpath -m "${1:-$racine/build}")
@@ -19,26 +18,23 @@ sons=$(realpath -m "${SONS:-$voix/sons.txt}")
 [ -f "$sons" ] || sons=$racine/voix/sons.txt
 phrases=$(realpath -m "${PHRASES:-$racine/bench/phrases.txt}")
 runs=${RUNS:-3}
-mcd=${MCD:-$racine/../shared/mesure/mcd.py}
-[ -f "$mcd" ] || mcd=/work/shared/mesure/mcd.py
-[ -f "$mcd" ] || { echo "francais.sh: no MCD measure; give its path in MCD=" >&2; exit 1; }
 
-# Debian's python3, which python3-numpy serves, even when another one comes first in PATH.
+# Debian's python3 (for bench/ecart.py), even when another one comes first in PATH.
 python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-if ! command -v espeak-ng >/dev/null || ! "$python" -c 'import numpy' 2>/dev/null; then
+if ! command -v espeak-ng >/dev/null || [ ! -x "$python" ]; then
   "$racine/scripts/deps.sh" bench
 fi
 if [ ! -f "$construit/CMakeCache.txt" ]; then
-  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF >/dev/null
+  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 fi
 if ! grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release)?$' "$construit/CMakeCache.txt" ||
    grep -q '^VOXCAT_SANITIZE:BOOL=ON$' "$construit/CMakeCache.txt"; then
   echo "$construit is not a plain Release build; give another build directory" >&2
   exit 1
 fi
-cmake --build "$construit" -j2 --target voxcat voxcat-layout epeler >/dev/null
+cmake --build "$construit" -j2 --target voxcat voxcat-layout epeler mcd >/dev/null
 epeler=$construit/tools/epeler
+mcd=$construit/bench/mcd  # the encoder's own MCD (engine/encodeur/mcd.h)
 
 travail=$(mktemp -d "${TMPDIR:-/tmp}/voxcat-francais.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
@@ -62,8 +58,8 @@ while IFS= read -r phrase || [ -n "$phrase" ]; do
   "$epeler" "$d/texte.txt" >"$d/paires.txt"
   parler "$d/paires.txt" "$d/epeler.wav"
   parler "$d/texte.txt" "$d/tape.wav"
-  read -r _ m1 r1 < <("$python" "$mcd" "$d/ref.wav" "$d/epeler.wav")
-  read -r _ m2 r2 < <("$python" "$mcd" "$d/ref.wav" "$d/tape.wav")
+  read -r _ m1 r1 < <("$mcd" "$d/ref.wav" "$d/epeler.wav")
+  read -r _ m2 r2 < <("$mcd" "$d/ref.wav" "$d/tape.wav")
   read -r e1 l1 < <("$python" "$racine/bench/ecart.py" "$sons" "$d/ref.ph" "$d/paires.txt")
   read -r e2 l2 < <("$python" "$racine/bench/ecart.py" "$sons" "$d/ref.ph" "$d/texte.txt" --tape)
   echo "$n $m1 $r1 $e1 $l1 $m2 $r2 $e2 $l2" >>"$travail/mesures"

@@ -13,7 +13,9 @@ voix=${2:-$racine/voix/espeak}
 table=$racine/voix/sons.txt
 
 [ -f "$table" ] || { echo "build-voice.sh: no sound table $table" >&2; exit 1; }
-cmake -S "$racine" -B "$construit" >/dev/null
+# A new build directory is configured without the tests, which need
+# GoogleTest (scripts/deps.sh test); an existing one keeps its settings.
+[ -f "$construit/CMakeCache.txt" ] || cmake -S "$racine" -B "$construit" -DBUILD_TESTING=OFF >/dev/null
 journal=$(mktemp)
 trap 'rm -f "$journal"' EXIT
 cmake --build "$construit" -j"$(nproc)" --target construire-voix >"$journal" 2>&1 ||
