@@ -116,6 +116,25 @@ SuiviF0 suivreF0(const float* x, std::size_t n, double taux) {
         if (!avant && !apres) continue;
         s.f0[i] = avant && apres ? median3(brut[i - 1], f, brut[i + 1]) : f;
     }
+    // Several frames in a row an octave off (at an onset, where the window
+    // is half silence) are brought back to the octave of their stretch's median.
+    for (std::size_t i = 0; i < nbTrames;) {
+        if (s.f0[i] <= 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < nbTrames && s.f0[j] > 0) ++j;
+        std::vector<float> tri(s.f0.begin() + i, s.f0.begin() + j);
+        std::nth_element(tri.begin(), tri.begin() + tri.size() / 2, tri.end());
+        const float med = tri[tri.size() / 2];
+        for (std::size_t k = i; k < j; ++k) {
+            const double octaves = std::log2(s.f0[k] / med);
+            if (std::fabs(octaves) > 0.75 && std::fabs(octaves - std::round(octaves)) < 0.25)
+                s.f0[k] = static_cast<float>(s.f0[k] * std::exp2(-std::round(octaves)));
+        }
+        i = j;
+    }
     // At the edge of a voiced stretch the median cannot help: a frame more
     // than half an octave off its one neighbour is dropped.
     for (std::size_t i = 0; i < nbTrames; ++i) {
@@ -159,6 +178,9 @@ std::vector<std::size_t> marquerPeriodes(const float* x, std::size_t n, double t
         float haut = 0, bas = 0;
         for (std::size_t k = a; k < b; ++k) haut = std::max(haut, x[k]), bas = std::min(bas, x[k]);
         const float signe = haut >= -bas ? 1.f : -1.f;
+        // Where the peaks fade under a tenth of the stretch's loudest, the
+        // voice has stopped: no marks there.
+        const float faible = 0.1f * std::max(haut, -bas);
         auto pic = [&](std::size_t de, std::size_t jusque) {
             std::size_t m = de;
             for (std::size_t k = de; k < jusque; ++k)
@@ -179,6 +201,7 @@ std::vector<std::size_t> marquerPeriodes(const float* x, std::size_t n, double t
             const std::size_t jusque = std::min(b, static_cast<std::size_t>(attendu + 0.2 * t) + 1);
             if (de >= jusque) break;
             m = pic(de, jusque);
+            if (signe * x[m] < faible) break;
             avant.push_back(m);
         }
         m = avant.front();
@@ -190,6 +213,7 @@ std::vector<std::size_t> marquerPeriodes(const float* x, std::size_t n, double t
             const std::size_t jusque = std::min(m, static_cast<std::size_t>(attendu + 0.2 * t) + 1);
             if (de >= jusque) break;
             m = pic(de, jusque);
+            if (signe * x[m] < faible) break;
             arriere.push_back(m);
         }
         // A stretch that comes closer than ecartVoise to the one before joins
