@@ -1,11 +1,13 @@
 // dire: ordinary French text to speech in one step: respelled into letter pairs,
-// rendered in memory from the voice's units, written as a WAV file.
+// rendered in memory from the voice's units, given its intonation, speed,
+// pitch and volume, written as a WAV file.
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "diretexte.h"
 #include "dossier.h"
-#include "epeler.h"
 #include "fichier.h"
 #include "memoire.h"
+#include "prosodie.h"
 #include "rendu.h"
 #include "utf8.h"
 
@@ -26,21 +29,63 @@ struct Options {
     std::string voix;                  // a name or a directory; empty: the default voice
     std::string sortie = "rendu1.wav";  // "-": standard output
     std::string entree;                // empty or "-": standard input
+    voxcat::Reglages reglages;
 };
 
-// One parser for every option; false on anything it does not know.
-bool lireOptions(int argc, char* argv[], Options& o) {
+// A setting's value: a finite number within [bas, haut], or a message naming
+// the option and its range.
+bool lireReglage(const char* option, const char* texte, double bas, double haut, double& valeur,
+                 std::string& message) {
+    // A decimal comma, as French writes numbers, reads as a point.
+    std::string nombre = texte;
+    for (char& c : nombre)
+        if (c == ',') c = '.';
+    char* fin = nullptr;
+    errno = 0;
+    const double v = std::strtod(nombre.c_str(), &fin);
+    if (*texte && !*fin && errno == 0 && std::isfinite(v) && v >= bas && v <= haut) {
+        valeur = v;
+        return true;
+    }
+    char plage[64];
+    std::snprintf(plage, sizeof plage, "de %g à %g", bas, haut);
+    message = std::string("dire: ") + option + " veut un nombre " + plage + ", pas « " + texte + " »\n";
+    return false;
+}
+
+// One parser for every option; false on anything it does not know, with a
+// message when a setting's value is wrong.
+bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
+    enum { vitesse = 1000, hauteur, volume, monotone };
     static const option longues[] = {
         {"voix", required_argument, nullptr, 'v'},
         {"sortie", required_argument, nullptr, 'o'},
+        {"vitesse", required_argument, nullptr, vitesse},
+        {"hauteur", required_argument, nullptr, hauteur},
+        {"volume", required_argument, nullptr, volume},
+        {"monotone", no_argument, nullptr, monotone},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // the usage line says it all
     int c;
+    voxcat::Reglages& r = o.reglages;
     while ((c = getopt_long(argc, argv, "v:o:", longues, nullptr)) != -1) {
         switch (c) {
             case 'v': o.voix = optarg; break;
             case 'o': o.sortie = optarg; break;
+            case vitesse:
+                if (!lireReglage("--vitesse", optarg, voxcat::vitesseMin, voxcat::vitesseMax, r.vitesse, message))
+                    return false;
+                break;
+            case hauteur:
+                if (!lireReglage("--hauteur", optarg, voxcat::hauteurMin, voxcat::hauteurMax, r.hauteur, message))
+                    return false;
+                break;
+            case volume:
+                if (!lireReglage("--volume", optarg, voxcat::volumeMin, voxcat::volumeMax, r.volume, message))
+                    return false;
+                break;
+            case monotone: r.monotone = true; break;
             default: return false;
         }
     }
@@ -49,7 +94,9 @@ bool lireOptions(int argc, char* argv[], Options& o) {
 }
 
 int usage() {
-    std::fputs("usage: dire [-v VOIX] [-o SORTIE.wav] [TEXTE]\n", stderr);
+    std::fputs("usage: dire [-v VOIX] [-o SORTIE.wav] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
+               " [--monotone] [TEXTE]\n",
+               stderr);
     return 2;
 }
 
@@ -85,23 +132,20 @@ std::string depuisLatin1(const std::string& s) {
     return u;
 }
 
-// The text respelled and rendered from the voice; false with the message.
-bool parler(const std::string& texte, const std::string& dossierVoix, std::vector<std::int16_t>& son,
-            std::string& message) {
-    std::string paires;
-    if (!voxcat::epeler(voxcat::estUtf8(texte) ? texte : depuisLatin1(texte), paires, message)) {
-        message = "dire: " + message + "\n";
-        return false;
-    }
+// The text respelled, rendered from the voice and given its prosody; false with the message.
+bool parler(const std::string& texte, const std::string& dossierVoix, const voxcat::Reglages& reglages,
+            std::vector<std::int16_t>& son, std::string& message) {
     voxcat::VoixEnMemoire voix;
     voxcat::Faute faute;
-    bool ok = voix.charger(dossierVoix, faute, true);  // a sentence calls for a few units of the 677
-    if (ok) {
-        voxcat::RenduMemoire rendu(voix);
-        ok = rendu.rendre(paires, son, faute);
+    if (!voix.charger(dossierVoix, faute, true)) {  // a sentence calls for a few units of the 677
+        message = (faute.genre == voxcat::Faute::voix ? "dire: " : "") + voxcat::messageFaute(faute);
+        return false;
     }
-    if (!ok) message = (faute.genre == voxcat::Faute::voix ? "dire: " : "") + voxcat::messageFaute(faute);
-    return ok;
+    std::string erreur;
+    if (voxcat::direTexte(voix, voxcat::estUtf8(texte) ? texte : depuisLatin1(texte), reglages, son, erreur, &faute))
+        return true;
+    message = faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute) : "dire: " + erreur + "\n";
+    return false;
 }
 
 // The WAV file to standard output, or to OUT whole or not at all. While OUT
@@ -133,11 +177,16 @@ bool livrer(const std::vector<std::int16_t>& son, const std::string& sortie, std
 
 int main(int argc, char* argv[]) {
     Options o;
-    if (!lireOptions(argc, argv, o)) return usage();
+    std::string message;
+    if (!lireOptions(argc, argv, o, message)) {
+        if (message.empty()) return usage();
+        std::fputs(message.c_str(), stderr);
+        return 2;
+    }
     // A reader of standard output that goes away is a failed write, not a death.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string texte, message;
+    std::string texte;
     if (!lireTexte(o.entree, texte)) {
         std::fprintf(stderr, "Ce fichier ne va pas %s: %s\n", o.entree.empty() ? "-" : o.entree.c_str(),
                      std::strerror(errno));
@@ -145,7 +194,7 @@ int main(int argc, char* argv[]) {
     }
     std::vector<std::int16_t> son;
     const std::string voix = o.voix.empty() ? voxcat::voixParDefaut() : voxcat::trouverVoix(o.voix);
-    if (!parler(texte, voix, son, message) || !livrer(son, o.sortie, message)) {
+    if (!parler(texte, voix, o.reglages, son, message) || !livrer(son, o.sortie, message)) {
         std::fputs(message.c_str(), stderr);
         return EXIT_FAILURE;
     }

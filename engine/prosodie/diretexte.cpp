@@ -76,6 +76,8 @@ bool rendreEnPieces(const VoixEnMemoire& voix, const MarquesVoix* mv, const std:
             if (r.marques.empty() || pos > r.marques.back()) r.marques.push_back(pos);
         }
     };
+    // The rendering's own start (the rest level voxcat's buffer opens with), even for no text.
+    if (!rendeur.rendre("", r.son, faute)) return false;
     std::size_t i = 0;
     while (i < paires.size()) {
         const char c = paires[i];
@@ -183,7 +185,7 @@ std::vector<char> genresDesPhrases(const std::string& texte) {
 }
 
 bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglages& reglages,
-               std::vector<std::int16_t>& sortie, std::string& erreur) {
+               std::vector<std::int16_t>& sortie, std::string& erreur, Faute* fauteRendu) {
     sortie.clear();
     erreur.clear();
     std::string paires;
@@ -219,6 +221,7 @@ bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglag
         }
     }
     sortie.clear();
+    if (fauteRendu) *fauteRendu = faute;
     erreur = messageFaute(faute);
     while (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
     return false;

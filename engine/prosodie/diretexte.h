@@ -26,9 +26,11 @@ struct Reglages {
 // voxcat's rendu1.wav for the respelled text. An empty text gives no samples.
 // False with the reason in erreur (a unit the voice lacks, named as voxcat
 // names it; libespeak-ng that cannot start; a bad marques.txt); sortie is
-// then empty. libespeak-ng keeps global state: one call at a time.
+// then empty. When the fault is the rendering's, it is also left in *faute
+// (if given), so that a program can word it as voxcat does. libespeak-ng
+// keeps global state: one call at a time.
 bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,
-               std::vector<std::int16_t>& sortie, std::string& erreur);
+               std::vector<std::int16_t>& sortie, std::string& erreur, Faute* faute = nullptr);
 
 // The kind of each sentence of a text, in order, from its punctuation: '?'
 // when its final marks hold a question mark (whatever the word order), '!'
