@@ -1,5 +1,5 @@
-// dire and voxcat-layout run as programs: dire's sound is the respelled text
-// spoken by voxcat in a laid-out directory, its failures leave nothing behind.
+// dire and voxcat-layout run as programs: dire's sound (with --monotone) is the
+// respelled text spoken by voxcat in a laid-out directory, its failures leave nothing behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -59,11 +59,11 @@ TEST(dire, le_texte_epele_puis_dit_par_voxcat) {
         const char* quoi;
         std::string entree, commande, sortie;
     } cas[] = {
-        {"standard input to a file", texte, "'" DIRE_BIN "' -o out.wav < texte.txt", "out.wav"},
-        {"a file named", texte, "'" DIRE_BIN "' texte.txt -o out.wav", "out.wav"},
-        {"standard output", texte, "'" DIRE_BIN "' -o - texte.txt > out.wav", "out.wav"},
-        {"rendu1.wav by default", texte, "'" DIRE_BIN "' < texte.txt", "rendu1.wav"},
-        {"Latin-1 text", latin1, "'" DIRE_BIN "' -o out.wav < texte.txt", "out.wav"},
+        {"standard input to a file", texte, "'" DIRE_BIN "' --monotone -o out.wav < texte.txt", "out.wav"},
+        {"a file named", texte, "'" DIRE_BIN "' --monotone texte.txt -o out.wav", "out.wav"},
+        {"standard output", texte, "'" DIRE_BIN "' --monotone -o - texte.txt > out.wav", "out.wav"},
+        {"rendu1.wav by default", texte, "'" DIRE_BIN "' --monotone < texte.txt", "rendu1.wav"},
+        {"Latin-1 text", latin1, "'" DIRE_BIN "' --monotone -o out.wav < texte.txt", "out.wav"},
     };
     for (const auto& c : cas) {
         Dossier d, tmp;
@@ -93,7 +93,7 @@ TEST(dire, ce_qui_n_est_pas_utf8_est_du_latin1) {
     for (const auto& c : cas) {
         Dossier d;
         d.ecrire("texte.txt", c.entree);
-        const auto r = essai::lancer(DIRE_BIN, {"-v", voix, "texte.txt", "-o", "out.wav"}, d.chemin());
+        const auto r = essai::lancer(DIRE_BIN, {"--monotone", "-v", voix, "texte.txt", "-o", "out.wav"}, d.chemin());
         EXPECT_EQ(r.statut, 0) << c.quoi << r.erreurs;
         EXPECT_TRUE(d.lire("out.wav") == attendu(c.commeUtf8)) << c.quoi;
     }
@@ -122,7 +122,10 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
         {"no voice", "'" DIRE_BIN "' -v nulle-part -o out.wav", "dire: Pas de voix dans nulle-part (espace.dp manque)\n", 1},
         {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
          "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
-        {"two texts", "'" DIRE_BIN "' a b", "usage: dire [-v VOIX] [-o SORTIE.wav] [TEXTE]\n", 2},
+        {"two texts", "'" DIRE_BIN "' a b",
+         "usage: dire [-v VOIX] [-o SORTIE.wav] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1] [--monotone]"
+         " [TEXTE]\n",
+         2},
     };
     for (const auto& c : cas) {
         Dossier d, tmp;
@@ -147,7 +150,7 @@ TEST(dire, plusieurs_a_la_fois_sans_rien_partager) {
         d.ecrire("t" + std::to_string(i), textes[i]);
         for (int fois = 0; fois < 2; ++fois) {
             const std::string n = std::to_string(i) + "-" + std::to_string(fois);
-            commande += "'" DIRE_BIN "' t" + std::to_string(i) + " -o s" + n + ".wav & ";
+            commande += "'" DIRE_BIN "' --monotone t" + std::to_string(i) + " -o s" + n + ".wav & ";
         }
     }
     const auto r = sh(commande + "wait", d.chemin());
