@@ -22,16 +22,9 @@
 #include "encodeur.h"
 #include "paire.h"
 #include "patron.h"
+#include "sons.h"
 
 namespace {
-
-// One line of the table: a unit that says phonemes, or a pause of so many ms.
-struct Entree {
-    std::string nom;
-    std::vector<std::string> phonemes;
-    int pause = -1;  // ms, or -1 for a sound
-    int ligne = 0;
-};
 
 // A unit's carrier: a schwa before it and "t@" behind it make one word of
 // running speech whose middle is the unit; the closure of that t is silence
@@ -68,59 +61,6 @@ constexpr int silenceOcclusion = 64;     // |sample| of espeak-ng's stop closure
 
 // Their event sits at the burst, the closure before it counted in the phoneme before.
 bool occlusiveSourde(const std::string& p) { return p == "p" || p == "t" || p == "k"; }
-
-bool nomValide(const std::string& nom) {
-    return nom == "espace" || (nom.size() == 2 && nom[0] >= 'a' && nom[0] <= 'z' && nom[1] >= 'a' && nom[1] <= 'z');
-}
-
-bool lireTable(const std::string& chemin, std::vector<Entree>& table, std::string& erreur) {
-    std::ifstream f(chemin);
-    if (!f) {
-        erreur = "Ce fichier ne va pas " + chemin;
-        return false;
-    }
-    std::set<std::string> vus;
-    std::string ligne;
-    for (int n = 1; std::getline(f, ligne); ++n) {
-        if (ligne.empty() || ligne[0] == '#') continue;
-        std::istringstream mots(ligne);
-        Entree e;
-        e.ligne = n;
-        mots >> e.nom;
-        for (std::string p; mots >> p;) e.phonemes.push_back(p);
-        const std::string ou = chemin + ":" + std::to_string(n) + ": ";
-        if (!nomValide(e.nom)) {
-            erreur = ou + "no unit named '" + e.nom + "'";
-            return false;
-        }
-        if (!vus.insert(e.nom).second) {
-            erreur = ou + e.nom + " twice";
-            return false;
-        }
-        if (e.phonemes.empty()) {
-            erreur = ou + e.nom + " has no sound";
-            return false;
-        }
-        if (e.phonemes[0][0] == '_') {
-            char* fin;
-            const long ms = std::strtol(e.phonemes[0].c_str() + 1, &fin, 10);
-            if (e.phonemes.size() != 1 || *fin != '\0' || e.phonemes[0].size() < 2 || ms < 0 || ms > 5000) {
-                erreur = ou + "a pause is _ and 0 to 5000 ms alone";
-                return false;
-            }
-            e.pause = static_cast<int>(ms);
-            e.phonemes.clear();
-        } else {
-            for (const auto& p : e.phonemes)
-                if (p[0] == '_' || p.find_first_of("[]|") != std::string::npos) {
-                    erreur = ou + "'" + p + "' is no phoneme";
-                    return false;
-                }
-        }
-        table.push_back(std::move(e));
-    }
-    return true;
-}
 
 // What libespeak-ng says for one text: the samples at its rate and each
 // phoneme's first sample.
@@ -193,7 +133,7 @@ std::vector<float> doubler(const std::vector<short>& x) {
 // The unit cut from its carrier, at 44100 Hz.
 // avis tells when espeak-ng said another phoneme than asked (it turns i into j
 // before a vowel, for instance).
-bool decouper(const Entree& e, const Porteuse& porteuse, std::vector<float>& son, std::string& avis,
+bool decouper(const voxcat::Son& e, const Porteuse& porteuse, std::vector<float>& son, std::string& avis,
               std::string& erreur) {
     std::vector<std::string> mot = porteuse.avant;
     mot.insert(mot.end(), e.phonemes.begin(), e.phonemes.end());
@@ -205,14 +145,14 @@ bool decouper(const Entree& e, const Porteuse& porteuse, std::vector<float>& son
 
     Parole p;
     if (!dire(texte, p)) {
-        erreur = "espeak-ng cannot say [[" + texte + "]]";
+        erreur = "espeak-ng ne sait pas dire [[" + texte + "]]";
         return false;
     }
     // An unknown phoneme name ends the utterance early: the events tell.
     if (p.noms.size() != mot.size()) {
         std::string entendu;
         for (const auto& n : p.noms) entendu += n + " ";
-        erreur = "espeak-ng says [[" + texte + "]] as " + entendu;
+        erreur = "espeak-ng dit [[" + texte + "]] comme " + entendu;
         return false;
     }
     const std::size_t premier = porteuse.avant.size(), suivant = premier + e.phonemes.size();
@@ -225,7 +165,7 @@ bool decouper(const Entree& e, const Porteuse& porteuse, std::vector<float>& son
     if (occlusiveSourde(e.phonemes.front())) debut = debutOcclusion(p.echantillons, debut, p.debuts[premier - 1]);
     if (occlusiveSourde(mot[suivant])) fin = debutOcclusion(p.echantillons, fin, p.debuts[suivant - 1]);
     if (fin <= debut) {
-        erreur = "nothing between the events of [[" + texte + "]]";
+        erreur = "rien entre les evenements de [[" + texte + "]]";
         return false;
     }
     const std::vector<float> double_ = doubler(p.echantillons);
@@ -310,9 +250,9 @@ bool nombre(const char* s, double min, double max, double& v) {
 }
 
 int construire(const std::string& chemin, const std::string& dossier, const Reglages& r) {
-    std::vector<Entree> table;
+    std::vector<voxcat::Son> table;
     std::string erreur;
-    if (!lireTable(chemin, table, erreur)) {
+    if (!voxcat::lireFichierSons(chemin, table, erreur)) {
         std::fprintf(stderr, "%s\n", erreur.c_str());
         return EXIT_FAILURE;
     }
@@ -322,11 +262,11 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
         for (char a = 'a'; a <= 'z'; ++a)
             for (char b = 'a'; b <= 'z'; ++b)
                 if (!noms.count({a, b})) {
-                    std::fprintf(stderr, "%s: no line for %c%c\n", chemin.c_str(), a, b);
+                    std::fprintf(stderr, "%s: pas de ligne pour %c%c\n", chemin.c_str(), a, b);
                     return EXIT_FAILURE;
                 }
         if (!noms.count("espace")) {
-            std::fprintf(stderr, "%s: no line for espace\n", chemin.c_str());
+            std::fprintf(stderr, "%s: pas de ligne pour espace\n", chemin.c_str());
             return EXIT_FAILURE;
         }
     }
@@ -334,7 +274,7 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
     if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
                           espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT) != 22050 ||
         espeak_SetVoiceByName("fr") != EE_OK) {
-        std::fprintf(stderr, "construire-voix: libespeak-ng does not start with its French voice at 22050 Hz\n");
+        std::fprintf(stderr, "construire-voix: libespeak-ng ne demarre pas avec sa voix francaise a 22050 Hz\n");
         return EXIT_FAILURE;
     }
     espeak_SetSynthCallback(recevoir);
@@ -351,7 +291,7 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
             return EXIT_FAILURE;
         }
         if (!avis.empty())
-            std::fprintf(stderr, "%s:%d: espeak-ng says%s\n", chemin.c_str(), table[i].ligne, avis.c_str());
+            std::fprintf(stderr, "%s:%d: espeak-ng dit%s\n", chemin.c_str(), table[i].ligne, avis.c_str());
     }
     espeak_Terminate();
 

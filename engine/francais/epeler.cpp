@@ -10,11 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sons.h"
 #include "utf8.h"
 
 namespace voxcat {
-
-extern const char* const sonsVoix;  // voix/sons.txt, compiled in by the build
 
 namespace {
 
@@ -61,39 +60,25 @@ bool voyelle(const std::string& phoneme) {
     return std::find(std::begin(voyelles), std::end(voyelles), phoneme) != std::end(voyelles);
 }
 
-Table lireTable() {
+Table lireTable(std::string& erreur) {
     Table t;
     std::vector<std::pair<int, Table::Unite>> unites;
-    const char* p = sonsVoix;
-    while (*p) {
-        const char* fin = std::strchr(p, '\n');
-        if (!fin) fin = p + std::strlen(p);
-        std::string ligne(p, fin);
-        p = *fin ? fin + 1 : fin;
-        if (ligne.empty() || ligne[0] == '#') continue;
-        std::vector<std::string> mots;
-        std::size_t debut = 0;
-        while (debut <= ligne.size()) {
-            std::size_t espace = ligne.find(' ', debut);
-            if (espace == std::string::npos) espace = ligne.size();
-            if (espace > debut) mots.push_back(ligne.substr(debut, espace - debut));
-            debut = espace + 1;
-        }
-        if (mots.size() < 2 || mots[0].size() != 2) continue;  // espace, and anything malformed
-        if (mots[1][0] == '_') {
-            const int ms = std::atoi(mots[1].c_str() + 1);
-            if (ms > t.pauseMs) t.pause = mots[0], t.pauseMs = ms;
+    for (const Son& son : sonsParDefaut(erreur)) {
+        if (son.nom.size() != 2) continue;  // the space unit: voxcat puts it at every space
+        if (son.pause >= 0) {
+            if (son.pause > t.pauseMs) t.pause = son.nom, t.pauseMs = son.pause;
             continue;
         }
+        const auto& mots = son.phonemes;
         Table::Unite u;
-        u.paire = mots[0];
+        u.paire = son.nom;
         // Fewest units first; among as many, syllables (consonant + vowel)
         // and lone vowels, which join best.
-        const bool syllabe = (mots.size() == 2 && voyelle(mots[1])) ||
-                             (mots.size() == 3 && !voyelle(mots[1]) && voyelle(mots[2]));
+        const bool syllabe = (mots.size() == 1 && voyelle(mots[0])) ||
+                             (mots.size() == 2 && !voyelle(mots[0]) && voyelle(mots[1]));
         u.cout = syllabe ? 10 : 11;
-        for (std::size_t i = 1; i < mots.size(); ++i) {
-            auto n = t.numeros.emplace(mots[i], static_cast<int>(t.numeros.size())).first->second;
+        for (const auto& m : mots) {
+            auto n = t.numeros.emplace(m, static_cast<int>(t.numeros.size())).first->second;
             u.phonemes.push_back(n);
         }
         unites.emplace_back(rang(u.paire), std::move(u));
@@ -107,9 +92,18 @@ Table lireTable() {
     return t;
 }
 
-const Table& table() {
-    static const Table t = lireTable();
+// The table, read once; erreur says why it is unusable (empty when it is not).
+const Table& table(std::string& erreur) {
+    static std::string pourquoi;
+    static const Table t = lireTable(pourquoi);
+    erreur = pourquoi;
     return t;
+}
+
+// Once epeler has found it usable.
+const Table& table() {
+    std::string ignore;
+    return table(ignore);
 }
 
 // English (and any other language espeak-ng switches to) phonemes, as the
@@ -266,8 +260,8 @@ bool demarrer(std::string& erreur) {
         if (espeak_SetVoiceByName("roa/fr") != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) return 2;
         return 0;
     }();
-    if (etat == 1) erreur = "libespeak-ng cannot start (is espeak-ng-data installed?)";
-    if (etat == 2) erreur = "libespeak-ng has no French voice";
+    if (etat == 1) erreur = "libespeak-ng ne demarre pas (espeak-ng-data est-il installe ?)";
+    if (etat == 2) erreur = "libespeak-ng n'a pas de voix francaise";
     return etat == 0;
 }
 
@@ -277,7 +271,8 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur) 
     paires.clear();
     erreur.clear();
     if (!demarrer(erreur)) return false;
-    const Table& t = table();
+    const Table& t = table(erreur);
+    if (!erreur.empty()) return false;
     const std::string propre = nettoyer(texte);
 
     int pauseEnAttente = 0;

@@ -109,13 +109,9 @@ TEST(construire_voix, tables_refusees) {
         std::string table, message;
     };
     const std::vector<Cas> cas{
-        {"ba b a\nbe b 9\n", "sons.txt:2: espeak-ng says"},  // 9 is no phoneme: the word stops there
-        {"ba b a\nb1 b a\n", "sons.txt:2: no unit named 'b1'"},
-        {"ba b a\n\nba b E\n", "sons.txt:3: ba twice"},
-        {"ba\n", "sons.txt:1: ba has no sound"},
-        {"espace _10 a\n", "sons.txt:1: a pause is"},
-        {"espace _x\n", "sons.txt:1: a pause is"},
-        {"ba b _10\n", "sons.txt:1: '_10' is no phoneme"},
+        {"ba b a\nbe b 9\n", "sons.txt:2: espeak-ng dit"},  // 9 is no phoneme: the word stops there
+        // The table's own rules (sons_test has them all), named by file and line.
+        {"ba b a\n\nba b E\n", "sons.txt:3: ba deux fois"},
     };
     for (const auto& c : cas) {
         Dossier d;
@@ -131,7 +127,7 @@ TEST(construire_voix, tables_refusees) {
     d.ecrire("sons.txt", petiteTable);
     auto r = essai::lancer(CONSTRUIRE_VOIX_BIN, {"sons.txt", "."}, d.chemin());
     EXPECT_EQ(r.statut, 1);
-    EXPECT_NE(r.erreurs.find("sons.txt: no line for aa"), std::string::npos) << r.erreurs;
+    EXPECT_NE(r.erreurs.find("sons.txt: pas de ligne pour aa"), std::string::npos) << r.erreurs;
     r = essai::lancer(CONSTRUIRE_VOIX_BIN, {"absente.txt", "."}, d.chemin());
     EXPECT_EQ(r.statut, 1);
     EXPECT_NE(r.erreurs.find("Ce fichier ne va pas absente.txt"), std::string::npos) << r.erreurs;

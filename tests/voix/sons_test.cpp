@@ -2,12 +2,12 @@
 // unit in it, and every French sound with a spelling.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "sons.h"
 
 namespace {
 
@@ -17,30 +17,68 @@ const std::set<std::string> voyelles = {"a", "e", "E", "i", "o", "O", "u", "y", 
 const std::set<std::string> consonnes = {"j", "w", "p", "b", "t", "d", "k", "g", "f", "v",
                                          "s", "z", "S", "Z", "m", "n", "l", "r", "n^"};
 
+// The committed table through the one reader, each phoneme checked against
+// the French ones; a pause is kept as its one "_N".
 Sons lireSons(std::vector<std::string>& fautes) {
-    std::ifstream f(std::string(VOXCAT_SOURCE_DIR) + "/voix/sons.txt");
+    std::vector<voxcat::Son> table;
+    std::string erreur;
+    if (!voxcat::lireFichierSons(std::string(VOXCAT_SOURCE_DIR) + "/voix/sons.txt", table, erreur))
+        fautes.push_back(erreur);
     Sons sons;
-    std::string ligne;
-    int numero = 0;
-    while (std::getline(f, ligne)) {
-        ++numero;
-        if (ligne.empty() || ligne[0] == '#') continue;
-        const std::string ici = "line " + std::to_string(numero) + ": " + ligne;
-        // Single spaces only: the voice build splits on them.
-        if (ligne.find("  ") != std::string::npos || ligne.back() == ' ') fautes.push_back(ici);
-        std::istringstream mots(ligne);
-        std::string nom, phoneme;
-        mots >> nom;
-        std::vector<std::string> phonemes;
-        while (mots >> phoneme) {
-            const bool pause = phoneme.size() > 1 && phoneme[0] == '_' &&
-                               phoneme.find_first_not_of("0123456789", 1) == std::string::npos;
-            if (!pause && !voyelles.count(phoneme) && !consonnes.count(phoneme)) fautes.push_back(ici);
-            phonemes.push_back(phoneme);
-        }
-        if (phonemes.empty() || !sons.emplace(nom, phonemes).second) fautes.push_back(ici);
+    for (const auto& son : table) {
+        for (const auto& p : son.phonemes)
+            if (!voyelles.count(p) && !consonnes.count(p))
+                fautes.push_back("line " + std::to_string(son.ligne) + ": " + p);
+        sons[son.nom] = son.pause >= 0 ? std::vector<std::string>{"_" + std::to_string(son.pause)} : son.phonemes;
     }
     return sons;
+}
+
+TEST(sons, les_regles_du_lecteur) {
+    const struct {
+        const char* quoi;
+        std::string texte, erreur;  // erreur empty: read
+        std::size_t lignes;
+    } cas[] = {
+        {"comments, blank lines, a pause and a sound", "# x\n\nespace _0\nba b a\n", "", 2},
+        {"no end of line at the end", "ba b a", "", 1},
+        {"a name that is no unit", "ba b a\nb1 b a\n", "2: pas d'unite nommee 'b1'", 1},
+        {"an uppercase pair", "Ba b a\n", "1: pas d'unite nommee 'Ba'", 0},
+        {"a unit twice", "ba b a\n\nba b E\n", "3: ba deux fois", 1},
+        {"no sound", "ba\n", "1: ba ne dit rien", 0},
+        {"two spaces", "ba b  a\n", "1: les phonemes se suivent, une seule espace entre eux", 0},
+        {"a space at the end", "ba b a \n", "1: les phonemes se suivent, une seule espace entre eux", 0},
+        {"a tab", "ba b\ta\n", "1: les phonemes se suivent, une seule espace entre eux", 0},
+        {"a pause with a sound", "espace _10 a\n", "1: une pause est _ et 0 a 5000 ms, seule", 0},
+        {"a pause of no number", "espace _x\n", "1: une pause est _ et 0 a 5000 ms, seule", 0},
+        {"a pause too long", "espace _5001\n", "1: une pause est _ et 0 a 5000 ms, seule", 0},
+        {"a pause among phonemes", "ba b _10\n", "1: '_10' n'est pas un phoneme", 0},
+    };
+    for (const auto& c : cas) {
+        std::vector<voxcat::Son> sons;
+        std::string erreur;
+        EXPECT_EQ(voxcat::lireSons(c.texte, sons, erreur), c.erreur.empty()) << c.quoi;
+        EXPECT_EQ(erreur, c.erreur) << c.quoi;
+        EXPECT_EQ(sons.size(), c.lignes) << c.quoi;
+    }
+    std::vector<voxcat::Son> sons;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::lireSons("espace _250\nqu k\n", sons, erreur));
+    EXPECT_EQ(sons[0].pause, 250);
+    EXPECT_TRUE(sons[0].phonemes.empty());
+    EXPECT_EQ(sons[1].phonemes, std::vector<std::string>{"k"});
+    EXPECT_EQ(sons[1].ligne, 2);
+    // A file: named with the line, or as one that cannot be read.
+    EXPECT_FALSE(voxcat::lireFichierSons("/nulle-part/sons.txt", sons, erreur));
+    EXPECT_EQ(erreur, "Ce fichier ne va pas /nulle-part/sons.txt");
+    // The compiled-in table is the committed file.
+    std::vector<voxcat::Son> fichier;
+    ASSERT_TRUE(voxcat::lireFichierSons(std::string(VOXCAT_SOURCE_DIR) + "/voix/sons.txt", fichier, erreur));
+    const auto& compilee = voxcat::sonsParDefaut(erreur);
+    EXPECT_EQ(erreur, "");
+    ASSERT_EQ(compilee.size(), fichier.size());
+    for (std::size_t i = 0; i < fichier.size(); ++i)
+        EXPECT_TRUE(compilee[i].nom == fichier[i].nom && compilee[i].phonemes == fichier[i].phonemes) << i;
 }
 
 TEST(sons, chaque_unite_une_fois_avec_des_phonemes_connus) {
