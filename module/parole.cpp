@@ -50,7 +50,7 @@ struct Parole::Travail {
     Synthese& synthese;
     Message message;
     std::string voix, voixDeSecours;
-    Reglages reglages;
+    ReglagesDuServeur reglages;
     Ponctuation ponctuation;
     Capitales capitales;
     bool epellation;
@@ -63,7 +63,7 @@ struct Parole::Travail {
     std::atomic<bool> arret{false}, pause{false};
     std::thread producteur, emetteur;
 
-    Travail(Canal& c, Synthese& s, Message m, std::string v, std::string secours, const Reglages& r,
+    Travail(Canal& c, Synthese& s, Message m, std::string v, std::string secours, const ReglagesDuServeur& r,
             Ponctuation p, Capitales cap, bool epeler)
         : canal(c), synthese(s), message(std::move(m)), voix(std::move(v)), voixDeSecours(std::move(secours)),
           reglages(r), ponctuation(p), capitales(cap), epellation(epeler) {}
@@ -90,7 +90,7 @@ struct Parole::Travail {
             if (arret) return;
             Evenement e;
             std::string erreur;
-            if (!synthese.dire(voix, phrase, reglages, capitale, e.audio, erreur))
+            if (!synthese.dire(voix, phrase, reglagesProsodie(reglages, capitale), e.audio, erreur))
                 journal("phrase non dite (" + erreur + "): " + phrase.substr(0, 60));
             if (!e.audio.empty()) pousser(std::move(e));
         }
@@ -238,10 +238,13 @@ std::vector<VoixDecrite> Parole::voix() const {
 
 void Parole::regler(const std::string& nom, const std::string& valeur) {
     const auto refuser = [&] { journal("réglage ignoré: " + nom + "=" + valeur.substr(0, 60)); };
-    if (nom == "rate" || nom == "pitch" || nom == "volume") {
+    if (nom == "rate" || nom == "pitch" || nom == "pitch_range" || nom == "volume") {
         int x;
         if (!lireEntier(valeur, x)) return refuser();
-        (nom == "rate" ? reglages_.vitesse : nom == "pitch" ? reglages_.hauteur : reglages_.volume) = x;
+        (nom == "rate"    ? reglages_.vitesse
+         : nom == "pitch" ? reglages_.hauteur
+         : nom == "volume" ? reglages_.volume
+                           : reglages_.etendue) = x;
     } else if (nom == "punctuation_mode") {
         if (valeur == "none") ponctuation_ = Ponctuation::aucune;
         else if (valeur == "some") ponctuation_ = Ponctuation::quelques;
@@ -264,7 +267,7 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
         } else {
             refuser();
         }
-    } else if (nom == "voice" || nom == "language" || nom == "pitch_range") {
+    } else if (nom == "voice" || nom == "language") {
         // Any voice type and language: the voice is French and reads everything the French way.
     } else {
         refuser();

@@ -44,7 +44,7 @@ private:
     Configuration configuration_;
     Synthese synthese_;  // used by one message's thread at a time
     std::string voix_;   // the directory of the voice speaking
-    Reglages reglages_;
+    ReglagesDuServeur reglages_;
     Ponctuation ponctuation_ = Ponctuation::aucune;
     Capitales capitales_ = Capitales::aucune;
     bool epellation_ = false;

@@ -9,22 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "diretexte.h"
 #include "memoire.h"
 
 namespace voxcat {
 
 // speech-dispatcher's settings as it sends them: -100..100 each.
-struct Reglages {
+struct ReglagesDuServeur {
     int vitesse = 0;
     int hauteur = 0;
+    int etendue = 0;   // pitch_range: -100 is a flat voice, with no intonation
     int volume = 100;  // speech-dispatcher's default: full loudness
 };
 
-// The settings as factors: speed ×0.5 (-100) to ×3.2 (+100), pitch half an
-// octave down or up, gain 0 (-100) to 1 (+100).
-double facteurVitesse(int vitesse);
-double facteurHauteur(int hauteur);
-double facteurVolume(int volume);
+// The settings as the prosody stage takes them: speed ×0.5 (-100) to ×3.2
+// (+100), pitch half an octave down or up (and a third higher for a capital
+// letter said by its pitch), gain 0 (-100) to 1 (+100).
+Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale);
 
 // The voices, each read once when first asked for, and the speaking of a
 // sentence with one of them. Respelling goes through libespeak-ng, which
@@ -35,9 +36,9 @@ public:
     bool charger(const std::string& dossier, std::string& erreur);
 
     // Appends the samples of texte (ordinary French) said with the voice of
-    // dossier (charger'd first), higher when capitale. False with the reason
-    // when it could not be said; samples said before the fault stay.
-    bool dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool capitale,
+    // dossier (charger'd first). False with the reason when it could not be
+    // said.
+    bool dire(const std::string& dossier, std::string_view texte, const Reglages& reglages,
               std::vector<std::int16_t>& sortie, std::string& erreur);
 
 private:

@@ -61,7 +61,14 @@ std::int16_t crete(const std::vector<std::int16_t>& a) {
     return static_cast<std::int16_t>(c);
 }
 
-// Whatever went before, the module speaks a short sentence whole, once.
+// A flat voice, with no intonation: the samples are then voxcat's own.
+void plat(Conversation& m) {
+    m.envoyer("SET\npitch_range=-100\n.\n");
+    m.jusqua("203 OK SETTINGS RECEIVED");
+}
+
+// Whatever went before, the module (with a flat voice) speaks a short
+// sentence whole, once.
 void serventEncore(Conversation& m, const std::string& quoi) {
     const auto dits = dire(m, "Oui.");
     EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}))
@@ -77,8 +84,8 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
     EXPECT_NE(std::find(liste.begin(), liste.end(), "200-espeak\tfr\tnone"), liste.end());
     EXPECT_EQ(liste.back(), "200 OK VOICE LIST SENT");
 
-    // What speech-dispatcher sends before every message.
-    m.envoyer("SET\npitch=0\npitch_range=0\nrate=0\nvolume=100\npunctuation_mode=none\nspelling_mode=off\n"
+    // What speech-dispatcher sends before every message; a flat voice.
+    m.envoyer("SET\npitch=0\npitch_range=-100\nrate=0\nvolume=100\npunctuation_mode=none\nspelling_mode=off\n"
               "cap_let_recogn=none\nvoice=MALE1\nlanguage=fr\nsynthesis_voice=NULL\n.\n");
     EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED")),
               (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}));
@@ -108,6 +115,7 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
 TEST(sd_voxcat, marques_et_pauses_a_leur_place_dans_le_son) {
     Conversation m(voix);
     m.commencer();
+    plat(m);
     const auto dits =
         dire(m, "<speak>Bonjour <mark name=\"un\"/>à tous<break time=\"250ms\"/><mark name=\"deux\"/>!</speak>");
     const Lignes d = deroulement(dits);
@@ -130,6 +138,7 @@ TEST(sd_voxcat, marques_et_pauses_a_leur_place_dans_le_son) {
 TEST(sd_voxcat, stop_a_tout_moment_et_pret_pour_la_suite) {
     Conversation m(voix);
     m.commencer();
+    plat(m);
     std::string long_;
     for (int i = 0; i < 40; ++i) long_ += "Voici une phrase qui ne finira pas avant qu'on l'arrête. ";
 
@@ -169,6 +178,7 @@ TEST(sd_voxcat, stop_a_tout_moment_et_pret_pour_la_suite) {
 TEST(sd_voxcat, pause_a_la_marque_suivante) {
     Conversation m(voix);
     m.commencer();
+    plat(m);
     m.message("SPEAK", "<speak>Un.<mark name=\"a\"/>Deux.<mark name=\"b\"/>Trois.</speak>");
     m.envoyer("PAUSE\n");
     const auto dits = m.jusqua("704 PAUSE", 10);
@@ -232,7 +242,7 @@ TEST(sd_voxcat, reglages_lettres_touches_et_ponctuation) {
     }
 
     // A capital by pitch: the same letter, said higher.
-    regler("cap_let_recogn=icon\n");
+    regler("rate=0\ncap_let_recogn=icon\n");
     const auto haute = essai::audio(dire(m, "B", "CHAR"));
     const auto basse = essai::audio(dire(m, "b", "CHAR"));
     EXPECT_GT(haute.size(), 0u);
@@ -265,6 +275,7 @@ TEST(sd_voxcat, mauvaises_entrees_un_mot_au_journal_et_il_sert_encore) {
     };
     Conversation m(voix);
     m.commencer();
+    plat(m);
     for (const auto& c : cas) {
         m.envoyer(c.entree);
         const Lignes d = c.reponse.empty() ? deroulement(m.pendant(0.3)) : deroulement(m.jusqua(c.reponse.back(), 10));
@@ -281,6 +292,7 @@ TEST(sd_voxcat, dix_mega_octets_de_texte) {
     while (texte.size() < 10u << 20) texte += "Bonjour à tous, voici un très long texte. ";
     Conversation m(voix);
     m.commencer();
+    plat(m);
     const auto t0 = std::chrono::steady_clock::now();
     m.message("SPEAK", texte);
     const auto debut = m.jusqua("701 BEGIN", 20);
