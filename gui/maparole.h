@@ -1,11 +1,18 @@
-// The way from a typed text to its sound: save it, respell it, run voxcat, play "rendu1.wav".
+// The way from a typed text to its sound: save it, respell and render it off the GUI thread, play "rendu1.wav".
 #pragma once
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
 
+#include <memory>
+
 class MonLecteur;
+class QThreadPool;
+
+// libespeak-ng keeps global state: everything of pupitre that calls it
+// (respelling, rendering, the reading script's coverage) runs on this one
+// thread, one job after the other.
+QThreadPool* ouvrierEspeak();
 
 class MaParole : public QObject {
     Q_OBJECT
@@ -14,15 +21,24 @@ public:
     explicit MaParole(QObject* parent = nullptr);
     ~MaParole() override;
 
-    bool occupee() const { return moteur != nullptr; }
+    bool occupee() const { return enCours; }
     MonLecteur* lecteur() const { return son; }
 
+    // The voice "Dire" speaks with: a voice directory, or empty for the units
+    // laid out in the working directory (the voice voxcat and "Lecture" use).
+    const QString& voix() const { return voixChoisie; }
+    double vitesse() const { return vitesseChoisie; }
+    double hauteur() const { return hauteurChoisie; }
+
 public slots:
-    // Ignored while a voxcat started here still runs.
+    // Ignored while a text is being spoken.
     void dire(const QString& texte);
     // Plays "rendu1.wav" as it is on disk, from that fraction of its length.
     void jouerDepuis(double fraction);
     void arreter();
+    // For the next "Dire".
+    void choisirVoix(const QString& dossier);
+    void regler(double vitesse, double hauteur);
 
 signals:
     void occupation(bool enCours);
@@ -32,10 +48,14 @@ signals:
     void arrete();
 
 private:
-    void voxcatFini(int code, QProcess::ExitStatus fin);
-    void voxcatPasLance(QProcess::ProcessError erreur);
-    void liberer();
+    struct Memoire;
+    void fini(const QString& erreur);
 
-    QProcess* moteur = nullptr;
+    bool enCours = false;
     MonLecteur* son;
+    QString voixChoisie;
+    double vitesseChoisie = 1;
+    double hauteurChoisie = 1;
+    // The voice last loaded, kept for the next text; only the worker touches it.
+    std::shared_ptr<Memoire> memoire;
 };

@@ -83,7 +83,10 @@ bool MaSeance::enregistre() const { return entree->enregistre(); }
 
 // Writes the take that just ended; false when there was none or it failed.
 bool MaSeance::garder() {
-    if (entree->prise().isEmpty()) return false;
+    if (entree->prise().isEmpty()) {
+        emit statut(entree->conseil());
+        return false;
+    }
     QString erreur;
     if (!entree->ecrire(nomPrise(ici), erreur)) {
         emit statut(QString("La prise ne s'écrit pas dans %1 : %2").arg(nomPrise(ici), erreur));

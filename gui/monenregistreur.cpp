@@ -123,7 +123,7 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
         emit voixConstruite(chemins.voix);
     });
 
-    ouvrirDossier(QSettings().value("enregistrement/dossier", chemins.dossier).toString());
+    ouvrirDossier(QSettings("voxcat", "pupitre").value("enregistrement/dossier", chemins.dossier).toString());
 }
 
 void MonEnregistreur::ouvrirDossier(const QString& dossier) {
@@ -133,7 +133,7 @@ void MonEnregistreur::ouvrirDossier(const QString& dossier) {
         montrer();
         return;
     }
-    QSettings().setValue("enregistrement/dossier", dossier);
+    QSettings("voxcat", "pupitre").setValue("enregistrement/dossier", dossier);
 }
 
 void MonEnregistreur::choisirDossier() {

@@ -70,17 +70,23 @@ bool MonMicro::demarrer(QString& erreur) {
     flux = entree->start();
     if (!flux || entree->error() != QAudio::NoError) {
         erreur = QString("L'entrée son %1 ne s'ouvre pas").arg(appareil.deviceName());
-        entree->deleteLater();
+        delete entree;
         entree = nullptr;
         flux = nullptr;
         return false;
     }
     connect(flux, &QIODevice::readyRead, this, &MonMicro::lire);
     connect(entree, &QAudioInput::stateChanged, this, [this](QAudio::State etat) {
-        if (etat == QAudio::StoppedState && entree && entree->error() != QAudio::NoError) {
-            arreter();
-            emit panne("L'entrée son a lâché : la prise s'arrête là");
-        }
+        if (etat != QAudio::StoppedState || entree->error() == QAudio::NoError) return;
+        // Not from inside the input's own signal: stopping deletes it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!entree) return;
+                arreter();
+                emit panne("L'entrée son a lâché : la prise s'arrête là");
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
@@ -95,15 +101,18 @@ void MonMicro::lire() {
     emit niveau(c);
 }
 
+// The input is deleted here and now, not later: Qt's PulseAudio input runs
+// the event loop in its destructor, where a deletion still pending would
+// delete it a second time.
 void MonMicro::arreter() {
     if (!entree) return;
     lire();  // what the device holds still belongs to the take
-    QAudioInput* e = entree;
+    std::unique_ptr<QAudioInput> e(entree);
     entree = nullptr;
+    flux->disconnect(this);
     flux = nullptr;
     e->disconnect(this);
     e->stop();
-    e->deleteLater();
     emit niveau(0);
 }
 

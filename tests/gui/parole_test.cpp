@@ -229,19 +229,18 @@ private slots:
         QVERIFY(QFile::copy(VOXCAT_SOURCE_DIR "/voix/espeak/" + unite.toLower(), unite));
     }
 
-    // While voxcat runs, the button says so, and neither it, Ctrl+Return nor a
-    // direct call starts a second one or touches the files.
+    // While a text is being spoken, the button says so, and neither it,
+    // Ctrl+Return nor a direct call starts a second one or touches the files.
+    // The result comes back through the event loop: until the test lets it
+    // run, the first text is still being spoken.
     void secondDirePendantLaPremiere() {
-        QVERIFY(QFile::rename("temps/voxcat", "temps/voxcat.vrai"));
-        essai->ecrire("temps/voxcat",
-                      "#!/bin/sh\necho \"voxcat $*\" >> journal\nsleep 1\nexec temps/voxcat.vrai \"$@\"\n");
-        QVERIFY(QFile::setPermissions("temps/voxcat", QFile::ReadOwner | QFile::ExeOwner));
         MaFenetre fenetre;
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         MaParole* parole = enfant<MaParole>(&fenetre);
         QSignalSpy occupation(parole, &MaParole::occupation);
         QPlainTextEdit* texte = enfant<QPlainTextEdit>(&fenetre);
+        texte->clear();
         QTest::keyClicks(texte, "bonjour");
         QPushButton* dire = bouton(&fenetre, "Dire");
         QTest::mouseClick(dire, Qt::LeftButton);
@@ -259,13 +258,11 @@ private slots:
         QCOMPARE(dire->text(), QString("Dire"));
         QVERIFY(dire->isEnabled());
         QCOMPARE(occupation.size(), 2);
-        QCOMPARE(essai->journal(), QStringList{"voxcat temps/vocal.txt"});
         QCOMPARE(lireFichier("temps/texte.txt"), QByteArray("bonjour"));
-        QCOMPARE(echantillonsDe("rendu1.wav"), echantillonsAttendus(lireFichier("temps/vocal.txt")));
-
-        QFile::remove("journal");
-        QVERIFY(QFile::remove("temps/voxcat"));
-        QVERIFY(QFile::rename("temps/voxcat.vrai", "temps/voxcat"));
+        const QByteArray vocal = lireFichier("temps/vocal.txt");
+        // One word: neither "bonjour encore" nor "autre chose".
+        QVERIFY2(!vocal.trimmed().contains(' '), vocal.constData());
+        QCOMPARE(echantillonsDe("rendu1.wav"), echantillonsAttendus(vocal));
     }
 };
 

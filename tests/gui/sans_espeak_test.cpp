@@ -1,6 +1,6 @@
 // libespeak-ng cannot start (its data is missing): "Dire" keeps the text, shows
 // the respeller's reason in the status line, and neither rewrites
-// temps/vocal.txt nor runs voxcat.
+// temps/vocal.txt nor rendu1.wav.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -36,10 +36,10 @@ private slots:
         std::string paires, raison;
         QVERIFY(!voxcat::epeler("bonjour", paires, raison));
         QVERIFY(!raison.empty());
+        QTRY_VERIFY(!fenetre.findChild<MaParole*>()->occupee());
         QCOMPARE(fenetre.findChild<QLabel*>("statut")->text(), QString::fromStdString(raison));
-        QVERIFY(!fenetre.findChild<MaParole*>()->occupee());
-        QTest::qWait(200);
         QVERIFY(essai.journal().isEmpty());
+        QVERIFY(!QFile::exists("rendu1.wav"));
         QFile garde("temps/texte.txt");
         QVERIFY(garde.open(QIODevice::ReadOnly));
         QCOMPARE(garde.readAll(), QByteArray("bonjour"));

@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recording window with a real recorder: a PulseAudio of the test's own
+// whose null sink's monitor is the input, fed with espeak-ng reading the
+// sentence shown, so that every take holds real speech; keys only, takes kept
+// and found again, the build run as a process.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dossier_essai.h"
+#include "maconstruction.h"
+#include "maseance.h"
+#include "monenregistreur.h"
+#include "monmicro.h"
+#include "serveur_son.h"
+#include "voix_essai.h"
+
+namespace {
+
+// Line 2 is blank: takes are named by line, so the second sentence is 003.wav.
+const QByteArray script = "Bonjour à tous.\n\nLe chat dort sur le canapé.\nIl fait beau ce matin.\n";
+
+struct Son {
+    std::vector<short> echantillons;
+    int frequence = 0;
+    int canaux = 0;
+};
+
+Son lireSon(const QString& nom) {
+    Son s;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(nom).constData(), SFM_READ, &info);
+    if (!f) return s;
+    s.echantillons.resize(size_t(info.frames * info.channels));
+    s.echantillons.resize(size_t(sf_read_short(f, s.echantillons.data(), sf_count_t(s.echantillons.size()))));
+    s.frequence = info.samplerate;
+    s.canaux = info.channels;
+    sf_close(f);
+    return s;
+}
+
+// Seconds of sound above -40 dBFS, counted in 10 ms windows: speech, not the
+// silence around it.
+double secondesParlees(const Son& s) {
+    const size_t fenetre = size_t(s.frequence / 100) * size_t(s.canaux);
+    int fortes = 0;
+    for (size_t d = 0; fenetre > 0 && d + fenetre <= s.echantillons.size(); d += fenetre) {
+        double energie = 0;
+        for (size_t i = d; i < d + fenetre; ++i) energie += double(s.echantillons[i]) * s.echantillons[i];
+        fortes += std::sqrt(energie / fenetre) > 32768 * 0.01;
+    }
+    return fortes / 100.0;
+}
+
+void ecrireSon(const QString& nom, const Son& s) {
+    SF_INFO info{};
+    info.samplerate = s.frequence;
+    info.channels = s.canaux;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(QFile::encodeName(nom).constData(), SFM_WRITE, &info);
+    QVERIFY(f);
+    QCOMPARE(sf_write_short(f, s.echantillons.data(), sf_count_t(s.echantillons.size())),
+             sf_count_t(s.echantillons.size()));
+    sf_close(f);
+}
+
+QPushButton* bouton(QWidget* w, const QString& debut) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text().startsWith(debut)) return b;
+    return nullptr;
+}
+
+QString texte(QWidget* w, const char* nom) { return w->findChild<QLabel*>(nom)->text(); }
+
+}  // namespace
+
+class EnregistreurTest : public QObject {
+    Q_OBJECT
+
+    ServeurSon serveur;
+    std::unique_ptr<DossierEssai> essai;
+
+    MonEnregistreur::Chemins chemins() const {
+        return {essai->chemin("lecture.txt"), essai->chemin("prises"), essai->chemin("construire.sh"), {},
+                essai->chemin("ma-voix")};
+    }
+
+    // Plays a sound file into the sink, so the recorder hears it, and waits
+    // till it has been heard.
+    void jouer(const QString& fichier) {
+        QProcess paplay;
+        paplay.start("paplay", {"--server=" + serveur.adresse(), "--device=essai", fichier});
+        QVERIFY2(paplay.waitForStarted(), "paplay (scripts/deps.sh test)");
+        QTRY_VERIFY_WITH_TIMEOUT(paplay.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(paplay.exitCode(), 0);
+        QTest::qWait(300);  // what the server still holds reaches the recorder
+    }
+
+    // espeak-ng reads the sentence shown, into a file.
+    QString lire(MonEnregistreur& fenetre, const QString& nom) {
+        const QString fichier = essai->chemin(nom);
+        const int etat = QProcess::execute("espeak-ng", {"-v", "fr", "-w", fichier, texte(&fenetre, "phrase")});
+        return etat == 0 ? fichier : QString();
+    }
+
+    void montrer(QWidget& fenetre) {
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        fenetre.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    }
+
+    // Space, the sound, Space (or the key given to end the take).
+    void prendre(MonEnregistreur& fenetre, const QString& fichier, Qt::Key fin = Qt::Key_Space) {
+        QTest::keyClick(&fenetre, Qt::Key_Space);
+        QVERIFY(fenetre.seance()->enregistre());
+        QTest::qWait(200);
+        if (!fichier.isEmpty()) jouer(fichier);
+        QTest::keyClick(&fenetre, fin);
+        QVERIFY(!fenetre.seance()->enregistre());
+    }
+
+private slots:
+    void initTestCase() {
+        essai = std::make_unique<DossierEssai>();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(essai->chemin("config")));
+        QString erreur;
+        QVERIFY2(serveur.demarrer(erreur), qPrintable(erreur));
+        // Before anything asks Qt Multimedia for a device.
+        qputenv("PULSE_SERVER", QFile::encodeName(serveur.adresse()));
+        essai->ecrire("lecture.txt", script);
+    }
+
+    // Two sentences read by keys alone; a restart goes on at the third; a
+    // take thrown away by "Passer" leaves the kept one as it was.
+    void prisesGardeesEtReprises() {
+        QByteArray premiere;
+        {
+            MonEnregistreur fenetre(chemins());
+            montrer(fenetre);
+            QCOMPARE(texte(&fenetre, "phrase"), QString("Bonjour à tous."));
+            QCOMPARE(texte(&fenetre, "statut"), QString());
+
+            const QString lu = lire(fenetre, "espeak1.wav");
+            QVERIFY(!lu.isEmpty());
+            prendre(fenetre, lu);
+            QCOMPARE(texte(&fenetre, "statut"), QString());
+            const Son prise = lireSon(essai->chemin("prises/001.wav"));
+            const Son modele = lireSon(lu);
+            QCOMPARE(prise.frequence, 44100);
+            QCOMPARE(prise.canaux, 1);
+            // The speech came through: as long as espeak-ng spoke it.
+            const double parle = secondesParlees(prise), attendu = secondesParlees(modele);
+            QVERIFY2(attendu > 0.5 && parle > 0.8 * attendu && parle < 1.25 * attendu,
+                     qPrintable(QString("%1 s heard, %2 s spoken").arg(parle).arg(attendu)));
+            QVERIFY(bouton(&fenetre, "Refaire"));
+
+            QTest::keyClick(&fenetre, Qt::Key_Return);
+            QCOMPARE(texte(&fenetre, "phrase"), QString("Le chat dort sur le canapé."));
+            const QString lu2 = lire(fenetre, "espeak2.wav");
+            prendre(fenetre, lu2, Qt::Key_Return);  // Return ends the take and moves on
+            QVERIFY(QFile::exists(essai->chemin("prises/003.wav")));
+            QCOMPARE(texte(&fenetre, "phrase"), QString("Il fait beau ce matin."));
+            premiere = lireFichier(essai->chemin("prises/001.wav"));
+        }
+        {
+            MonEnregistreur fenetre(chemins());
+            montrer(fenetre);
+            QCOMPARE(texte(&fenetre, "phrase"), QString("Il fait beau ce matin."));
+            QCOMPARE(texte(&fenetre, "bilan"), QString("2 phrases enregistrées sur 3"));
+            QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
+            QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
+            QCOMPARE(texte(&fenetre, "phrase"), QString("Bonjour à tous."));
+            QTest::keyClick(&fenetre, Qt::Key_Space);
+            QVERIFY(fenetre.seance()->enregistre());
+            QTest::qWait(200);
+            QTest::mouseClick(bouton(&fenetre, "Passer"), Qt::LeftButton);
+            QVERIFY(!fenetre.seance()->enregistre());
+            QCOMPARE(lireFichier(essai->chemin("prises/001.wav")), premiere);
+            QVERIFY(!QFile::exists(essai->chemin("prises/004.wav")));
+            // The folder keeps the script it was read from.
+            QCOMPARE(lireFichier(essai->chemin("prises/lecture.txt")), script);
+        }
+    }
+
+    // What the level of a take tells the reader.
+    void conseils_data() {
+        QTest::addColumn<QString>("son");
+        QTest::addColumn<QString>("conseil");
+        QTest::newRow("speech at -40 dB") << QString("bas") << QString("Trop faible");
+        QTest::newRow("full-scale square") << QString("carre") << QString("Trop fort");
+        QTest::newRow("speech") << QString("espeak") << QString();
+    }
+    void conseils() {
+        QFETCH(QString, son);
+        QFETCH(QString, conseil);
+        QSettings("voxcat", "pupitre").clear();
+        MonEnregistreur::Chemins c = chemins();
+        c.dossier = essai->chemin("conseils");
+        MonEnregistreur fenetre(c);
+        montrer(fenetre);
+        QString fichier;
+        fichier = lire(fenetre, "espeak3.wav");
+        if (son != "espeak") {
+            Son change = lireSon(fichier);
+            for (size_t i = 0; i < change.echantillons.size(); ++i)
+                change.echantillons[i] = son == "bas" ? change.echantillons[i] / 100 : (i / 110) % 2 ? 32767 : -32767;
+            fichier = essai->chemin(son + ".wav");
+            ecrireSon(fichier, change);
+        }
+        prendre(fenetre, fichier);
+        QVERIFY2(texte(&fenetre, "statut").startsWith(conseil), qPrintable(texte(&fenetre, "statut")));
+        if (conseil.isEmpty()) QCOMPARE(texte(&fenetre, "statut"), QString());
+        // A take is kept however it sounds: the reader decides to redo it.
+        QVERIFY(QFile::exists(c.dossier + "/001.wav"));
+    }
+
+    // "Construire" runs the build with the folder and the voice's place, its
+    // "N/M" lines fill the bar, and the GUI thread keeps running meanwhile;
+    // a failed build's last word is in the status line.
+    void construire() {
+        QSettings("voxcat", "pupitre").clear();
+        essai->ecrire("construire.sh",
+                      "#!/bin/sh\n"
+                      "[ -f \"$1/001.wav\" ] || { echo 'construire.sh: aucune prise dans' \"$1\" >&2; exit 1; }\n"
+                      "for i in 1 2 3 4 5 6; do printf '%d/6 unités\\r' $i >&2; sleep 0.2; done\n"
+                      "mkdir -p \"$2\" && touch \"$2/espace.dp\"\n");
+        QVERIFY(QFile::setPermissions(essai->chemin("construire.sh"), QFile::ReadOwner | QFile::ExeOwner));
+
+        MonEnregistreur::Chemins vide = chemins();
+        vide.dossier = essai->chemin("vide");
+        QVERIFY(QDir().mkpath(vide.dossier));
+        {
+            MonEnregistreur fenetre(vide);
+            QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
+            QVERIFY(texte(&fenetre, "statut").startsWith("Rien à construire"));
+            // Past the window's own check, the program's reason.
+            QSignalSpy fin(fenetre.seance()->construction(), &MaConstruction::finie);
+            fenetre.seance()->construire(vide.construire, {}, vide.voix);
+            QVERIFY(fin.wait(10000));
+            QCOMPARE(texte(&fenetre, "statut"),
+                     "La construction a échoué : construire.sh: aucune prise dans " + vide.dossier);
+        }
+
+        QSettings("voxcat", "pupitre").clear();
+        MonEnregistreur fenetre(chemins());
+        fenetre.show();
+        QSignalSpy construite(&fenetre, &MonEnregistreur::voixConstruite);
+        QProgressBar* barre = fenetre.findChild<QProgressBar*>("avancement");
+        int plusHaut = 0;
+        connect(barre, &QProgressBar::valueChanged, [&](int v) { plusHaut = qMax(plusHaut, v); });
+        // The heartbeat: a timer every 5 ms; its worst gap is the longest the
+        // GUI thread was kept from its events.
+        QElapsedTimer montre;
+        qint64 dernier = 0, pire = 0;
+        QTimer coeur;
+        connect(&coeur, &QTimer::timeout, [&] {
+            const qint64 t = montre.nsecsElapsed();
+            if (dernier) pire = qMax(pire, t - dernier);
+            dernier = t;
+        });
+        montre.start();
+        coeur.start(5);
+        // The same second idle first: what the machine's own noise costs.
+        QTest::qWait(1000);
+        const qint64 auRepos = pire;
+        pire = 0;
+        QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
+        QVERIFY(fenetre.seance()->construction()->enCours());
+        QVERIFY(construite.wait(20000));
+        coeur.stop();
+        QCOMPARE(construite.first().first().toString(), essai->chemin("ma-voix"));
+        QCOMPARE(plusHaut, 6);
+        QCOMPARE(barre->maximum(), barre->value());
+        QCOMPARE(texte(&fenetre, "statut"), QString());
+        qInfo("GUI thread during a build: worst heartbeat gap %.1f ms (%.1f ms idle just before)", pire / 1e6,
+              auRepos / 1e6);
+    }
+};
+
+QTEST_MAIN(EnregistreurTest)
+#include "enregistreur_test.moc"
