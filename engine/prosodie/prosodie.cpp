@@ -15,7 +15,7 @@ namespace {
 
 double borner(double v, double bas, double haut) { return std::isnan(v) ? 1.0 : std::clamp(v, bas, haut); }
 
-constexpr float plafond = 32767.f / 32768.f;  // full scale on the positive side
+constexpr float plafond = 0.97f;  // the limiter's ceiling: 0.26 dB under full scale, no sample reaches it
 
 // libsonic's speed change: pitch-synchronous, made for fast speech. On the
 // 16-bit samples as they are, before anything else, so that the stages

@@ -51,8 +51,9 @@ private:
 };
 
 // The limiter alone: x (full scale 1) to 16-bit samples; where a peak would
-// pass full scale the gain comes down over 5 ms before it and back up over
-// 50 ms after, so no sample is clipped or wrapped.
+// pass 0.97 of full scale the gain comes down over 5 ms before it and back
+// up over 50 ms after, so no sample is clipped or wrapped. A sound that
+// stays under that comes out only rounded.
 std::vector<std::int16_t> limiter(const std::vector<float>& x, double taux);
 
 }  // namespace voxcat

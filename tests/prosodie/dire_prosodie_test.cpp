@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// dire's prosody as a user meets it: intonation, speed, pitch and volume on its real output, and bad values.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "diretexte.h"
+#include "epeler.h"
+#include "prosodie.h"
+#include "outils_test.h"
+#include "psola.h"
+
+namespace {
+
+using essai::Dossier;
+
+const std::string voix = VOXCAT_SOURCE_DIR "/voix/espeak";
+
+essai::Resultat dire(const Dossier& d, const std::string& texte, std::vector<std::string> options,
+                     const std::string& sortie = "out.wav") {
+    d.ecrire("texte.txt", texte);
+    options.insert(options.begin(), {"-v", voix});
+    options.insert(options.end(), {"-o", sortie, "texte.txt"});
+    return essai::lancer(DIRE_BIN, options, d.chemin());
+}
+
+// The output as libsndfile reads it, checked to be what dire always writes.
+std::vector<float> lire(const Dossier& d, const std::string& nom = "out.wav") {
+    const essai::Son s = essai::lireSon(d / nom);
+    EXPECT_TRUE(s.lu && s.canaux == 1 && s.frequence == 44100 && s.format == (SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::vector<float> x(s.echantillons.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = s.echantillons[i] / 32768.f;
+    return x;
+}
+
+std::vector<double> demiTons(const std::vector<float>& x) {
+    const voxcat::SuiviF0 s = voxcat::suivreF0(x.data(), x.size(), 44100);
+    std::vector<double> st;
+    for (float f : s.f0)
+        if (f > 0) st.push_back(12 * std::log2(f / 100.0));
+    return st;
+}
+
+double mediane(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// How far the sentence's end (its last 12 voiced frames) lies above its median, in semitones.
+double fin(const std::vector<float>& x) {
+    const std::vector<double> st = demiTons(x);
+    if (st.size() < 24) return NAN;
+    return mediane(std::vector<double>(st.end() - 12, st.end())) - mediane(st);
+}
+
+double rms(const std::vector<float>& x) {
+    double e = 0;
+    for (float v : x) e += double(v) * v;
+    return x.empty() ? 0 : std::sqrt(e / x.size());
+}
+
+}  // namespace
+
+// Questions rise at their end, in any word order; statements and
+// exclamations fall; the last sentence of a text decides how it ends.
+// --monotone leaves the voice on its one note.
+TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
+    const struct {
+        const char* texte;
+        int sens;  // +1 rises, -1 falls
+    } cas[] = {
+        {"Tu viens ce soir ?", +1},
+        {"Tu viens ce soir.", -1},
+        {"Est-ce que tu as vu mes clés ?", +1},
+        {"Vous avez fini votre travail ?", +1},
+        {"Il fait très froid ce matin !", -1},
+        {"Le chat dort sur le canapé, la pluie tombe doucement.", -1},
+        {"Non. Le train part à midi ?", +1},
+        {"Le train part à midi ? Non, à une heure.", -1},
+        {"« Tu viens ? » Elle est partie sans répondre…", -1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        Dossier d;
+        const auto r = dire(d, c.texte, {});
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const double e = fin(lire(d));
+        if (c.sens > 0) {
+            EXPECT_GE(e, 3.0);
+        } else {
+            EXPECT_LE(e, -2.0);
+        }
+        ASSERT_EQ(dire(d, c.texte, {"--monotone"}).statut, 0);
+        EXPECT_LT(std::fabs(fin(lire(d))), 1.0);
+    }
+}
+
+// Speed, pitch and volume measured on dire's output against the same text at 1.
+TEST(dire_prosodie, vitesse_hauteur_et_volume) {
+    const std::string texte = "Il fait beau aujourd'hui, nous irons au marché demain matin.";
+    Dossier d;
+    ASSERT_EQ(dire(d, texte, {"--monotone"}).statut, 0);
+    const std::vector<float> base = lire(d);
+    const double f0 = mediane(demiTons(base));
+    const struct {
+        std::vector<std::string> options;
+        double duree, hauteur, volume;  // ratios expected; NaN: not looked at
+        double tolerance;
+    } cas[] = {
+        {{"--vitesse", "2"}, 0.5, NAN, NAN, 0.03},
+        {{"--vitesse", "0.5"}, 2.0, NAN, NAN, 0.1},
+        {{"--vitesse", "4"}, 0.25, NAN, NAN, 0.02},
+        {{"--hauteur", "1.5"}, 1.0, 1.5, NAN, 0.05},
+        {{"--hauteur", "0,8"}, 1.0, 0.8, NAN, 0.03},
+        {{"--volume", "0.5"}, 1.0, 1.0, 0.5, 0.025},
+        {{"--vitesse", "3", "--hauteur", "2", "--volume", "0.25"}, 1 / 3.0, 2.0, NAN, 0.07},
+    };
+    for (const auto& c : cas) {
+        std::string nom;
+        for (const auto& o : c.options) nom += o + " ";
+        SCOPED_TRACE(nom);
+        std::vector<std::string> options = c.options;
+        options.push_back("--monotone");
+        const auto r = dire(d, texte, options);
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const std::vector<float> x = lire(d);
+        EXPECT_NEAR(double(x.size()) / base.size(), c.duree, c.tolerance);
+        if (!std::isnan(c.hauteur)) {
+            EXPECT_NEAR(std::exp2((mediane(demiTons(x)) - f0) / 12), c.hauteur, c.tolerance);
+        }
+        if (!std::isnan(c.volume)) {
+            EXPECT_NEAR(rms(x) / rms(base), c.volume, c.tolerance);
+        }
+    }
+}
+
+// The limiter brings peaks under full scale with a smooth gain: the sign
+// and the shape stay (no wrap, no flat top), and far from the peaks nothing changes.
+TEST(dire_prosodie, le_limiteur_n_ecrete_pas) {
+    const double taux = 44100;
+    std::vector<float> x(44100);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double crete = i > 20000 && i < 21000 ? 3.0 : 0.5;  // 1000 samples three times too loud
+        x[i] = static_cast<float>(crete * std::sin(2 * M_PI * 220 * i / taux));
+    }
+    const std::vector<std::int16_t> y = voxcat::limiter(x, taux);
+    ASSERT_EQ(y.size(), x.size());
+    int aFond = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_FALSE((x[i] > 0.01f && y[i] < 0) || (x[i] < -0.01f && y[i] > 0)) << i;
+        aFond += y[i] >= 32767 || y[i] <= -32767;
+        if (i < 19000 || i > 24000) {
+            ASSERT_NEAR(y[i], x[i] * 32768, 1.0) << i;
+        }
+    }
+    EXPECT_EQ(aFond, 0);
+    // On dire's loudest settings: no run of samples held at full scale.
+    Dossier d;
+    ASSERT_EQ(dire(d, "Ah ! Oh ! Ouah, quelle belle journée !", {"--hauteur", "2", "--volume", "1"}).statut, 0);
+    const essai::Son s = essai::lireSon(d / "out.wav");
+    ASSERT_TRUE(s.lu);
+    for (std::size_t i = 1; i < s.echantillons.size(); ++i)
+        ASSERT_FALSE(std::abs(s.echantillons[i]) >= 32767 && s.echantillons[i] == s.echantillons[i - 1]) << i;
+}
+
+// Bad values are named with their option and range, status 2, and nothing
+// is written: an output already there stays.
+TEST(dire_prosodie, valeurs_refusees) {
+    const struct {
+        const char* option;
+        const char* valeur;
+        const char* plage;
+    } cas[] = {
+        {"--vitesse", "0.49", "de 0.5 à 4"}, {"--vitesse", "4.01", "de 0.5 à 4"},  {"--vitesse", "vite", "de 0.5 à 4"},
+        {"--vitesse", "", "de 0.5 à 4"},     {"--vitesse", "2x", "de 0.5 à 4"},    {"--hauteur", "nan", "de 0.5 à 2"},
+        {"--hauteur", "inf", "de 0.5 à 2"},  {"--hauteur", "1e999", "de 0.5 à 2"}, {"--hauteur", "0.4", "de 0.5 à 2"},
+        {"--volume", "-0.1", "de 0 à 1"},    {"--volume", "1.5", "de 0 à 1"},      {"--volume", "-inf", "de 0 à 1"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.valeur);
+        Dossier d;
+        d.ecrire("out.wav", "ancien");
+        const auto r = dire(d, "Bonjour", {c.option, c.valeur});
+        EXPECT_EQ(r.statut, 2);
+        EXPECT_EQ(r.erreurs, std::string("dire: ") + c.option + " veut un nombre " + c.plage + ", pas « " + c.valeur +
+                                 " »\n");
+        EXPECT_EQ(r.sortie, "");
+        EXPECT_EQ(d.lire("out.wav"), "ancien");
+    }
+    // An option without its value is a usage fault.
+    Dossier d;
+    const auto r = essai::lancer(DIRE_BIN, {"--volume"}, d.chemin());
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_EQ(r.erreurs.rfind("usage: dire", 0), 0u) << r.erreurs;
+    EXPECT_FALSE(d.existe("rendu1.wav"));
+}
+
+// The ends of every range are accepted, and a text with nothing to say gives
+// a valid WAV file, almost empty, whatever the settings.
+TEST(dire_prosodie, bornes_et_texte_vide) {
+    const struct {
+        std::vector<std::string> options;
+        bool silence;  // volume 0: silence, not a wrapped rest level
+    } reglages[] = {
+        {{"--vitesse", "0.5", "--hauteur", "0.5", "--volume", "0"}, true},
+        {{"--vitesse", "4", "--hauteur", "2", "--volume", "1"}, false},
+        {{"--monotone"}, false},
+        {{}, false},
+    };
+    for (const std::string texte : {"", "...  ?! ,", "Oui."}) {
+        for (const auto& r : reglages) {
+            SCOPED_TRACE("« " + texte + " » " + std::to_string(r.options.size()));
+            Dossier d;
+            const auto res = dire(d, texte, r.options);
+            ASSERT_EQ(res.statut, 0) << res.erreurs;
+            const std::vector<float> x = lire(d);
+            if (texte != "Oui.") {
+                EXPECT_LE(x.size(), 8u);
+            } else {
+                EXPECT_GT(x.size(), 500u);
+            }
+            if (r.silence) {
+                EXPECT_EQ(rms(x), 0.0);
+            }
+        }
+    }
+}
+
+// --monotone with every setting at 1 is exactly voxcat's rendering of the
+// respelled text: the stage changes nothing it is not asked to, and voxcat
+// itself never goes through it.
+TEST(dire_prosodie, monotone_a_un_donne_les_octets_de_voxcat) {
+    const std::string texte = "Bonjour à tous, il fait beau ? Oui !";
+    std::string paires, erreur;
+    ASSERT_TRUE(voxcat::epeler(texte, paires, erreur)) << erreur;
+    Dossier v;
+    ASSERT_EQ(essai::lancer(VOXCAT_LAYOUT_BIN, {"-v", voix, "p"}, v.chemin()).statut, 0);
+    v.ecrire("p/vocal.txt", paires);
+    ASSERT_EQ(essai::lancer(VOXCAT_BIN, {"vocal.txt"}, v / "p").statut, 0);
+    Dossier d;
+    ASSERT_EQ(dire(d, texte, {"--monotone", "--vitesse", "1", "--hauteur", "1", "--volume", "1"}).statut, 0);
+    EXPECT_TRUE(d.lire("out.wav") == v.lire("p/rendu1.wav"));
+    // With intonation the same text is another sound of the same length.
+    ASSERT_EQ(dire(d, texte, {}).statut, 0);
+    EXPECT_FALSE(d.lire("out.wav") == v.lire("p/rendu1.wav"));
+    EXPECT_EQ(d.lire("out.wav").size(), v.lire("p/rendu1.wav").size());
+}
+
+// The kind of each sentence, from the punctuation the respelling drops.
+TEST(dire_prosodie, genre_des_phrases) {
+    const struct {
+        const char* texte;
+        const char* genres;
+    } cas[] = {
+        {"Tu viens ce soir ?", "?"},
+        {"Il pèse 3.5 kg. Vraiment ?! Oui", ".?."},
+        {"Quoi ?!", "?"},
+        {"Attention !", "!"},
+        {"« Tu viens ? » Non…", "?."},
+        {"Un titre\n\nUn paragraphe.", ".."},
+        {"... ? !", ""},
+        {"", ""},
+    };
+    for (const auto& c : cas) {
+        const std::vector<char> g = voxcat::genresDesPhrases(c.texte);
+        EXPECT_EQ(std::string(g.begin(), g.end()), c.genres) << c.texte;
+    }
+}
