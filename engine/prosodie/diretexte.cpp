@@ -11,6 +11,7 @@
 #include "epeler.h"
 #include "marques.h"
 #include "prosodie.h"
+#include "psola.h"
 
 namespace voxcat {
 
@@ -48,7 +49,6 @@ struct Rendu {
     std::vector<std::int16_t> son;
     std::vector<Phrase> phrases;
     std::vector<std::size_t> marques;
-    bool marquesCompletes = true;
 };
 
 // Renders paires piece by piece (a pair, a space, a word's end), which gives
@@ -66,15 +66,17 @@ bool rendreEnPieces(const VoixEnMemoire& voix, const MarquesVoix* mv, const std:
     };
     auto poserMarques = [&](char a, char b, std::size_t debut) {
         if (!mv) return;
-        const std::vector<std::uint32_t>* m = mv->unite(a, b);
-        if (!m) {
-            r.marquesCompletes = false;
+        auto ajouter = [&](std::size_t pos) {
+            if (pos < r.son.size() && (r.marques.empty() || pos > r.marques.back())) r.marques.push_back(pos);
+        };
+        if (const std::vector<std::uint32_t>* m = mv->unite(a, b)) {
+            for (std::uint32_t p : *m) ajouter(debut + p);
             return;
         }
-        for (std::uint32_t p : *m) {
-            const std::size_t pos = debut + p;
-            if (r.marques.empty() || pos > r.marques.back()) r.marques.push_back(pos);
-        }
+        // A unit the file does not know (a pause, a unit added since) is marked here, alone.
+        std::vector<float> x(r.son.size() - debut);
+        for (std::size_t k = 0; k < x.size(); ++k) x[k] = r.son[debut + k] / 32768.f;
+        for (std::size_t p : marquerPeriodes(x.data(), x.size(), taux)) ajouter(debut + p);
     };
     // The rendering's own start (the rest level voxcat's buffer opens with), even for no text.
     if (!rendeur.rendre("", r.son, faute)) return false;
@@ -215,8 +217,7 @@ bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglag
                 r.phrases[r.phrases.size() - 1 - k].genre =
                     g == '?' ? Phrase::question : g == '!' ? Phrase::exclamation : Phrase::affirmation;
             }
-            const bool avecMarques = !mv->vide() && r.marquesCompletes;
-            stage.appliquer(r.son, r.phrases, avecMarques ? &r.marques : nullptr, sortie);
+            stage.appliquer(r.son, r.phrases, mv->vide() ? nullptr : &r.marques, sortie);
             return true;
         }
     }

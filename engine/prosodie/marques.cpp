@@ -12,10 +12,12 @@ namespace voxcat {
 
 namespace {
 
-// The unit's index from its file name: "ab.dp" (either case) or "espace.dp"; -1 otherwise.
-int indexDuNom(const std::string& nom) {
-    if (nom == "espace.dp") return 26 * 26;
-    if (nom.size() != 5 || nom.compare(2, 3, ".dp") != 0) return -1;
+// The unit's index from its name, with or without ".dp": "ab" (either case)
+// or "espace"; -1 otherwise.
+int indexDuNom(std::string nom) {
+    if (nom.size() > 3 && nom.compare(nom.size() - 3, 3, ".dp") == 0) nom.resize(nom.size() - 3);
+    if (nom == "espace") return 26 * 26;
+    if (nom.size() != 2) return -1;
     const int a = std::tolower(static_cast<unsigned char>(nom[0])) - 'a';
     const int b = std::tolower(static_cast<unsigned char>(nom[1])) - 'a';
     if (a < 0 || a >= 26 || b < 0 || b >= 26) return -1;
@@ -51,8 +53,8 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
                 return mauvaise();
             m.push_back(static_cast<std::uint32_t>(v));
         }
-        connue_[i] = !m.empty();
-        vide_ = vide_ && m.empty();
+        connue_[i] = true;
+        vide_ = false;
     }
     if (f.bad()) {
         erreur = chemin + ": lecture impossible";

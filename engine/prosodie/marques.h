@@ -11,12 +11,14 @@ namespace voxcat {
 
 // "marques.txt" in a voice directory is optional. Its lines:
 //   # a comment, and blank lines, are passed over
-//   ba.dp 312 533 754 ...
-// a unit's file name ("espace.dp" for the space), then the samples (44.1 kHz,
-// from 0, increasing) where its periods are marked when the unit is rendered
-// alone from the rest level, as marquerPeriodes (psola.h) finds them: the
-// voice's builder writes it with those functions. A unit without a line, or
-// with no numbers, is one whose marks are not known.
+//   ba 312 533 754 ...
+// a unit's name ("ba" or "ba.dp", either case; "espace" for the space),
+// then the samples (44.1 kHz, from 0, increasing) where its periods are
+// marked when the unit is rendered alone from the rest level, as
+// marquerPeriodes (psola.h) finds them: the voice's builder writes it with
+// those functions. A unit with no numbers has no voiced period; a unit
+// without a line is one whose marks are not known (they are then found in
+// its rendered sound).
 class MarquesVoix {
 public:
     // Reads dossier/marques.txt. No such file: true, and no unit has marks.
@@ -24,9 +26,10 @@ public:
     bool charger(const std::string& dossier, std::string& erreur);
 
     // The marks of the unit of letters a, b (either case), or of the space
-    // when b is 0; null when the file does not give them.
+    // when b is 0; null when the file has no line for it.
     const std::vector<std::uint32_t>* unite(char a, char b) const;
 
+    // True when no unit has a line (no file, or a file of comments).
     bool vide() const { return vide_; }
 
 private:

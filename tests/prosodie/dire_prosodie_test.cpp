@@ -271,3 +271,49 @@ TEST(dire_prosodie, genre_des_phrases) {
         EXPECT_EQ(std::string(g.begin(), g.end()), c.genres) << c.texte;
     }
 }
+
+// A voice may bring its period marks (marques.txt, as its builder writes
+// them): they are used in place of marks found in the sound, and a unit
+// without a line is marked alone. A broken file is named, line and all.
+TEST(dire_prosodie, la_voix_et_ses_marques) {
+    Dossier v;
+    for (const auto& e : essai::fs::directory_iterator(voix)) essai::fs::copy(e.path(), v / e.path().filename().string());
+    voxcat::VoixEnMemoire memoire;
+    voxcat::Faute faute;
+    ASSERT_TRUE(memoire.charger(voix, faute));
+    // Every unit rendered alone and marked, as a builder would; "bo" left out.
+    std::string marques = "# marks\n";
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; ++b) {
+            if (a == 'b' && b == 'o') continue;
+            voxcat::RenduMemoire rendu(memoire);
+            std::vector<std::int16_t> s;
+            if (!rendu.rendre(std::string{a, b}, s, faute)) continue;
+            std::vector<float> x(s.size());
+            for (std::size_t i = 0; i < s.size(); ++i) x[i] = s[i] / 32768.f;
+            marques += std::string{a, b} + ".dp";
+            for (std::size_t m : voxcat::marquerPeriodes(x.data(), x.size(), 44100)) marques += " " + std::to_string(m);
+            marques += "\n";
+        }
+    v.ecrire("marques.txt", marques);
+
+    const std::string texte = "Il fait beau aujourd'hui ? Oui, il fait beau.";
+    Dossier d;
+    ASSERT_EQ(dire(d, texte, {}).statut, 0);
+    const std::string sans = d.lire("out.wav");
+    d.ecrire("texte.txt", texte);
+    auto r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "-o", "avec.wav", "texte.txt"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    // Other marks, another sound of the same length and the same contour's end.
+    EXPECT_FALSE(d.lire("avec.wav") == sans);
+    EXPECT_EQ(d.lire("avec.wav").size(), sans.size());
+    EXPECT_LE(fin(lire(d, "avec.wav")), -2.0);
+
+    v.ecrire("marques.txt", "# marks\nba 10 20\nbe 30 20\n");
+    r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "-o", "avec.wav", "texte.txt"}, d.chemin());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, "dire: " + (v / "marques.txt").string() + " ligne 3: be 30 20\n");
+    // --monotone at 1 needs no marks: the voice still speaks.
+    r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "--monotone", "-o", "avec.wav", "texte.txt"}, d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+}
