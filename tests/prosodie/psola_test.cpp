@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // F0 tracking, period marks and PSOLA on synthetic pulse trains and on espeak-ng speech.
+#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,11 +52,24 @@ double partVoisee(const SuiviF0& s) {
     return s.f0.empty() ? 0 : double(std::count_if(s.f0.begin(), s.f0.end(), [](float f) { return f > 0; })) / s.f0.size();
 }
 
-std::vector<float> lireFlottants(const essai::fs::path& p, int& taux) {
-    const essai::Son s = essai::lireSon(p);
-    taux = s.frequence;
-    std::vector<float> x(s.echantillons.size());
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = s.echantillons[i] / 32768.f;
+std::vector<short>* recus = nullptr;
+
+int recevoir(short* echantillons, int n, espeak_EVENT*) {
+    if (echantillons && n > 0) recus->insert(recus->end(), echantillons, echantillons + n);
+    return 0;
+}
+
+// libespeak-ng's French reading of texte, at its own rate.
+std::vector<float> espeak(const std::string& texte, int& taux) {
+    taux = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    std::vector<short> s;
+    if (taux <= 0 || espeak_SetVoiceByName("fr") != EE_OK) return {};
+    recus = &s;
+    espeak_SetSynthCallback(recevoir);
+    espeak_Synth(texte.c_str(), texte.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_Synchronize();
+    std::vector<float> x(s.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = s[i] / 32768.f;
     return x;
 }
 
@@ -130,12 +144,8 @@ TEST(psola, donne_la_hauteur_et_la_duree_demandees) {
 // On real speech (espeak-ng's), the F0 moves by the factor asked and the
 // formants stay: the result is close to the original by MCD.
 TEST(psola, parole_garde_ses_formants) {
-    essai::Dossier d;
-    const auto r = essai::lancer("/bin/sh", {"-c", "espeak-ng -v fr -w parole.wav 'Il fait beau ce matin, le chat dort.'"},
-                                 d.chemin());
-    ASSERT_EQ(r.statut, 0) << r.erreurs;
     int taux = 0;
-    const std::vector<float> x = lireFlottants(d / "parole.wav", taux);
+    const std::vector<float> x = espeak("Il fait beau ce matin, le chat dort.", taux);
     ASSERT_GT(x.size(), 10000u);
     const SuiviF0 s = suivreF0(x.data(), x.size(), taux);
     const std::vector<std::size_t> m = marquerPeriodes(x.data(), x.size(), taux, s);
@@ -144,8 +154,8 @@ TEST(psola, parole_garde_ses_formants) {
         SCOPED_TRACE("facteur " + std::to_string(k));
         const std::vector<float> y = psola(x.data(), x.size(), taux, m, [k](double, double f) { return f * k; });
         EXPECT_NEAR(medianeVoisee(suivreF0(y.data(), y.size(), taux)) / avant, k, 0.04 * k);
-        // About 10 is the same sentence said at another rate; a resampling
-        // pitch change of 1.5 moves the formants and scores far above that.
+        // About 10 is the same sentence said at another rate: what moves is
+        // the pitch, not the timbre.
         EXPECT_LT(distanceMel(x, taux, y, taux).mcd, 10);
     }
 }
