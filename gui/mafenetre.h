@@ -1,14 +1,17 @@
-// The launcher's window: the voice panel, the view of the sound, the text to speak and the way to the mix panel.
+// The launcher's window: the voice panel, the view of the sound, the text to speak, its voice, speed and pitch, and the ways to the mix panel and the recording window.
 #pragma once
 
 #include <QWidget>
 
 class MaParole;
 class MaVoix;
+class MonEnregistreur;
 class MonMix;
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 class vocale;
 
 class MaFenetre : public QWidget {
@@ -17,7 +20,16 @@ class MaFenetre : public QWidget {
 public:
     MaFenetre();
 
+    // Adds a voice directory to the choice (once) and chooses it; false, with
+    // the reason in the status line, when it holds no voice.
+    bool choisirVoix(const QString& dossier);
+
 private:
+    void remplirVoix();
+    void voixChoisie(int index);
+    void reglagesChanges();
+    void ouvrirEnregistreur();
+
     MaVoix* voix;
     MaParole* parole;
     vocale* son;
@@ -28,4 +40,12 @@ private:
     QPlainTextEdit* texte;
     QPushButton* boutonDire;
     QLabel* statut;
+    QComboBox* choixVoix;
+    QSlider* vitesse;
+    QSlider* hauteur;
+    QLabel* valeurVitesse;
+    QLabel* valeurHauteur;
+    QPushButton* boutonEnregistrer;
+    MonEnregistreur* enregistreur = nullptr;
+    int voixPrecedente = 0;
 };

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The voice, speed and pitch of "Dire": the choice of voices, a directory that
+// is no voice, what the next "Dire" does with them, what the next start finds
+// again, and a voice built from the recording window joining the choice.
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QtTest>
+
+#include <memory>
+
+#include "dossier_essai.h"
+#include "mafenetre.h"
+#include "maparole.h"
+#include "maseance.h"
+#include "monenregistreur.h"
+#include "voix_essai.h"
+
+namespace {
+
+QString statut(QWidget* fenetre) { return fenetre->findChild<QLabel*>("statut")->text(); }
+
+QStringList entrees(QComboBox* c) {
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+    return l;
+}
+
+}  // namespace
+
+class ReglagesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir vide;
+    std::unique_ptr<DossierEssai> essai;
+
+    // Every unit the same 10 samples at one level: a text's length in that
+    // voice is 2 + 10 per pair and per space, unlike in any real voice.
+    void voixMinuscule(const QString& dossier) {
+        QVERIFY(QDir().mkpath(dossier));
+        auto poser = [&](const QString& nom) {
+            QFile f(dossier + "/" + nom);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\x90\x0a", 2);
+        };
+        poser("espace.dp");
+        for (char a = 'a'; a <= 'z'; ++a)
+            for (char b = 'a'; b <= 'z'; ++b) poser(QString(a) + b + ".dp");
+    }
+
+    static qint64 dansLaMinuscule(const QByteArray& vocal) {
+        qint64 n = 2, lettres = 0;
+        for (char c : vocal) {
+            if (c == ' ') {
+                n += 10;
+                lettres = 0;
+            } else if (lettre(c) && ++lettres % 2 == 0) {
+                n += 10;
+            }
+        }
+        return n;
+    }
+
+    void dire(MaFenetre& fenetre, const QString& phrase) {
+        if (!fenetre.isVisible()) {
+            fenetre.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        }
+        QFile::remove("rendu1.wav");
+        QPlainTextEdit* texte = fenetre.findChild<QPlainTextEdit*>();
+        texte->setPlainText(phrase);
+        QTest::keyClick(texte, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(fenetre.findChild<MaParole*>()->occupee());
+        QTRY_VERIFY_WITH_TIMEOUT(!fenetre.findChild<MaParole*>()->occupee(), 30000);
+        // Spoken; there is only nothing to hear it through.
+        QCOMPARE(statut(&fenetre), QString("Pas de sortie son : le son reste dans rendu1.wav"));
+    }
+
+private slots:
+    void initTestCase() {
+        // No sound server: nothing here needs to be heard.
+        qputenv("PULSE_SERVER", QFile::encodeName("unix:" + vide.filePath("personne")));
+        essai = std::make_unique<DossierEssai>();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(essai->chemin("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(essai->chemin("donnees")));
+        disposerVoix();
+        voixMinuscule(essai->chemin("minuscule"));
+    }
+
+    void init() { QSettings("voxcat", "pupitre").clear(); }
+
+    // This directory first, the installed voices, a way to any other; a
+    // directory without the space unit is refused and the choice stays.
+    void choixDesVoix() {
+        MaFenetre fenetre;
+        QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
+        const QStringList l = entrees(choix);
+        QCOMPARE(l.first(), QString("ce dossier"));
+        QVERIFY2(l.contains("espeak"), qPrintable(l.join(", ")));
+        QCOMPARE(l.last(), QString("Autre dossier…"));
+        QCOMPARE(choix->currentIndex(), 0);
+        QCOMPARE(fenetre.findChild<MaParole*>()->voix(), QString());
+
+        QVERIFY(QDir().mkpath(essai->chemin("pas-une-voix")));
+        QVERIFY(!fenetre.choisirVoix(essai->chemin("pas-une-voix")));
+        QCOMPARE(statut(&fenetre), essai->chemin("pas-une-voix") + " n'est pas une voix : espace.dp y manque");
+        QCOMPARE(choix->currentIndex(), 0);
+        QCOMPARE(entrees(choix), l);
+
+        QVERIFY(fenetre.choisirVoix(essai->chemin("minuscule") + "/"));
+        QCOMPARE(statut(&fenetre), QString());
+        QCOMPARE(choix->currentText(), essai->chemin("minuscule"));
+        QCOMPARE(fenetre.findChild<MaParole*>()->voix(), essai->chemin("minuscule"));
+        // Once in the list, however it is named again.
+        QVERIFY(fenetre.choisirVoix(essai->chemin("minuscule")));
+        QCOMPARE(choix->count(), l.size() + 1);
+    }
+
+    // The next "Dire" speaks with the voice and the speed chosen: the tiny
+    // voice's length, half of it at twice the speed; the pitch keeps it.
+    void direSuitLesReglages() {
+        MaFenetre fenetre;
+        QSlider* vitesse = fenetre.findChild<QSlider*>("vitesse");
+        QSlider* hauteur = fenetre.findChild<QSlider*>("hauteur");
+        const QString phrase = "Le chat dort sur le canapé, il fait beau.";
+
+        dire(fenetre, phrase);
+        const QByteArray vocal = lireFichier("temps/vocal.txt");
+        const qint64 ici = echantillonsAttendus(vocal);
+        QCOMPARE(echantillonsDe("rendu1.wav"), ici);
+
+        QVERIFY(fenetre.choisirVoix(essai->chemin("minuscule")));
+        dire(fenetre, phrase);
+        QCOMPARE(echantillonsDe("rendu1.wav"), dansLaMinuscule(vocal));
+
+        QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
+        choix->setCurrentIndex(0);
+        emit choix->activated(0);
+        hauteur->setValue(150);
+        dire(fenetre, phrase);
+        QCOMPARE(echantillonsDe("rendu1.wav"), ici);
+        vitesse->setValue(200);
+        dire(fenetre, phrase);
+        const qint64 vite = echantillonsDe("rendu1.wav");
+        QVERIFY2(vite > ici * 0.45 && vite < ici * 0.55, qPrintable(QString("%1 of %2").arg(vite).arg(ici)));
+    }
+
+    // What the next start finds: the voice, the speed, the pitch; a voice
+    // directory that has gone since falls back to this directory.
+    void retrouveAuDemarrage() {
+        {
+            MaFenetre fenetre;
+            QVERIFY(fenetre.choisirVoix(essai->chemin("minuscule")));
+            fenetre.findChild<QSlider*>("vitesse")->setValue(150);
+            fenetre.findChild<QSlider*>("hauteur")->setValue(80);
+        }
+        {
+            MaFenetre fenetre;
+            QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentText(), essai->chemin("minuscule"));
+            MaParole* parole = fenetre.findChild<MaParole*>();
+            QCOMPARE(parole->voix(), essai->chemin("minuscule"));
+            QCOMPARE(parole->vitesse(), 1.5);
+            QCOMPARE(parole->hauteur(), 0.8);
+            QCOMPARE(fenetre.findChild<QSlider*>("vitesse")->value(), 150);
+        }
+        QVERIFY(QFile::rename(essai->chemin("minuscule"), essai->chemin("partie")));
+        {
+            MaFenetre fenetre;
+            QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentIndex(), 0);
+            QCOMPARE(fenetre.findChild<MaParole*>()->voix(), QString());
+            QVERIFY(!entrees(fenetre.findChild<QComboBox*>("voix")).contains(essai->chemin("minuscule")));
+        }
+        QVERIFY(QFile::rename(essai->chemin("partie"), essai->chemin("minuscule")));
+    }
+
+    // "Enregistrer ma voix…" opens the recording window; the voice its build
+    // makes joins the choice, is chosen, and speaks the text pane at once.
+    void voixConstruiteChoisieEtDite() {
+        MaFenetre fenetre;
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        fenetre.findChild<QPlainTextEdit*>()->setPlainText("bonjour tout le monde");
+        QPushButton* enregistrer = nullptr;
+        for (QPushButton* b : fenetre.findChildren<QPushButton*>())
+            if (b->text().startsWith("Enregistrer ma voix")) enregistrer = b;
+        QVERIFY(enregistrer);
+        QTest::mouseClick(enregistrer, Qt::LeftButton);
+        MonEnregistreur* fenetreVoix = fenetre.findChild<MonEnregistreur*>();
+        QVERIFY(fenetreVoix && fenetreVoix->isWindow() && fenetreVoix->isVisible());
+        // The reading script the package installs beside its voices.
+        QVERIFY2(fenetreVoix->seance()->nombre() > 100, qPrintable(statut(fenetreVoix)));
+
+        const QString prises = fenetreVoix->seance()->dossier();
+        QCOMPARE(prises, essai->chemin("donnees") + "/voxcat/prises");
+        essai->ecrire("construire.sh", ("#!/bin/sh\necho 1/1 >&2\ncp -r " + essai->chemin("minuscule") +
+                                        " \"$2\"\n").toUtf8());
+        QVERIFY(QFile::setPermissions(essai->chemin("construire.sh"), QFile::ReadOwner | QFile::ExeOwner));
+        QFile::copy(VOXCAT_SOURCE_DIR "/voix/espeak/exemple.txt", prises + "/001.wav");  // any take will do
+        QVERIFY(QDir().mkpath(essai->chemin("donnees") + "/voxcat/voix"));
+        QSignalSpy construite(fenetreVoix, &MonEnregistreur::voixConstruite);
+        const QString voix = essai->chemin("donnees") + "/voxcat/voix/ma-voix";
+        fenetreVoix->seance()->construire(essai->chemin("construire.sh"), {}, voix);
+        QVERIFY(construite.wait(10000));
+        QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentText(), voix);
+        MaParole* parole = fenetre.findChild<MaParole*>();
+        QVERIFY(parole->occupee());
+        QTRY_VERIFY_WITH_TIMEOUT(!parole->occupee(), 30000);
+        QCOMPARE(echantillonsDe("rendu1.wav"), dansLaMinuscule(lireFichier("temps/vocal.txt")));
+    }
+};
+
+QTEST_MAIN(ReglagesTest)
+#include "reglages_test.moc"
