@@ -1,4 +1,4 @@
-// Fuzzes the pair reader and the renderer: any bytes as a coded file, rendered into a WAV file.
+// Fuzzes the pair reader and the renderer along the path voxcat ships: any bytes as units, spoken into a WAV file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "paire.h"
 #include "rendu.h"
 #include "temp_fuzz.h"
+#include "texte.h"
 
 namespace {
 
@@ -27,25 +28,40 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t taille) {
-    ecrireFichier("entree.dp", data, taille);
+    // The input cut into two units and the space unit, called again and again
+    // by a text: the assembly's count and plan, units copied when met again,
+    // and pairs left open across units are all on the way.
+    const std::size_t moitie = taille / 2;
+    ecrireFichier("ab.dp", data, moitie);
+    ecrireFichier("cd.dp", data + moitie, taille - moitie);
+    ecrireFichier(" .dp", data, std::min<std::size_t>(taille, 3));
+    const char texte[] = "ab cd abab cdcd ab";
+    ecrireFichier("texte.txt", texte, sizeof texte - 1);
+    voxcat::Faute faute;
+    std::FILE* trace = std::fopen("/dev/null", "w");
+    verifier(trace != nullptr, "cannot open /dev/null");
+    if (!voxcat::creerTampon(faute) || !voxcat::parlerFichier("texte.txt", trace, faute)) {
+        std::fprintf(stderr, "render failed: %s", voxcat::messageFaute(faute).c_str());
+        std::abort();
+    }
+    std::fclose(trace);
+    const std::vector<unsigned char> wav = lireFichier("rendu1.wav");
+    const std::vector<unsigned char> tampon = lireFichier("tampon.dp");
 
     // The pairs the renderer must draw, from the engine's one reader.
     struct Paire { int niveau, duree; };
     std::vector<Paire> paires;
     voxcat::LecteurPaires lecteur(voxcat::niveauRepos);
     std::uint64_t attendus = 0;
-    for (std::size_t i = 0; i < taille; ++i)
-        if (lecteur.nourrir(data[i])) {
+    for (unsigned char o : tampon)
+        if (lecteur.nourrir(o)) {
             paires.push_back({lecteur.amplitude, lecteur.force1});
             attendus += voxcat::echantillonsDuCode(lecteur.force1);
         }
 
-    voxcat::Faute faute;
-    if (!voxcat::rendreFichier("entree.dp", "sortie.wav", faute)) {
-        std::fprintf(stderr, "render failed: %s", voxcat::messageFaute(faute).c_str());
-        std::abort();
-    }
-    const std::vector<unsigned char> wav = lireFichier("sortie.wav");
+    // The file rendered on its own, counted by a pass of its own, is the same.
+    verifier(voxcat::rendreFichier("tampon.dp", "sortie.wav", faute), "the plain render failed");
+    verifier(lireFichier("sortie.wav") == wav, "voxcat's render differs from the plain render of tampon.dp");
 
     // The header's sizes say exactly what follows it.
     verifier(wav.size() >= 44, "shorter than a header");

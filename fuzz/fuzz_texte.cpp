@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     std::size_t longueur = 0;
     std::FILE* flux = open_memstream(&sortie, &longueur);
     voxcat::Releve releve;
-    std::FILE* const plan = std::tmpfile();
-    releve.plan = plan;
+    voxcat::Plan plan;
+    releve.plan = &plan;
     const bool ok = voxcat::assemblerTexte("texte.txt", flux, faute, &releve);
     const std::uint64_t compte = releve.echantillons;
     std::fclose(flux);
@@ -108,9 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
         verifier(compte == attendu, "the assembly's sample count is not the header pass's");
 
         // Rendered with the plan (units met again copied) and without: the same bytes.
-        verifier(releve.plan != nullptr, "no plan");
-        std::rewind(releve.plan);
-        auto rendre = [](std::FILE* p) {
+        verifier(plan.entier(), "no plan");
+        auto rendre = [](voxcat::Plan* p) {
             std::FILE* in = std::fopen("tampon.dp", "rb");
             std::FILE* out = std::tmpfile();
             voxcat::Faute f3;
@@ -124,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
             std::fclose(out);
             return octets;
         };
-        verifier(rendre(releve.plan) == rendre(nullptr), "the render with the plan differs from the plain render");
+        verifier(rendre(&plan) == rendre(nullptr), "the render with the plan differs from the plain render");
     }
-    if (plan) std::fclose(plan);
     return 0;
 }

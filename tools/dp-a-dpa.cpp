@@ -2,38 +2,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fichier.h"
 #include "paire.h"
-
-namespace {
-
-int echec(const char* nom) {
-    std::fprintf(stderr, "Ce fichier ne va pas %s\n", nom);
-    return EXIT_FAILURE;
-}
-
-}  // namespace
 
 int main() {
     const char* const entree = "patron.dp";
-    const char* const sortie = "patron.dpa";
     std::FILE* in = std::fopen(entree, "rb");
-    if (!in) return echec(entree);
-    std::FILE* out = std::fopen(sortie, "w");
-    if (!out) {
-        std::fclose(in);
-        return echec(sortie);
-    }
-    // Start value 0: a byte 255 before any code dumps as "0 0".
-    voxcat::LecteurPaires lecteur(0);
-    bool ecrit = true;
-    int c;
-    while (ecrit && (c = std::getc(in)) != EOF)
-        if (lecteur.nourrir(static_cast<unsigned char>(c)))
-            ecrit = std::fprintf(out, "%d %d\n", lecteur.amplitude, lecteur.force1) > 0;
-    const bool lu = !std::ferror(in);
+    if (!in) return voxcat::signaler(voxcat::fauteFichier(entree));
+    // Written whole or not at all: a failure leaves "patron.dpa" as it was.
+    voxcat::Faute faute;
+    const bool ok = voxcat::remplacerFichier("patron.dpa", faute, [&](std::FILE* out) {
+        // Start value 0: a byte 255 before any code dumps as "0 0".
+        voxcat::LecteurPaires lecteur(0);
+        bool ecrit = true;
+        int c;
+        while (ecrit && (c = std::getc(in)) != EOF)
+            if (lecteur.nourrir(static_cast<unsigned char>(c)))
+                ecrit = std::fprintf(out, "%d %d\n", lecteur.amplitude, lecteur.force1) > 0;
+        return ecrit && (!std::ferror(in) || voxcat::echouer(faute, voxcat::Faute::fichier, entree));
+    });
     std::fclose(in);
-    const bool ferme = std::fclose(out) == 0;
-    if (!lu) return echec(entree);
-    if (!ecrit || !ferme) return echec(sortie);
-    return EXIT_SUCCESS;
+    return ok ? EXIT_SUCCESS : voxcat::signaler(faute);
 }

@@ -13,14 +13,8 @@ int main(int argc, char* argv[]) {
     const char* sortie = argv[2];
     // Written whole or not at all: a failure leaves the output as it was.
     voxcat::Faute faute;
-    const bool ok = voxcat::remplacerFichier(sortie, [&](std::FILE* out) {
+    const bool ok = voxcat::remplacerFichier(sortie, faute, [&](std::FILE* out) {
         return voxcat::rendreFichier(argv[1], out, sortie, faute);
     });
-    if (!ok) {
-        // A fault of the temporary file, or of its rename, is the output's.
-        if (faute.genre == voxcat::Faute::aucune) voxcat::echouer(faute, voxcat::Faute::fichier, sortie);
-        std::fputs(voxcat::messageFaute(faute).c_str(), stderr);
-        return EXIT_FAILURE;
-    }
-    return EXIT_SUCCESS;
+    return ok ? EXIT_SUCCESS : voxcat::signaler(faute);
 }

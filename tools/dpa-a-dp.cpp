@@ -4,28 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "faute.h"
 #include "patron.h"
-
-namespace {
-
-int echec(const char* nom) {
-    std::fprintf(stderr, "Ce fichier ne va pas %s\n", nom);
-    return EXIT_FAILURE;
-}
-
-}  // namespace
 
 int main() {
     // The whole text is checked before anything is written: bad text leaves
     // "patron.dp" exactly as it was.
     std::string texte;
-    if (!voxcat::lireEntier("patron.dpa", texte)) return echec("patron.dpa");
+    if (!voxcat::lireEntier("patron.dpa", texte)) return voxcat::signaler(voxcat::fauteFichier("patron.dpa"));
     std::vector<unsigned char> octets;
     std::string erreur;
     if (!voxcat::lirePatron(texte, octets, erreur)) {
         std::fprintf(stderr, "%s\n", erreur.c_str());
         return EXIT_FAILURE;
     }
-    if (!voxcat::ecrireEntier("patron.dp", octets)) return echec("patron.dp");
+    if (!voxcat::ecrireEntier("patron.dp", octets)) return voxcat::signaler(voxcat::fauteFichier("patron.dp"));
     return EXIT_SUCCESS;
 }

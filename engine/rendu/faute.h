@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace voxcat {
@@ -22,7 +23,22 @@ inline bool echouer(Faute& faute, Faute::Genre genre, const std::string& nom) {
     return false;
 }
 
-// The message main prints for a fault (empty for texte).
+// A file that cannot be opened, read or written.
+inline Faute fauteFichier(const std::string& nom) {
+    Faute faute;
+    echouer(faute, Faute::fichier, nom);
+    return faute;
+}
+
+// The one wording of a file that cannot be used, without a line end:
+// "Ce fichier ne va pas NOM", then ": RAISON" when one is given.
+std::string messageFichier(const std::string& nom, const std::string& raison = "");
+
+// The message main prints for a fault (empty for texte), with its line end.
 std::string messageFaute(const Faute& faute);
+
+// For a program's main: prints the fault's message on flux and gives the
+// exit status of a failure.
+int signaler(const Faute& faute, std::FILE* flux = stderr);
 
 }  // namespace voxcat

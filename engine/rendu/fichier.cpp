@@ -41,4 +41,11 @@ bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE
     return ok;
 }
 
+bool remplacerFichier(const std::string& nom, Faute& faute, const std::function<bool(std::FILE*)>& ecrire) {
+    faute = Faute{};
+    if (remplacerFichier(nom, ecrire)) return true;
+    if (faute.genre == Faute::aucune) echouer(faute, Faute::fichier, nom);
+    return false;
+}
+
 }  // namespace voxcat

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "faute.h"
+
 namespace voxcat {
 
 // Has ecrire write into a temporary file beside nom, then renames it into
@@ -12,5 +14,9 @@ namespace voxcat {
 // leaves nom as it was. An existing nom keeps its mode; a new one gets the
 // mode a file created under the umask gets, as with fopen.
 bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire);
+
+// The same, and why it failed in faute: ecrire's own fault, or else nom's
+// (the temporary file beside it, or the rename, failed).
+bool remplacerFichier(const std::string& nom, Faute& faute, const std::function<bool(std::FILE*)>& ecrire);
 
 }  // namespace voxcat

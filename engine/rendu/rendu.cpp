@@ -162,7 +162,7 @@ void rendreOctets(Lecture& in, std::uint64_t n, LecteurPaires& lecteur, Rendeur&
 
 // One unit of whole pairs named by the plan: its first segment drawn, the
 // rest copied when kept; rendered and kept otherwise.
-void rendreUnite(Lecture& in, const EtapePlan& e, MemoireUnites& memoire, LecteurPaires& lecteur, Rendeur& rendeur) {
+void rendreUnite(Lecture& in, const Plan::Etape& e, MemoireUnites& memoire, LecteurPaires& lecteur, Rendeur& rendeur) {
     MemoireUnites::Unite& u = memoire.unite(e.unite);
     if (u.gardee && u.taille == e.taille) {
         rendeur.paire(u.niveau, u.duree);
@@ -190,22 +190,20 @@ void rendreUnite(Lecture& in, const EtapePlan& e, MemoireUnites& memoire, Lecteu
 }  // namespace
 
 bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
-                Faute& faute, std::FILE* plan) {
+                Faute& faute, Plan* plan) {
     LecteurPaires lecteur(niveauRepos);
     Rendeur rendeur(out);
     Lecture lecture(in);
     // Lives until the last write: pieces of it may still wait in the rendeur's queue.
     MemoireUnites memoire;
-    if (plan) {
-        EtapePlan e;
-        while (rendeur.ecrit() && std::fread(&e, sizeof e, 1, plan) == 1) {
-            // A unit taken whole needs no pair open before it; one of two
-            // bytes or fewer has nothing to keep.
-            if (e.unite == EtapePlan::brute || !lecteur.libre() || e.taille <= 2)
-                rendreOctets(lecture, e.taille, lecteur, rendeur);
-            else
-                rendreUnite(lecture, e, memoire, lecteur, rendeur);
-        }
+    Plan::Etape e;
+    while (plan && rendeur.ecrit() && plan->suivante(e)) {
+        // A unit taken whole needs no pair open before it; one of two
+        // bytes or fewer has nothing to keep.
+        if (e.unite == Plan::brute || !lecteur.libre() || e.taille <= 2)
+            rendreOctets(lecture, e.taille, lecteur, rendeur);
+        else
+            rendreUnite(lecture, e, memoire, lecteur, rendeur);
     }
     // Whatever no plan covered: all of it without one.
     rendreOctets(lecture, UINT64_MAX, lecteur, rendeur);
@@ -216,102 +214,66 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
     return true;
 }
 
-bool ecrireEntete(const char* entree, const char* sortie, Faute& faute) {
-    std::FILE* in = std::fopen(entree, "rb");
-    if (!in) return echouer(faute, Faute::fichier, entree);
-    std::uint64_t n = 0;
-    const bool lu = compterEchantillons(in, entree, n, faute);
-    std::fclose(in);
-    if (!lu) return false;
-    if (n > maxEchantillons) {
-        faute.echantillons = n;
-        return echouer(faute, Faute::tropLong, entree);
-    }
-    std::FILE* out = std::fopen(sortie, "wb");
-    if (!out) return echouer(faute, Faute::fichier, sortie);
-    unsigned char octets[44];
-    entete(static_cast<std::uint32_t>(n), octets);
-    const bool ecrit = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets;
-    if (std::fclose(out) != 0 || !ecrit) return echouer(faute, Faute::fichier, sortie);
-    return true;
-}
-
 namespace {
 
-// The samples behind a header already written: one append stream for every
-// segment, so that a failure to open it is reported once instead of segments
-// silently missing behind the header.
-bool ajouterEchantillons(const char* entree, const char* sortie, Faute& faute) {
+// Where the WAV stream goes: a stream already open, or a file created at nom
+// once the count is known to fit, so that a text too long leaves it untouched.
+struct Sortie {
+    std::FILE* flux;
+    const char* nom;
+};
+
+// Count, header, stream: the one path from a coded file to a WAV file. The
+// count is the assembly's when it gives one, else a first pass over the file.
+// With enteteSeule the samples are left for later.
+bool compterEtRendre(const char* entree, Sortie sortie, Faute& faute, const std::uint64_t* compte = nullptr,
+                     Plan* plan = nullptr, bool enteteSeule = false) {
     std::FILE* in = std::fopen(entree, "rb");
     if (!in) return echouer(faute, Faute::fichier, entree);
-    std::FILE* out = std::fopen(sortie, "ab");
-    if (!out) {
-        std::fclose(in);
-        return echouer(faute, Faute::fichier, sortie);
+    std::uint64_t n = compte ? *compte : 0;
+    bool ok = compte || (compterEchantillons(in, entree, n, faute) &&
+                         (std::fseek(in, 0, SEEK_SET) == 0 || echouer(faute, Faute::fichier, entree)));
+    if (ok && n > maxEchantillons) {
+        faute.echantillons = n;
+        ok = echouer(faute, Faute::tropLong, entree);
     }
-    bool ok = rendreFlux(in, entree, out, sortie, faute);
+    std::FILE* out = sortie.flux;
+    if (ok && !out && !(out = std::fopen(sortie.nom, "wb"))) ok = echouer(faute, Faute::fichier, sortie.nom);
+    if (ok) {
+        unsigned char octets[44];
+        entete(static_cast<std::uint32_t>(n), octets);
+        ok = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, sortie.nom);
+    }
+    if (ok && !enteteSeule) ok = rendreFlux(in, entree, out, sortie.nom, faute, plan);
+    if (out && !sortie.flux && std::fclose(out) != 0 && ok) ok = echouer(faute, Faute::fichier, sortie.nom);
     std::fclose(in);
-    if (std::fclose(out) != 0 && ok) return echouer(faute, Faute::fichier, sortie);
     return ok;
 }
 
 }  // namespace
 
+bool ecrireEntete(const char* entree, const char* sortie, Faute& faute) {
+    return compterEtRendre(entree, {nullptr, sortie}, faute, nullptr, nullptr, true);
+}
+
 bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
-    return ecrireEntete(entree, sortie, faute) && ajouterEchantillons(entree, sortie, faute);
+    return compterEtRendre(entree, {nullptr, sortie}, faute);
 }
 
 bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Faute& faute) {
-    std::FILE* in = std::fopen(entree, "rb");
-    if (!in) return echouer(faute, Faute::fichier, entree);
-    std::uint64_t n = 0;
-    bool ok = compterEchantillons(in, entree, n, faute);
-    if (ok && n > maxEchantillons) {
-        faute.echantillons = n;
-        ok = echouer(faute, Faute::tropLong, entree);
-    }
-    if (ok) {
-        unsigned char octets[44];
-        entete(static_cast<std::uint32_t>(n), octets);
-        ok = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, nomSortie);
-    }
-    if (ok && std::fseek(in, 0, SEEK_SET) != 0) ok = echouer(faute, Faute::fichier, entree);
-    ok = ok && rendreFlux(in, entree, out, nomSortie, faute);
-    std::fclose(in);
-    return ok;
+    return compterEtRendre(entree, {out, nomSortie}, faute);
 }
 
 bool FonctionEntete(int, char*[], Faute& faute) {
     return ecrireEntete("tampon.dp", "rendu1.wav", faute);
 }
 
-bool fonctionconvertisseur(int argc, char* argv[], Faute& faute) {
-    return FonctionEntete(argc, argv, faute) && ajouterEchantillons("tampon.dp", "rendu1.wav", faute);
+bool fonctionconvertisseur(int, char*[], Faute& faute) {
+    return rendreFichier("tampon.dp", "rendu1.wav", faute);
 }
 
-bool fonctionconvertisseur(int, char*[], Faute& faute, std::uint64_t n, std::FILE* plan) {
-    const char* const entree = "tampon.dp";
-    const char* const sortie = "rendu1.wav";
-    // As the header pass: the buffer file opened, the count checked, and only
-    // then "rendu1.wav" created.
-    std::FILE* in = std::fopen(entree, "rb");
-    if (!in) return echouer(faute, Faute::fichier, entree);
-    std::FILE* out = nullptr;
-    bool ok = true;
-    if (n > maxEchantillons) {
-        faute.echantillons = n;
-        ok = echouer(faute, Faute::tropLong, entree);
-    } else if (!(out = std::fopen(sortie, "wb"))) {
-        ok = echouer(faute, Faute::fichier, sortie);
-    } else {
-        unsigned char octets[44];
-        entete(static_cast<std::uint32_t>(n), octets);
-        ok = (std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, sortie)) &&
-             rendreFlux(in, entree, out, sortie, faute, plan);
-        if (std::fclose(out) != 0 && ok) ok = echouer(faute, Faute::fichier, sortie);
-    }
-    std::fclose(in);
-    return ok;
+bool fonctionconvertisseur(int, char*[], Faute& faute, std::uint64_t n, Plan* plan) {
+    return compterEtRendre("tampon.dp", {nullptr, "rendu1.wav"}, faute, &n, plan);
 }
 
 }  // namespace voxcat

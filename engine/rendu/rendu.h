@@ -9,6 +9,7 @@
 
 #include "faute.h"
 #include "paire.h"
+#include "plan.h"
 
 namespace voxcat {
 
@@ -50,15 +51,6 @@ inline std::int16_t sonEntendu(int v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v ^ 0x8080));
 }
 
-// One span of "tampon.dp" in the order of the file, as the assembly wrote it:
-// a unit of whole pairs of codes, by a number the same file always gets
-// within a run, or bytes to take as they come.
-struct EtapePlan {
-    static constexpr std::uint32_t brute = 0xFFFFFFFF;
-    std::uint32_t unite;   // brute, or the unit's number
-    std::uint32_t taille;  // bytes
-};
-
 // Samples that 32-bit WAV sizes can describe: 2 x n + 36 must fit in 32 bits.
 constexpr std::uint64_t maxEchantillons = 2147483629;
 
@@ -78,7 +70,7 @@ bool ecrireSon(std::FILE* out, const char* nomSortie, const std::vector<std::int
 // the assembly made of the stream, a unit met again is copied rather than
 // drawn again, to the same bytes.
 bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char* nomSortie,
-                Faute& faute, std::FILE* plan = nullptr);
+                Faute& faute, Plan* plan = nullptr);
 
 // The header pass over a coded file, then the output created afresh with its
 // header. Refuses before touching the output when the count is too large.
@@ -99,6 +91,6 @@ bool fonctionconvertisseur(int argc, char* argv[], Faute& faute);
 // The same with the sample count and the plan (or null) from the assembly of
 // "tampon.dp": no header pass, one reading of "tampon.dp". The faults, their
 // order and the files left are those of the two-pass stage.
-bool fonctionconvertisseur(int argc, char* argv[], Faute& faute, std::uint64_t echantillons, std::FILE* plan);
+bool fonctionconvertisseur(int argc, char* argv[], Faute& faute, std::uint64_t echantillons, Plan* plan);
 
 }  // namespace voxcat

@@ -51,7 +51,7 @@ std::size_t ecrireTout(int fd, const unsigned char* p, std::size_t n) {
 // run that wrote each unit the moment it named it.
 class Assembleur {
 public:
-    Assembleur(std::FILE* trace, Faute& faute, std::FILE* plan)
+    Assembleur(std::FILE* trace, Faute& faute, Plan* plan)
         : trace_(trace), faute_(faute), plan_(plan), tampon_(new unsigned char[tailleTampon]) {
         lignes_.reserve(tailleTampon);
         compter(preambule, sizeof preambule);
@@ -60,7 +60,6 @@ public:
 
     // The samples "tampon.dp" renders to, as the header pass would count them.
     std::uint64_t echantillons() const { return echantillons_; }
-    bool planEntier() const { return plan_ != nullptr; }
     ~Assembleur() {
         if (fd_ >= 0) close(fd_);
     }
@@ -126,7 +125,7 @@ private:
         enum Etat { inconnue, gardee, relue } etat = inconnue;
         std::size_t debut = 0, taille = 0;  // in memoire_, when gardee
         Compte compte{};
-        std::uint32_t numero = EtapePlan::brute;  // for the plan
+        std::uint32_t numero = Plan::brute;  // for the plan
     };
     struct Borne {
         std::size_t finTampon, finTrace;  // where a unit's bytes and its trace line end
@@ -140,11 +139,9 @@ private:
 
     // The plan: every span of "tampon.dp" in order, as a unit of the store
     // (its number in fichiers_) or as bytes to take as they come.
-    static constexpr std::uint32_t etapeBrute = EtapePlan::brute;
+    static constexpr std::uint32_t etapeBrute = Plan::brute;
     void noterPlan(std::uint32_t unite, std::size_t taille) {
-        if (!plan_ || taille == 0) return;
-        const EtapePlan e{unite, static_cast<std::uint32_t>(taille)};
-        if (taille > 0xFFFFFFFFu || std::fwrite(&e, sizeof e, 1, plan_) != 1) plan_ = nullptr;  // then no plan at all
+        if (plan_) plan_->noter(unite, taille);
     }
     // A unit of the store goes into the plan by its number when it is of
     // whole pairs of codes: the renderer can then take it whole.
@@ -164,20 +161,32 @@ private:
     }
 
     // The count goes through the pair reader, as in the header pass.
-    void compter(const unsigned char* p, std::size_t n) {
-        lecteur_.nourrirBloc(p, n, [this] { echantillons_ += echantillonsDuCode(lecteur_.force1); });
+    static void compter(LecteurPaires& lecteur, const unsigned char* p, std::size_t n, std::uint64_t& echantillons,
+                        bool* autres = nullptr) {
+        lecteur.parcourir(
+            p, n,
+            [&](const unsigned char* q, std::size_t k) {
+                echantillons += echantillonsDesPaires(q, k);
+                return true;
+            },
+            [&] {
+                echantillons += static_cast<unsigned>(echantillonsDuCode(lecteur.force1));
+                if (autres) *autres = true;
+                return true;
+            });
     }
+    void compter(const unsigned char* p, std::size_t n) { compter(lecteur_, p, n, echantillons_); }
 
+    // Whole pairs only: read from no pair open, no pair is yielded but as
+    // part of a run, and none is left open.
     static Compte compteDe(const unsigned char* p, std::size_t n) {
         Compte c;
-        if (n % 2 != 0) return c;
-        for (std::size_t i = 0; i < n; i += 2) {
-            const int L = decoder(p[i]), d = decoder(p[i + 1]);
-            if (L == pasDeCode || d == pasDeCode) return Compte{};
-            c.echantillons += static_cast<unsigned>(echantillonsDuCode(d));
-            c.niveau = L;
-            c.duree = d;
-        }
+        LecteurPaires lecteur(niveauRepos);
+        bool autres = false;
+        compter(lecteur, p, n, c.echantillons, &autres);
+        if (autres || !lecteur.libre()) return Compte{};
+        c.niveau = lecteur.amplitude;
+        c.duree = lecteur.force1;
         c.paires = true;
         return c;
     }
@@ -185,12 +194,9 @@ private:
     // A unit from the store.
     bool poser(const Entree& e) {
         const unsigned char* p = memoire_.data() + e.debut;
-        if (e.compte.paires && lecteur_.assemble == 0) {
+        if (e.compte.paires && lecteur_.libre()) {
             echantillons_ += e.compte.echantillons;
-            if (e.taille > 0) {
-                lecteur_.amplitude = e.compte.niveau;
-                lecteur_.force1 = e.compte.duree;
-            }
+            if (e.taille > 0) lecteur_.apresPaires(e.compte.niveau, e.compte.duree);
         } else {
             compter(p, e.taille);
         }
@@ -281,7 +287,7 @@ private:
 
     std::FILE* trace_;
     Faute& faute_;
-    std::FILE* plan_;                           // null once a write to it failed
+    Plan* plan_;                                // or null
     int fd_ = -1;                               // "tampon.dp", open for appending
     std::unique_ptr<unsigned char[]> tampon_;   // bytes for "tampon.dp" not written yet
     std::size_t plein_ = 0;
@@ -342,9 +348,17 @@ bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, Releve* 
     if (!lu) return echouer(faute, Faute::texte, chemin);
     if (releve) {
         releve->echantillons = assembleur.echantillons();
-        if (!assembleur.planEntier() || (releve->plan && std::fflush(releve->plan) != 0)) releve->plan = nullptr;
+        if (releve->plan) releve->plan->relire();
     }
     return true;
+}
+
+bool parlerFichier(const char* chemin, std::FILE* trace, Faute& faute) {
+    Plan plan;
+    Releve releve;
+    releve.plan = &plan;
+    return assemblerTexte(chemin, trace, faute, &releve) &&
+           fonctionconvertisseur(0, nullptr, faute, releve.echantillons, plan.entier() ? &plan : nullptr);
 }
 
 }  // namespace voxcat

@@ -5,15 +5,16 @@
 #include <cstdio>
 
 #include "faute.h"
+#include "plan.h"
 
 namespace voxcat {
 
 // What the assembly learns of "tampon.dp" on the way, for the renderer.
 struct Releve {
     std::uint64_t echantillons = 0;  // the samples it renders to, as the header pass counts them
-    // Given empty, receives the plan of "tampon.dp" (EtapePlan records);
-    // null on return when it could not be written whole.
-    std::FILE* plan = nullptr;
+    // Given empty, receives the plan of "tampon.dp"; given up when it could
+    // not be made whole.
+    Plan* plan = nullptr;
 };
 
 // Creates "tampon.dp" afresh with its preamble, the pair (rest level, 2).
@@ -24,5 +25,11 @@ bool creerTampon(Faute& faute);
 // "tampon.dp". A unit that cannot be read or appended ends the run there,
 // with everything before it in "tampon.dp" and on trace.
 bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, Releve* releve = nullptr);
+
+// voxcat's run after creerTampon: the text's units appended to "tampon.dp"
+// with the trace lines on trace, then "rendu1.wav" rendered from it, the
+// count and the plan of units taken from the assembly (the plan's scratch
+// file goes with the process).
+bool parlerFichier(const char* chemin, std::FILE* trace, Faute& faute);
 
 }  // namespace voxcat

@@ -195,6 +195,21 @@ TEST(fautes, fichiers_ecrits_qui_echouent) {
     }
 }
 
+TEST(fautes, sortie_standard_qui_echoue) {
+    // The trace cannot be written: the sound is made all the same, but the run
+    // ends 1, naming standard output where it still can.
+    Dossier d;
+    d.ecrire("ab.dp", octets({0x40, 0x04}));
+    d.ecrire("vocal.txt", "ab ab");
+    d.ecrire(" .dp", "");
+    const auto r = essai::lancer("/bin/sh", {"-c", "'" VOXCAT_BIN "' vocal.txt > /dev/full"}, d.chemin());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, "Ce fichier ne va pas (sortie standard)\n");
+    const auto son = essai::lireSon(d / "rendu1.wav");
+    EXPECT_TRUE(son.lu);
+    EXPECT_EQ(son.trames, 2 + 4 + 4);
+}
+
 TEST(fautes, dossier_en_lecture_seule) {
     Dossier d;
     d.ecrire("ab.dp", octets({0x40, 0x04}));

@@ -121,12 +121,13 @@ TEST(patron, fichiers_qui_echouent) {
         {"dump: the unit file is a directory", true,
          [](const Dossier& d) { std::filesystem::create_directory(d / "patron.dp"); },
          "Ce fichier ne va pas patron.dp\n", false},
-        {"dump: full disk", true,
+        {"dump: read-only directory", true,
          [](const Dossier& d) {
              d.ecrire("patron.dp", octets({1, 2}));
-             std::filesystem::create_symlink("/dev/full", d / "patron.dpa");
+             d.ecrire("patron.dpa", "the text before");
+             essai::lectureSeule(d.chemin());
          },
-         "Ce fichier ne va pas patron.dpa\n", false},
+         "Ce fichier ne va pas patron.dpa\n", true},
         {"build: no text", false, [](const Dossier&) {}, "Ce fichier ne va pas patron.dpa\n", false},
         {"build: read-only directory", false,
          [](const Dossier& d) {
@@ -142,6 +143,9 @@ TEST(patron, fichiers_qui_echouent) {
         EXPECT_EQ(r.statut, 1) << c.quoi;
         EXPECT_EQ(r.erreurs, c.message) << c.quoi;
         EXPECT_EQ(r.sortie, "") << c.quoi;
+        if (d.existe("patron.dpa") && c.vidage) {
+            EXPECT_EQ(d.lire("patron.dpa"), "the text before") << c.quoi;
+        }
     }
     // A missing input touches no file.
     Dossier d;
