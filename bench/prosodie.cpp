@@ -164,17 +164,19 @@ int main(int argc, char* argv[]) {
     // 1. Questions in statement order against the same words as a statement.
     const Reglages normal;
     int nous = 0, lui = 0, chutes = 0;
-    std::printf("| sentence | voxcat: question - statement, st | espeak-ng: question - statement, st |\n|---|---:|---:|\n");
+    std::printf("| sentence | voxcat: question - statement, st | espeak-ng: question - statement, st | voxcat: "
+                "statement's end - its median, st |\n|---|---:|---:|---:|\n");
     for (const char* p : pairesQuestion) {
         const std::string q = std::string(p) + " ?", a = std::string(p) + ".";
         const double ecart = finDePhrase(dire(voix, q, normal)) - finDePhrase(dire(voix, a, normal));
         const double ecartEspeak = finDePhrase(espeak(q)) - finDePhrase(espeak(a));
         nous += ecart >= 2;
         lui += ecartEspeak >= 2;
-        std::printf("| %s ? | %+.1f | %+.1f |\n", p, ecart, ecartEspeak);
         // A statement ends falling: its end lies under its own median.
         const Son s = dire(voix, a, normal);
-        chutes += finDePhrase(s) < mediane(demiTons(s));
+        const double chute = finDePhrase(s) - mediane(demiTons(s));
+        chutes += chute < 0;
+        std::printf("| %s ? | %+.1f | %+.1f | %+.1f |\n", p, ecart, ecartEspeak, chute);
     }
     const int nb = sizeof pairesQuestion / sizeof *pairesQuestion;
     std::printf("\nquestions rising >= 2 st above the statement: voxcat %d of %d, espeak-ng %d of %d (target >= 7)\n",

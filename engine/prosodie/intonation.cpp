@@ -62,7 +62,7 @@ void dessinerPhrase(const Phrase& p, double taux, std::vector<Point>& points) {
         debut = fin;
     }
     const double len = t1 - debut;
-    const double avantFin = t1 - std::min(0.35, 0.6 * len);
+    const double avantFin = t1 - std::min(0.45, 0.6 * len);
     const double cible = t1 - std::min(tenue, 0.3 * len);
     auto finir = [&](double depart, double avant, double bout) {
         points.push_back({debut, base(debut) + depart});
@@ -73,7 +73,7 @@ void dessinerPhrase(const Phrase& p, double taux, std::vector<Point>& points) {
     switch (p.genre) {
     case Phrase::question: finir(-1, -1, 8); break;
     case Phrase::exclamation: finir(3, 6, -4); break;
-    case Phrase::affirmation: finir(1, 3, -6); break;
+    case Phrase::affirmation: finir(2, 0, -5); break;
     }
 }
 

@@ -46,6 +46,29 @@ std::vector<std::int16_t> accelerer(const std::vector<std::int16_t>& x, double t
     return y;
 }
 
+// A word ends, for its pitch, where its voice ends: its last period (and a
+// little after), not its closing consonants or the silence the unit keeps.
+// Otherwise the fall of a statement or the rise of a question would land
+// where nothing is voiced to carry it.
+void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marques) {
+    auto dernierePeriode = [&](std::size_t de, std::size_t a) -> std::size_t {
+        auto it = std::lower_bound(marques.begin(), marques.end(), a);
+        if (it == marques.begin() || *(it - 1) < de) return a;
+        const std::size_t m = *(it - 1);
+        const std::size_t periode = it - 1 > marques.begin() ? m - *(it - 2) : 0;
+        return std::min(a, m + std::min<std::size_t>(periode, 882));  // at most 20 ms
+    };
+    for (Phrase& p : phrases) {
+        std::size_t debut = p.debut;
+        for (std::size_t& fin : p.mots) {
+            const std::size_t suite = fin;
+            fin = std::max(debut + 1, dernierePeriode(debut, fin));
+            debut = suite;
+        }
+        if (!p.mots.empty()) p.fin = p.mots.back();
+    }
+}
+
 }  // namespace
 
 void Prosodie::setVitesse(double v) { vitesse_ = borner(v, vitesseMin, vitesseMax); }
@@ -98,6 +121,9 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
     for (std::size_t i = 0; i < entree.size(); ++i) x[i] = entree[i] / 32768.f;
 
     if (!monotone_ || hauteur_ != 1) {
+        const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
+                                                          : marquerPeriodes(x.data(), x.size(), taux_);
+        const std::vector<std::size_t>& m = marques ? *marques : trouvees;
         std::vector<float> contour;
         if (!monotone_) {
             std::vector<Phrase> places = phrases;
@@ -105,9 +131,10 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
                 auto deplacer = [echelle](std::size_t& p) { p = static_cast<std::size_t>(p * echelle); };
                 for (Phrase& p : places) {
                     deplacer(p.debut), deplacer(p.fin);
-                    for (std::size_t& m : p.mots) deplacer(m);
+                    for (std::size_t& k : p.mots) deplacer(k);
                 }
             }
+            voisees(places, m);
             contour = contourIntonation(places, x.size(), taux_);
         }
         const double h = hauteur_;
@@ -121,9 +148,7 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
             }
             return f0 * h * std::exp2(st / 12);
         };
-        const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
-                                                          : marquerPeriodes(x.data(), x.size(), taux_);
-        x = psola(x.data(), x.size(), taux_, marques ? *marques : trouvees, cible);
+        x = psola(x.data(), x.size(), taux_, m, cible);
     }
     if (volume_ != 1)
         for (float& v : x) v *= static_cast<float>(volume_);

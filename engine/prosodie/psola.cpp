@@ -41,7 +41,7 @@ SuiviF0 suivreF0(const float* x, std::size_t n, double taux) {
     const double r = taux / q;
     const int tauMin = std::max(2, static_cast<int>(r / f0Max));
     const int tauMax = static_cast<int>(std::ceil(r / f0Min));
-    const int w = static_cast<int>(std::lround(0.025 * r));
+    const int w = static_cast<int>(std::lround(0.03 * r));
     const double pas = s.pas * r;
     const std::size_t nbTrames = static_cast<std::size_t>(std::ceil(n / (s.pas * taux)));
     s.f0.assign(nbTrames, 0.f);
@@ -107,8 +107,20 @@ SuiviF0 suivreF0(const float* x, std::size_t n, double taux) {
     for (std::size_t i = 0; i < nbTrames; ++i)
         if (energie[i] < plancher) brut[i] = 0;
 
+    // Voicing shorter than 30 ms is noise that happens to repeat itself
+    // (a hiss, a click), not a vowel.
+    for (std::size_t i = 0; i < nbTrames;) {
+        if (brut[i] <= 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < nbTrames && brut[j] > 0) ++j;
+        if (j - i < 3) std::fill(brut.begin() + i, brut.begin() + j, 0.f);
+        i = j;
+    }
     // A frame an octave off both neighbours is a slip: the median of three
-    // among voiced frames mends it; a voiced frame alone is noise.
+    // among voiced frames mends it.
     for (std::size_t i = 0; i < nbTrames; ++i) {
         const float f = brut[i];
         if (f <= 0) continue;

@@ -24,10 +24,11 @@ constexpr double f0Max = 500;
 constexpr double ecartVoise = 1.0 / 50;
 
 // Measures the F0 of x (n samples at taux per second, any rate from 8 kHz,
-// values in any range): a normalised difference function (YIN's) on 25 ms
+// values in any range): a normalised difference function (YIN's) on 30 ms
 // windows of the signal brought to about 8 kHz, octave slips and lone voiced
 // frames removed. A frame is voiced when the signal repeats itself well and
-// is no quieter than 40 dB under the signal's loudest frame.
+// is no quieter than 40 dB under the signal's loudest frame, in a voiced
+// stretch of at least 30 ms.
 SuiviF0 suivreF0(const float* x, std::size_t n, double taux);
 
 // The period marks of x: one sample per period in every voiced stretch of the

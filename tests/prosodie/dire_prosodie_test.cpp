@@ -51,11 +51,11 @@ double mediane(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// How far the sentence's end (its last 12 voiced frames) lies above its median, in semitones.
+// How far the sentence's last syllable (its last 6 voiced frames) lies above its median, in semitones.
 double fin(const std::vector<float>& x) {
     const std::vector<double> st = demiTons(x);
     if (st.size() < 24) return NAN;
-    return mediane(std::vector<double>(st.end() - 12, st.end())) - mediane(st);
+    return mediane(std::vector<double>(st.end() - 6, st.end())) - mediane(st);
 }
 
 double rms(const std::vector<float>& x) {
