@@ -329,11 +329,11 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::string nom = dossier + "/" + table[i].nom + ".dp";
         if (!voxcat::ecrireEntier(nom, unites[i].octets)) {
-            std::fprintf(stderr, "Ce fichier ne va pas %s\n", nom.c_str());
+            std::fprintf(stderr, "%s\n", voxcat::messageFichier(nom).c_str());
             return EXIT_FAILURE;
         }
         if (r.wav && table[i].pause < 0 && !ecrireWav(dossier + "/" + table[i].nom + ".wav", sons[i])) {
-            std::fprintf(stderr, "Ce fichier ne va pas %s/%s.wav\n", dossier.c_str(), table[i].nom.c_str());
+            std::fprintf(stderr, "%s\n", voxcat::messageFichier(dossier + "/" + table[i].nom + ".wav").c_str());
             return EXIT_FAILURE;
         }
         octets += unites[i].octets.size();

@@ -1,10 +1,8 @@
 // dire: ordinary French text to speech in one step: respelled into letter pairs,
 // rendered in memory from the voice's units, given its intonation, speed,
 // pitch and volume, written as a WAV file.
-#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -101,20 +99,7 @@ int usage() {
 }
 
 bool lireTexte(const std::string& entree, std::string& texte) {
-    const bool standard = entree.empty() || entree == "-";
-    const int fd = standard ? STDIN_FILENO : open(entree.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char bloc[1 << 16];
-    ssize_t n;
-    while ((n = read(fd, bloc, sizeof bloc)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        texte.append(bloc, static_cast<std::size_t>(n));
-    }
-    const int erreur = errno;
-    if (!standard) close(fd);
-    errno = erreur;
-    return n == 0;
+    return entree.empty() || entree == "-" ? voxcat::lireTout(stdin, texte) : voxcat::lireEntier(entree, texte);
 }
 
 // French text that is not UTF-8 is Latin-1 (speech-dispatcher recodes to it
@@ -168,7 +153,7 @@ bool livrer(const std::vector<std::int16_t>& son, const std::string& sortie, std
     }
     if (!ok) {
         message = faute.genre == voxcat::Faute::tropLong ? voxcat::messageFaute(faute)
-                                                        : "Ce fichier ne va pas " + sortie + ": " + std::strerror(errno) + "\n";
+                                                        : voxcat::messageFichier(sortie, std::strerror(errno)) + "\n";
     }
     return ok;
 }
@@ -188,8 +173,8 @@ int main(int argc, char* argv[]) {
 
     std::string texte;
     if (!lireTexte(o.entree, texte)) {
-        std::fprintf(stderr, "Ce fichier ne va pas %s: %s\n", o.entree.empty() ? "-" : o.entree.c_str(),
-                     std::strerror(errno));
+        const std::string nom = o.entree.empty() ? "-" : o.entree;
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(nom, std::strerror(errno)).c_str());
         return EXIT_FAILURE;
     }
     std::vector<std::int16_t> son;

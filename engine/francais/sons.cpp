@@ -7,6 +7,8 @@
 #include <iterator>
 #include <set>
 
+#include "faute.h"
+
 namespace voxcat {
 
 extern const char* const sonsVoix;  // voix/sons.txt, compiled in by the build
@@ -94,7 +96,7 @@ bool lireFichierSons(const std::string& chemin, std::vector<Son>& sons, std::str
     std::ifstream f(chemin, std::ios::binary);
     std::string texte(std::istreambuf_iterator<char>(f), {});
     if (!f && !f.eof()) {
-        erreur = "Ce fichier ne va pas " + chemin;
+        erreur = messageFichier(chemin);
         return false;
     }
     if (!lireSons(texte, sons, erreur)) {

@@ -1,9 +1,10 @@
-// Files replaced whole or not at all: written beside, then renamed into place.
+// Whole files: read at once, replaced whole or not at all (written beside, then renamed into place).
 #include "fichier.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace voxcat {
@@ -20,6 +21,24 @@ mode_t modeVoulu(const std::string& nom) {
 }
 
 }  // namespace
+
+bool lireTout(std::FILE* f, std::string& contenu) {
+    contenu.clear();
+    char bloc[1 << 16];
+    std::size_t lus;
+    while ((lus = std::fread(bloc, 1, sizeof bloc, f)) > 0) contenu.append(bloc, lus);
+    return !std::ferror(f);
+}
+
+bool lireEntier(const std::string& nom, std::string& contenu) {
+    std::FILE* f = std::fopen(nom.c_str(), "rb");
+    if (!f) return false;
+    const bool lu = lireTout(f, contenu);
+    const int erreur = errno;
+    std::fclose(f);
+    errno = erreur;
+    return lu;
+}
 
 bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire) {
     std::string temporaire = nom + ".XXXXXX";

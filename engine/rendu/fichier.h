@@ -1,4 +1,4 @@
-// Files replaced whole or not at all.
+// Whole files: read at once, replaced whole or not at all.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +8,12 @@
 #include "faute.h"
 
 namespace voxcat {
+
+// Reads a stream to its end; false when a read fails.
+bool lireTout(std::FILE* f, std::string& contenu);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool lireEntier(const std::string& nom, std::string& contenu);
 
 // Has ecrire write into a temporary file beside nom, then renames it into
 // place once ecrire has succeeded and the bytes are on disk: any failure

@@ -76,16 +76,4 @@ bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octe
     });
 }
 
-bool lireEntier(const std::string& nom, std::string& contenu) {
-    std::FILE* f = std::fopen(nom.c_str(), "rb");
-    if (!f) return false;
-    contenu.clear();
-    char bloc[1 << 14];
-    std::size_t lus;
-    while ((lus = std::fread(bloc, 1, sizeof bloc, f)) > 0) contenu.append(bloc, lus);
-    const bool lu = !std::ferror(f);
-    std::fclose(f);
-    return lu;
-}
-
 }  // namespace voxcat

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fichier.h"
+
 namespace voxcat {
 
 // Parses the text form of a unit file: decimal integers 0..255, optionally
@@ -13,8 +15,5 @@ bool lirePatron(const std::string& texte, std::vector<unsigned char>& octets, st
 
 // Writes the bytes to nom whole or not at all (remplacerFichier).
 bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octets);
-
-// Reads a whole file; false when it cannot be opened or read.
-bool lireEntier(const std::string& nom, std::string& contenu);
 
 }  // namespace voxcat
