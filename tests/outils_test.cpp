@@ -107,23 +107,44 @@ Son lireSon(const fs::path& fichier) {
     return s;
 }
 
-std::vector<std::string> unitesAppelees(const std::string& texte) {
-    std::vector<std::string> unites;
+// voxcat's pairing rule, once: calls f(i, unit) for every byte of the text,
+// with the name of the unit that byte calls for ("ab", " "), or "" for none.
+template <class F>
+static void parcourirTexte(const std::string& texte, F f) {
     char tenue = 0;
-    for (char c : texte) {
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        std::string unite;
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            if (!tenue) {
-                tenue = c;
-                continue;
-            }
-            unites.push_back({tenue, c});
-            tenue = 0;
+            if (tenue) unite = {tenue, c};
+            tenue = tenue ? 0 : c;
         } else if (c == ' ') {
-            unites.push_back(" ");
+            unite = " ";
             tenue = 0;
         }
+        if (!f(i, unite)) return;
     }
+}
+
+std::vector<std::string> unitesAppelees(const std::string& texte) {
+    std::vector<std::string> unites;
+    parcourirTexte(texte, [&](std::size_t, const std::string& u) {
+        if (!u.empty()) unites.push_back(u);
+        return true;
+    });
     return unites;
+}
+
+std::string traceVoxcat(const std::string& texte, std::size_t unites) {
+    std::string t;
+    std::size_t n = 0;
+    parcourirTexte(texte, [&](std::size_t i, const std::string& u) {
+        const auto c = static_cast<unsigned char>(texte[i]);
+        if (c != '\n') t += "lettre debut est " + std::to_string(c) + "\n";
+        if (!u.empty()) t += "passemoi est " + u + ".dp\n";
+        return u.empty() || ++n < unites;
+    });
+    return t;
 }
 
 void disposerVoix(const fs::path& voix, const fs::path& dossier) {

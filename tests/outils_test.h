@@ -57,6 +57,10 @@ Son lireSon(const fs::path& fichier);
 // drops an odd letter; every other byte is passed over.
 std::vector<std::string> unitesAppelees(const std::string& texte);
 
+// The trace voxcat prints for a text by that rule, up to and including the
+// line of its unitesth unit (all of them by default).
+std::string traceVoxcat(const std::string& texte, std::size_t unites = SIZE_MAX);
+
 // A voice directory laid out in dossier under every name voxcat asks for: the
 // units aa.dp..zz.dp copied, each other case of a pair a link to its
 // lowercase unit, "espace.dp" as " .dp". Units missing from the voice are

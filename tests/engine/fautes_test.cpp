@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <fstream>
 
 #include "outils_test.h"
@@ -43,35 +42,6 @@ TEST(fautes, unite_manquante_ou_dossier) {
         EXPECT_EQ(r2.sortie.substr(r2.sortie.size() - fin.size()), fin);
         EXPECT_EQ(d.lire("rendu1.wav"), ancienSon);
     }
-}
-
-// The trace voxcat prints for a text, up to and including the unit that
-// ends it (0: the whole text), worked out from the pairing rule.
-std::string traceJusqua(const std::string& texte, int derniereUnite = 0) {
-    std::string t;
-    int unites = 0, tenues = 0;
-    char tenue = 0;
-    for (char c : texte) {
-        if (c == '\n') continue;
-        t += "lettre debut est " + std::to_string(static_cast<unsigned char>(c)) + "\n";
-        std::string nom;
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            if (++tenues == 1) {
-                tenue = c;
-                continue;
-            }
-            tenues = 0;
-            nom = std::string{tenue, c} + ".dp";
-        } else if (c == ' ') {
-            tenues = 0;
-            nom = " .dp";
-        } else {
-            continue;
-        }
-        t += "passemoi est " + nom + "\n";
-        if (++unites == derniereUnite) break;
-    }
-    return t;
 }
 
 // A unit of n bytes that tells where each byte came from.
@@ -117,7 +87,7 @@ TEST(fautes, unite_qui_manque_apres_d_autres) {
         std::filesystem::permissions(d.chemin(), std::filesystem::perms::all);
         const auto r = voxcat(d, {"vocal.txt"}, c.sansDroits);
         EXPECT_EQ(r.statut, 1) << c.quoi;
-        EXPECT_EQ(r.sortie, traceJusqua(texte, 82) + "Ce fichier ne va pas cd.dp\n") << c.quoi;
+        EXPECT_EQ(r.sortie, essai::traceVoxcat(texte, 82) + "Ce fichier ne va pas cd.dp\n") << c.quoi;
         EXPECT_EQ(d.lire("tampon.dp"), tampon) << c.quoi;
         EXPECT_EQ(d.lire("rendu1.wav"), ancienSon) << c.quoi;
     }
@@ -139,7 +109,7 @@ TEST(fautes, tampon_plein_en_cours_de_texte) {
     const auto r = essai::lancer("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" vocal.txt", VOXCAT_BIN},
                                  d.chemin());
     EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.sortie, traceJusqua(texte, 11) + "Ce fichier ne va pas tampon.dp\n");
+    EXPECT_EQ(r.sortie, essai::traceVoxcat(texte, 11) + "Ce fichier ne va pas tampon.dp\n");
     EXPECT_EQ(d.lire("tampon.dp"), complet.substr(0, 20480));
     EXPECT_FALSE(d.existe("rendu1.wav"));
 }

@@ -96,6 +96,7 @@ TEST_F(Assemblage, paires_et_espaces) {
         {"UTF-8 accent bytes take no part", "a\xC3\xA9" "c", {"ac"}},
         {"NUL and high bytes take no part", std::string("x\0\x80\xFFy", 5), {"xy"}},
         {"a letter held across a line feed", "de\na\nb\n", {"de", "ab"}},
+        {"a pair across the text's 16 KiB read", std::string(16383, '-') + "ab", {"ab"}},
     };
     for (const auto& c : cas) {
         d.ecrire("vocal.txt", c.texte);
@@ -104,20 +105,10 @@ TEST_F(Assemblage, paires_et_espaces) {
         for (const auto& u : c.appels) tampon += unites.at(u);
         EXPECT_EQ(r.statut, 0) << c.quoi;
         EXPECT_EQ(d.lire("tampon.dp"), tampon) << c.quoi;
-        // The trace lines of the units come right after the letter that calls them.
-        std::string attendu;
-        std::size_t k = 0;
-        int compte = 0;
-        for (unsigned char ch : c.texte) {
-            if (ch != '\n') attendu += "lettre debut est " + std::to_string(ch) + "\n";
-            const bool lettre = std::isalpha(ch) && ch < 128;
-            if ((lettre && ++compte == 2) || ch == ' ') {
-                compte = 0;
-                attendu += "passemoi est " + c.appels.at(k++) + ".dp\n";
-            }
-        }
-        EXPECT_EQ(k, c.appels.size()) << c.quoi;
-        EXPECT_EQ(r.sortie, attendu) << c.quoi;
+        // The trace lines of the units come right after the letter that calls
+        // them: the tests' pairing rule, checked here against the table.
+        EXPECT_EQ(essai::unitesAppelees(c.texte), c.appels) << c.quoi;
+        EXPECT_EQ(r.sortie, essai::traceVoxcat(c.texte)) << c.quoi;
     }
 }
 
