@@ -5,10 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "couverture.h"
 #include "maconstruction.h"
+#include "maparole.h"
 #include "monlecteur.h"
 #include "monmicro.h"
+#include "sons.h"
 
 namespace {
 
@@ -62,9 +71,66 @@ bool MaSeance::ouvrir(const QString& script, const QString& dossier, QString& er
     phrases = lues;
     ici = 0;
     while (ici < phrases.size() - 1 && aUnePrise(ici)) ++ici;
+    compterUnites();
     emit statut(QString());
     emit change();
     return true;
+}
+
+// The units each sentence says, found in its phonemes as libespeak-ng reads
+// it: on the one thread that may call libespeak-ng.
+void MaSeance::compterUnites() {
+    unitesParPhrase.clear();
+    unitesTable = -1;
+    QStringList textes;
+    for (const Phrase& p : phrases) textes << p.texte;
+    using Resultat = std::pair<int, QVector<QVector<int>>>;
+    auto travail = [textes]() -> Resultat {
+        std::string erreur;
+        const std::vector<voxcat::Son>& table = voxcat::sonsParDefaut(erreur);
+        std::vector<std::vector<std::string>> unites;
+        for (const voxcat::Son& s : table)
+            if (s.pause < 0) unites.push_back(s.phonemes);
+        QVector<QVector<int>> dites;
+        for (const QString& t : textes) {
+            std::vector<voxcat::PhonemeLu> suite;
+            QVector<int> ici;
+            if (voxcat::lirePhonemes(t.toStdString(), suite, erreur)) {
+                const auto occurrences = voxcat::trouverOccurrences(unites, suite);
+                for (std::size_t u = 0; u < occurrences.size(); ++u)
+                    if (!occurrences[u].empty()) ici.append(int(u));
+            }
+            dites.append(ici);
+        }
+        return {int(unites.size()), dites};
+    };
+    auto* suivi = new QFutureWatcher<Resultat>(this);
+    connect(suivi, &QFutureWatcher<Resultat>::finished, this, [this, suivi, textes] {
+        suivi->deleteLater();
+        // A script opened since has its own count coming.
+        if (textes.size() != phrases.size()) return;
+        unitesTable = suivi->result().first;
+        unitesParPhrase = suivi->result().second;
+        emit change();
+    });
+    suivi->setFuture(QtConcurrent::run(ouvrierEspeak(), travail));
+}
+
+int MaSeance::unitesCouvertes() const {
+    if (unitesParPhrase.size() != phrases.size()) return -1;
+    QSet<int> dites;
+    for (int i = 0; i < phrases.size(); ++i)
+        if (aUnePrise(i))
+            for (int u : unitesParPhrase[i]) dites.insert(u);
+    return dites.size();
+}
+
+int MaSeance::unitesDuScript() const {
+    if (unitesParPhrase.size() != phrases.size()) return -1;
+    QSet<int> dites;
+    for (const QVector<int>& l : unitesParPhrase)
+        for (int u : l) dites.insert(u);
+    return dites.size();
 }
 
 QString MaSeance::nomPrise(int i) const {

@@ -37,6 +37,13 @@ public:
     bool aUnePrise(int i) const;
     int prises() const;
 
+    // Units of the sound table said by the sentences that have a take, and
+    // by the whole script; -1 until they are known (counted off the GUI
+    // thread once the script is read).
+    int unitesCouvertes() const;
+    int unitesDuScript() const;
+    int unitesDeLaTable() const { return unitesTable; }
+
     MonMicro* micro() const { return entree; }
     MonLecteur* lecteur() const { return son; }
     MaConstruction* construction() const { return chantier; }
@@ -67,11 +74,15 @@ signals:
 
 private:
     bool garder();
+    void compterUnites();
 
     QString cheminScript;
     QString dossierPrises;
     QVector<Phrase> phrases;
     int ici = 0;
+    // For each sentence, the units of the table it says.
+    QVector<QVector<int>> unitesParPhrase;
+    int unitesTable = -1;
     MonMicro* entree;
     MonLecteur* son;
     MaConstruction* chantier;

@@ -166,7 +166,13 @@ void MonEnregistreur::montrer() {
                             .arg(n)
                             .arg(session->aUnePrise(i) ? " : déjà enregistrée" : ""));
         phrase->setText(session->phrase(i).texte);
-        bilan->setText(QString("%1 phrases enregistrées sur %2").arg(session->prises()).arg(n));
+        QString texte = QString("%1 phrases enregistrées sur %2").arg(session->prises()).arg(n);
+        if (session->unitesCouvertes() >= 0)
+            texte += QString(" ; unités couvertes : %1 sur %2 (le texte entier en dit %3)")
+                         .arg(session->unitesCouvertes())
+                         .arg(session->unitesDeLaTable())
+                         .arg(session->unitesDuScript());
+        bilan->setText(texte);
         lieu->setText("Prises dans " + session->dossier());
     } else {
         numero->clear();

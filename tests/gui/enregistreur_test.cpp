@@ -178,7 +178,18 @@ private slots:
             MonEnregistreur fenetre(chemins());
             montrer(fenetre);
             QCOMPARE(texte(&fenetre, "phrase"), QString("Il fait beau ce matin."));
-            QCOMPARE(texte(&fenetre, "bilan"), QString("2 phrases enregistrées sur 3"));
+            // The units said by the two sentences read: more than none,
+            // fewer than the three sentences say.
+            MaSeance* seance = fenetre.seance();
+            QTRY_VERIFY(seance->unitesCouvertes() >= 0);
+            QVERIFY(seance->unitesCouvertes() > 10);
+            QVERIFY(seance->unitesCouvertes() < seance->unitesDuScript());
+            QVERIFY(seance->unitesDuScript() < seance->unitesDeLaTable());
+            QCOMPARE(texte(&fenetre, "bilan"),
+                     QString("2 phrases enregistrées sur 3 ; unités couvertes : %1 sur %2 (le texte entier en dit %3)")
+                         .arg(seance->unitesCouvertes())
+                         .arg(seance->unitesDeLaTable())
+                         .arg(seance->unitesDuScript()));
             QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
             QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
             QCOMPARE(texte(&fenetre, "phrase"), QString("Bonjour à tous."));
