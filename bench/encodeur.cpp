@@ -80,6 +80,7 @@ int main(int argc, char* argv[]) {
             voxcat::ReglagesEncodeur reglages;
             reglages.qualite = qualites[q];
             reglages.debitMax = 0;  // each quality as asked, as wav-a-dp -q does
+            reglages.mcdVise = 0;
             double signal = 0, bruit = 0, octets = 0, cpu = 0, mcd = 0;
             for (const auto& clip : clips) {
                 const double debut = tempsProcesseur();

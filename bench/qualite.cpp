@@ -1,14 +1,16 @@
 // qualite-bench: how close wav-a-dp's units sound to their recordings, what they cost, how fast.
 //
-// Usage: qualite-bench [--runs N] [--q "Q1 Q2 ..."] [RECORDING...]
+// Usage: qualite-bench [--runs N] [--q "Q1 Q2 ..."] [--mcd "M1 M2 ..."] [RECORDING...]
 // Speaks French and English sentences with espeak-ng into a fresh directory
 // under $TMPDIR, adds the recordings of speech found on this system (and any
 // given), reads each as wav-a-dp does (44100 Hz, peak-normalized), and prints:
-//   - per clip at the default quality: MCD against the clip, SNR, unit bytes
-//     per second and encoding speed (seconds of sound per second of CPU on
-//     one core, median of the runs), each checked against its target;
-//   - a rate-distortion table over -q: MCD (mean, worst), SNR (worst), bytes
-//     per second (mean, worst) and speed over all clips.
+//   - per clip at the defaults (an MCD aimed at, under a ceiling): the quality
+//     the search settled on, MCD against the clip, SNR, unit bytes per second
+//     and encoding speed (seconds of sound per second of CPU on one core,
+//     median of the runs), each checked against its target;
+//   - rate-distortion tables over the MCD aimed at and over a fixed -q: MCD
+//     (mean, worst), SNR (worst), bytes per second (mean, worst) and speed
+//     over all clips.
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,8 +51,9 @@ const char* const enregistrements[] = {
 
 constexpr double crete = 32000;  // as wav-a-dp normalizes
 
-// Targets at the default quality, on every clip.
-constexpr double mcdMax = 15, octetsMax = 20000, snrMin = 24, vitesseMin = 2;
+// Targets at the defaults, on every clip. The search for the quality codes a
+// clip three or four times over with the quick search, then once in full.
+constexpr double mcdMax = 15, octetsMax = 20000, snrMin = 24, vitesseMin = 1;
 
 struct Clip {
     std::string nom;
@@ -62,11 +65,17 @@ struct Mesure {
     double mcd = 0, snr = 0, octetsParSeconde = 0, vitesse = 0, qualite = 0;
 };
 
-// At the encoder's defaults, or at a quality kept whatever it costs (as wav-a-dp -q does).
-Mesure mesurer(const Clip& c, int essais, const double* qualite = nullptr) {
+// At the encoder's defaults, at a quality kept whatever it costs (as
+// wav-a-dp -q does), or aiming at an MCD with no ceiling (wav-a-dp -m M -d 0).
+Mesure mesurer(const Clip& c, int essais, const double* qualite = nullptr, const double* mcd = nullptr) {
     voxcat::ReglagesEncodeur reglages;
     if (qualite) {
         reglages.qualite = *qualite;
+        reglages.debitMax = 0;
+        reglages.mcdVise = 0;
+    }
+    if (mcd) {
+        reglages.mcdVise = *mcd;
         reglages.debitMax = 0;
     }
     std::vector<double> vitesses;
@@ -93,6 +102,7 @@ const char* verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 int main(int argc, char* argv[]) {
     int essais = 3;
     std::vector<double> qualites = {3, 4, 5, 6, 7, 8, 10, 12};
+    std::vector<double> mcds = {8, 10, 12, 14};
     std::vector<std::string> enPlus;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
@@ -101,6 +111,10 @@ int main(int argc, char* argv[]) {
             qualites.clear();
             std::istringstream liste(argv[++i]);
             for (double q; liste >> q;) qualites.push_back(q);
+        } else if (std::strcmp(argv[i], "--mcd") == 0 && i + 1 < argc) {
+            mcds.clear();
+            std::istringstream liste(argv[++i]);
+            for (double m; liste >> m;) mcds.push_back(m);
         } else {
             enPlus.push_back(argv[i]);
         }
@@ -151,9 +165,9 @@ int main(int argc, char* argv[]) {
 
     const voxcat::ReglagesEncodeur defauts;
     const double defaut = defauts.qualite;
-    std::printf("At the defaults (-q %g, at most %g bytes/s: the quality a clip was coded at is shown);\n"
+    std::printf("At the defaults (MCD %g aimed at, at most %g bytes/s: the quality a clip was coded at is shown);\n"
                 "targets: MCD <= %g, bytes/s <= %g, SNR >= %g dB, speed >= %gx\n\n",
-                defaut, defauts.debitMax, mcdMax, octetsMax, snrMin, vitesseMin);
+                defauts.mcdVise, defauts.debitMax, mcdMax, octetsMax, snrMin, vitesseMin);
     std::printf("| clip | s | -q | MCD | SNR (dB) | bytes/s | x real time | targets |\n|---|---|---|---|---|---|---|---|\n");
     bool tout = true;
     for (const auto& c : clips) {
@@ -170,22 +184,36 @@ int main(int argc, char* argv[]) {
     }
     std::printf("\nAll targets on every clip: %s\n\n", tout ? "met" : "NOT met");
 
-    std::printf("Rate-distortion over -q, no ceiling (all clips, one run each):\n\n"
-                "| -q | MCD mean | MCD worst | SNR worst (dB) | bytes/s mean | bytes/s worst | x real time |\n"
-                "|---|---|---|---|---|---|---|\n");
-    for (double q : qualites) {
-        double mcd = 0, mcdPire = 0, snrPire = 1e9, octets = 0, octetsPire = 0, cpu = 0;
+    // One row of a rate-distortion table: every clip at one setting, one run each.
+    auto ligne = [&](const char* titre, const double* qualite, const double* mcd) {
+        double moyenne = 0, pire = 0, snrPire = 1e9, octets = 0, octetsPire = 0, cpu = 0;
         for (const auto& c : clips) {
-            const Mesure m = mesurer(c, 1, &q);
-            mcd += m.mcd / clips.size();
-            mcdPire = std::max(mcdPire, m.mcd);
+            const Mesure m = mesurer(c, 1, qualite, mcd);
+            moyenne += m.mcd / clips.size();
+            pire = std::max(pire, m.mcd);
             snrPire = std::min(snrPire, m.snr);
             octets += m.octetsParSeconde * c.secondes() / total;
             octetsPire = std::max(octetsPire, m.octetsParSeconde);
             cpu += c.secondes() / m.vitesse;
         }
-        std::printf("| %g%s | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f |\n", q, q == defaut ? " (default)" : "", mcd,
-                    mcdPire, snrPire, octets, octetsPire, total / cpu);
+        std::printf("| %s | %.2f | %.2f | %.2f | %.0f | %.0f | %.2f |\n", titre, moyenne, pire, snrPire, octets,
+                    octetsPire, total / cpu);
+    };
+    std::printf("Rate-distortion over the MCD aimed at, no ceiling (all clips, one run each):\n\n"
+                "| MCD aimed at | MCD mean | MCD worst | SNR worst (dB) | bytes/s mean | bytes/s worst | x real time |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (double m : mcds) {
+        char titre[48];
+        std::snprintf(titre, sizeof titre, "%g%s", m, m == defauts.mcdVise ? " (default)" : "");
+        ligne(titre, nullptr, &m);
+    }
+    std::printf("\nRate-distortion over a fixed -q, no ceiling (all clips, one run each):\n\n"
+                "| -q | MCD mean | MCD worst | SNR worst (dB) | bytes/s mean | bytes/s worst | x real time |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (double q : qualites) {
+        char titre[48];
+        std::snprintf(titre, sizeof titre, "%g%s", q, q == defaut ? " (where the search starts)" : "");
+        ligne(titre, &q, nullptr);
     }
     return 0;
 }

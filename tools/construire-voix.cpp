@@ -37,10 +37,12 @@ struct Porteuse {
 };
 
 // Every unit at the one quality asked for: a ceiling on bytes per second
-// would lower it unit by unit, most for the hissing ones.
+// would lower it unit by unit, most for the hissing ones, and an MCD aimed at
+// would search it unit by unit.
 voxcat::ReglagesEncodeur sansPlafond() {
     voxcat::ReglagesEncodeur r;
     r.debitMax = 0;
+    r.mcdVise = 0;
     return r;
 }
 

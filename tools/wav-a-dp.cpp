@@ -38,8 +38,11 @@ void montrerAvancement(voxcat::ReglagesEncodeur& reglages) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: wav-a-dp [-q QUALITE] [-d OCTETS_PAR_S] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
-                 "  -q QUALITE         plus haut: plus de paires, moins d'erreur (defaut 6)\n"
+                 "usage: wav-a-dp [-m MCD | -q QUALITE] [-d OCTETS_PAR_S] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
+                 "  -m MCD             le moins d'octets qui reste a cette distance de l'enregistrement\n"
+                 "                     (defaut 10; 0: la qualite -q, 6 sans -q)\n"
+                 "  -q QUALITE         cette qualite, quoi qu'elle coute: plus haut, plus de paires,\n"
+                 "                     moins d'erreur\n"
                  "  -d OCTETS_PAR_S    plafond: la qualite baisse ou il le faut pour le tenir\n"
                  "                     (defaut 20000 sans -q, aucun avec -q; 0: aucun)\n"
                  "  --rogner           retire le silence au debut et a la fin\n"
@@ -52,9 +55,9 @@ int usage() {
 int main(int argc, char* argv[]) {
     voxcat::ReglagesEncodeur reglages;
     bool rogner = false, normaliser = true;
-    // The default quality comes with the default ceiling; a quality asked
+    // The default aims at an MCD under the default ceiling; a quality asked
     // for is kept whatever it costs, unless a ceiling is asked for too.
-    bool qualiteDonnee = false;
+    bool qualiteDonnee = false, mcdDonnee = false;
     double debit = -1;
     std::vector<const char*> fichiers;
     for (int i = 1; i < argc; ++i) {
@@ -63,6 +66,11 @@ int main(int argc, char* argv[]) {
             reglages.qualite = std::strtod(argv[++i], &fin);
             if (*fin != '\0' || reglages.qualite < -20 || reglages.qualite > 40) return usage();
             qualiteDonnee = true;
+        } else if (std::strcmp(argv[i], "-m") == 0 && i + 1 < argc) {
+            char* fin;
+            reglages.mcdVise = std::strtod(argv[++i], &fin);
+            if (*fin != '\0' || !(reglages.mcdVise >= 0) || reglages.mcdVise > 100) return usage();
+            mcdDonnee = true;
         } else if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) {
             char* fin;
             debit = std::strtod(argv[++i], &fin);
@@ -77,7 +85,8 @@ int main(int argc, char* argv[]) {
             fichiers.push_back(argv[i]);
         }
     }
-    if (fichiers.size() != 2) return usage();
+    if (fichiers.size() != 2 || (qualiteDonnee && mcdDonnee && reglages.mcdVise > 0)) return usage();
+    if (qualiteDonnee) reglages.mcdVise = 0;
     if (debit >= 0) reglages.debitMax = debit;
     else if (qualiteDonnee) reglages.debitMax = 0;
     const char* entree = fichiers[0];
@@ -105,12 +114,20 @@ int main(int argc, char* argv[]) {
     }
     const double secondes = static_cast<double>(son.size()) / voxcat::frequenceUnites;
     // MCD against the recording as encoded: after trimming and normalizing.
-    const std::vector<float> entendu(unite.entendu.begin(), unite.entendu.end());
-    const double mcd = voxcat::distanceMel(son, voxcat::frequenceUnites, entendu, voxcat::frequenceUnites).mcd;
+    double mcd = unite.mcd;
+    if (std::isnan(mcd)) {
+        const std::vector<float> entendu(unite.entendu.begin(), unite.entendu.end());
+        mcd = voxcat::distanceMel(son, voxcat::frequenceUnites, entendu, voxcat::frequenceUnites).mcd;
+    }
     std::printf("%s: %.3f s, %zu octets, %.0f octets/s, SNR %.2f dB, MCD %.2f", sortie, secondes,
                 unite.octets.size(), unite.octets.size() / secondes, unite.snr, mcd);
-    if (reglages.debitMax > 0 && unite.octets.size() > reglages.debitMax * secondes)
+    const bool plafond = reglages.debitMax > 0;
+    if (plafond && unite.octets.size() > reglages.debitMax * secondes)
         std::printf(", plafond de %.0f octets/s non tenu", reglages.debitMax);
+    else if (reglages.mcdVise > 0 && !std::isnan(unite.mcd) && unite.mcd > reglages.mcdVise && plafond)
+        std::printf(", qualite %.1f pour tenir %.0f octets/s", unite.qualite, reglages.debitMax);
+    else if (reglages.mcdVise > 0 && !std::isnan(unite.mcd))
+        std::printf(", qualite %.1f pour MCD %g", unite.qualite, reglages.mcdVise);
     else if (unite.qualite < reglages.qualite)
         std::printf(", qualite %.1f pour tenir %.0f octets/s", unite.qualite, reglages.debitMax);
     std::printf("\n");

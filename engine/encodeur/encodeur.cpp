@@ -1,7 +1,6 @@
 // The encoder: a recording to a unit file, by analysis-by-synthesis with the engine's own renderer.
 #include "encodeur.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,7 +8,9 @@
 #include <limits>
 #include <memory>
 
+#include "mcd.h"
 #include "paire.h"
+#include "reechantillonnage.h"
 #include "rendu.h"
 
 namespace voxcat {
@@ -116,6 +117,8 @@ constexpr int nbPonderations = 2;
 constexpr double ponderations[nbPonderations][ordre + 1] = {{1, 1, 0.5}, {1, 0, 0}};
 constexpr int voise = 0, souffle = 1;
 constexpr double qualiteMin = -40;  // where a ceiling stops lowering: rest nearly throughout
+constexpr double qualiteMax = 40;   // where the search for an MCD stops raising
+constexpr double penteMcd = 0.082;  // how much ln MCD falls a step of quality, on speech
 constexpr int trame = 441;             // 10 ms: how often the weighting may change
 constexpr double correlationVoix = 0.875;  // lag-1 correlation of voiced sound at 44.1 kHz, at least
 
@@ -341,11 +344,27 @@ Unite encoderPasse(const std::vector<float>& enregistrement, const ReglagesEncod
     return u;
 }
 
-}  // namespace
+// The quick search: one state per breakpoint, three times quicker, 3 to 6 %
+// more bytes and about 5 % more MCD than the full one on speech.
+ReglagesEncodeur recherche(const ReglagesEncodeur& r) {
+    ReglagesEncodeur rapide = r;
+    rapide.faisceau = 1;
+    rapide.avancement = nullptr;
+    return rapide;
+}
 
-Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncodeur& r) {
+double mcdDe(const std::vector<float>& enregistrement, const Unite& u) {
+    const std::vector<float> entendu(u.entendu.begin(), u.entendu.end());
+    return distanceMel(enregistrement, frequenceUnites, entendu, frequenceUnites).mcd;
+}
+
+// The unit at qualite, or, where that would spend more than the ceiling, at
+// the highest quality that keeps to it. rapide: what the quick search spent
+// at qualite, in bytes per second, when already known (else negative).
+Unite auPlafond(const std::vector<float>& enregistrement, const ReglagesEncodeur& r, double qualite,
+                double rapide = -1) {
     const double secondes = static_cast<double>(enregistrement.size()) / frequenceUnites;
-    if (r.debitMax <= 0 || secondes == 0) return encoderPasse(enregistrement, r, r.qualite);
+    if (r.debitMax <= 0 || secondes == 0) return encoderPasse(enregistrement, r, qualite);
     // Under a ceiling, a search three times quicker, one state per
     // breakpoint, tells what the quality asked for would spend: 3 to 6 %
     // more bytes than the full search on speech. Where that is over the
@@ -353,11 +372,9 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
     // bytes per step, aiming 1 % under.
     const double vise = 0.99 * r.debitMax, pente = std::log(1.062), surcout = 1.045;
     auto debit = [&](const Unite& u) { return u.octets.size() / secondes; };
-    ReglagesEncodeur rapide = r;
-    rapide.faisceau = 1;
-    rapide.avancement = nullptr;
-    double qualite = r.qualite;
-    const double estime = debit(encoderPasse(enregistrement, rapide, qualite)) / surcout;
+    const double demandee = qualite;
+    if (rapide < 0) rapide = debit(encoderPasse(enregistrement, recherche(r), qualite));
+    const double estime = rapide / surcout;
     if (estime <= vise) return encoderPasse(enregistrement, r, qualite);
     qualite = std::max(qualiteMin, qualite - std::log(estime / vise) / pente);
     // Sounds unlike speech (hiss, loud tones) fall off that slope: down
@@ -365,7 +382,7 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
     // between a quality over the ceiling and one far under it; a few full
     // searches at most, since nothing brings a unit below one pair per
     // longest segment, keeping the best unit that fits.
-    double haut = r.qualite, fHaut = std::log(estime / vise), bas = 0, fBas = 0;
+    double haut = demandee, fHaut = std::log(estime / vise), bas = 0, fBas = 0;
     bool sous = false;
     int dernier = 0;  // the side the last unit fell on: an end kept twice counts half (Illinois)
     Unite u = encoderPasse(enregistrement, r, qualite), garde;
@@ -391,6 +408,94 @@ Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncod
         u = encoderPasse(enregistrement, r, qualite);
     }
     return debit(u) <= r.debitMax || !sous ? u : garde;
+}
+
+// The quality whose unit comes within the MCD aimed at for the fewest
+// bytes, found with the quick search, whose MCD stays about 6 % above the
+// full one's: the quick one aims that much higher. MCD falls by about 8 % a
+// step of quality on speech: from the quality asked, a step along that slope,
+// then false position on the logarithm of MCD between a quality over the
+// target and one under it (Illinois: an end kept twice counts half), until
+// within 8 % under it. A quality whose quick unit spends over the ceiling is
+// as far as the search goes up. NaN when the sound is too short to measure;
+// debit: what the quick unit found spent, in bytes per second.
+double qualitePourMcd(const std::vector<float>& x, const ReglagesEncodeur& r, double& debit,
+                      const std::function<void(double)>& avance) {
+    constexpr double ecartRapide = 1.06, pasMax = 8;
+    constexpr int essaisMax = 5;
+    const double secondes = static_cast<double>(x.size()) / frequenceUnites;
+    const double cible = r.mcdVise * ecartRapide;
+    // f = ln(MCD / target): negative within it. The two ends of the bracket.
+    double qOk = 0, fOk = 0, dOk = -1, qKo = 0, fKo = 0, dKo = -1;
+    bool ok = false, ko = false;
+    int dernier = 0;
+    double q = std::clamp(r.qualite, qualiteMin, qualiteMax);
+    for (int essai = 0; essai < essaisMax; ++essai) {
+        const Unite u = encoderPasse(x, recherche(r), q);
+        if (avance) avance(static_cast<double>(essai + 1) / essaisMax);
+        const double m = mcdDe(x, u);
+        if (std::isnan(m)) return m;
+        const double f = std::log(m / cible), d = u.octets.size() / secondes;
+        if (f <= 0) {
+            if (!ok || q < qOk) qOk = q, fOk = f, dOk = d;
+            if (dernier > 0 && ko) fKo /= 2;
+            ok = true;
+            dernier = 1;
+            if (f >= std::log(0.92)) break;
+        } else {
+            if (!ko || q > qKo) qKo = q, fKo = f, dKo = d;
+            if (dernier < 0 && ok) fOk /= 2;
+            ko = true;
+            dernier = -1;
+            if (r.debitMax > 0 && d > r.debitMax) break;  // more quality, the ceiling would take it back
+        }
+        double suivante;
+        if (ok && ko)
+            suivante = qKo + (qOk - qKo) * fKo / (fKo - fOk);
+        else  // aiming 2.5 % under
+            suivante = q + std::clamp((f - std::log(0.975)) / penteMcd, -pasMax, pasMax);
+        // A tenth of a step at least, towards the other side of the target.
+        if (std::fabs(suivante - q) < 0.1) suivante = q + (f > 0 ? 0.1 : -0.1);
+        suivante = std::clamp(suivante, qualiteMin, qualiteMax);
+        if (suivante == q) break;  // at an end of the scale
+        q = suivante;
+    }
+    debit = ok ? dOk : dKo;
+    return ok ? qOk : qKo;
+}
+
+}  // namespace
+
+Unite encoderUnite(const std::vector<float>& enregistrement, const ReglagesEncodeur& r) {
+    // The progress shown never goes back, though the unit may take several
+    // passes; where an MCD is aimed at, the search takes its first 40 %.
+    constexpr double partRecherche = 0.4;
+    double montre = -1;
+    auto montrer = [&](double f) {
+        if (r.avancement && f > montre) {
+            montre = f;
+            r.avancement(f);
+        }
+    };
+    ReglagesEncodeur finale = r;
+    if (r.avancement) finale.avancement = montrer;
+    if (!(r.mcdVise > 0) || enregistrement.empty()) return auPlafond(enregistrement, finale, r.qualite);
+    montrer(0);
+    double debit = -1;
+    const double q = qualitePourMcd(enregistrement, r, debit, [&](double f) { montrer(partRecherche * f); });
+    if (std::isnan(q)) return auPlafond(enregistrement, finale, r.qualite);
+    if (r.avancement) finale.avancement = [&](double f) { montrer(partRecherche + (1 - partRecherche) * f); };
+    Unite u = auPlafond(enregistrement, finale, q, debit);
+    u.mcd = mcdDe(enregistrement, u);
+    // The full search missed the target where the quick one met it: once
+    // more a little higher, unless the ceiling already holds the quality.
+    if (u.mcd > r.mcdVise && u.qualite >= q && q < qualiteMax) {
+        const double plus = std::min(qualiteMax, q + std::max(0.25, std::log(u.mcd / (0.975 * r.mcdVise)) / penteMcd));
+        Unite v = auPlafond(enregistrement, finale, plus);
+        v.mcd = mcdDe(enregistrement, v);
+        if (v.mcd < u.mcd) u = std::move(v);
+    }
+    return u;
 }
 
 double rapportSignalBruit(const std::vector<float>& cible, const std::vector<std::int16_t>& entendu) {
@@ -428,23 +533,7 @@ bool lireEnregistrement(const std::string& nom, std::vector<float>& son, std::st
         erreur = sf_error_number(etat);
         return false;
     }
-    if (info.samplerate != frequenceUnites && !trames.empty()) {
-        const double rapport = static_cast<double>(frequenceUnites) / info.samplerate;
-        std::vector<float> sortie(static_cast<std::size_t>(trames.size() * rapport) + 16);
-        SRC_DATA donnees{};
-        donnees.data_in = trames.data();
-        donnees.input_frames = static_cast<long>(trames.size());
-        donnees.data_out = sortie.data();
-        donnees.output_frames = static_cast<long>(sortie.size());
-        donnees.src_ratio = rapport;
-        const int e = src_simple(&donnees, SRC_SINC_MEDIUM_QUALITY, 1);
-        if (e != 0) {
-            erreur = src_strerror(e);
-            return false;
-        }
-        sortie.resize(static_cast<std::size_t>(donnees.output_frames_gen));
-        trames.swap(sortie);
-    }
+    if (!reechantillonner(trames, info.samplerate, frequenceUnites, trames, erreur)) return false;
     // A float file may hold infinities or NaNs, and huge values the resampler
     // turns into them: no sound to encode.
     for (float x : trames)

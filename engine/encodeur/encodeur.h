@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,13 @@ constexpr int frequenceUnites = 44100;  // the rate every unit is rendered at
 constexpr int decalageRepos = 128;      // the rest level as heard: what the whole unit is raised by
 
 struct ReglagesEncodeur {
+    // The quality aimed at: the fewest pair codes whose rendering stays
+    // within this mel-cepstral distortion of the recording (mcd.h), the
+    // quality searched unit by unit. 0 codes at qualite as given. A sound
+    // too short to measure (under a 25 ms frame of sound) is coded at qualite.
+    double mcdVise = 10;
     // Higher spends more pair codes for less error: each step lowers the
-    // penalty per pair by 1 dB.
+    // penalty per pair by 1 dB. Where an MCD is aimed at, where the search starts.
     double qualite = 6;
     // Ceiling on the unit's size, in bytes per second of recording, 0 for
     // none: where the quality would spend more, it is lowered until the
@@ -30,6 +36,7 @@ struct Unite {
     std::vector<std::int16_t> entendu;   // the unit rendered from the rest level, as a player hears it
     double snr = 0;                      // dB, the recording against what is heard
     double qualite = 0;                  // the quality coded at: below the one asked for when the ceiling held it
+    double mcd = std::numeric_limits<double>::quiet_NaN();  // MCD of what is heard against the recording, when an MCD was aimed at; else NaN
 };
 
 // Encodes a recording at 44100 Hz, given as the signed 16-bit values a player

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -282,6 +283,72 @@ TEST(wav_a_dp, mcd_affichee) {
     EXPECT_LT(mcd[1], mcd[0] - 3);
 }
 
+double octetsParSeconde(const std::string& sortie) {
+    const auto fin = sortie.find(" octets/s");
+    const auto debut = sortie.rfind(' ', fin - 1);
+    return std::stod(sortie.substr(debut + 1, fin - debut - 1));
+}
+
+double mcdAffichee(const std::string& sortie) { return std::stod(sortie.substr(sortie.find(", MCD ") + 6)); }
+
+TEST(wav_a_dp, vise_une_mcd) {
+    // By default the quality is searched for the fewest bytes within an MCD:
+    // each target is kept, and not by much (the search stops within 8 %
+    // under, the full search a few % under the quick one), a looser target
+    // spends fewer bytes, and the summary says what quality it took. On
+    // speech, which is what MCD measures: a second of espeak-ng.
+    Dossier d;
+    const auto parle = essai::lancer("/usr/bin/espeak-ng", {"-v", "fr", "-w", "son.wav", "Bonjour à tous."}, d.chemin());
+    ASSERT_EQ(parle.statut, 0) << parle.erreurs;
+    std::vector<float> fx;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::lireEnregistrement((d / "son.wav").string(), fx, erreur)) << erreur;
+    voxcat::normaliser(fx, 32000);  // as wav-a-dp reads it
+    std::size_t avant = SIZE_MAX;
+    for (const char* cible : {"10", "14", "18"}) {
+        const auto r = essai::lancer(WAV_A_DP_BIN, {"-m", cible, "son.wav", "ab.dp"}, d.chemin());
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const double vise = std::stod(cible), mcd = mcdAffichee(r.sortie);
+        EXPECT_LE(mcd, vise) << r.sortie;
+        EXPECT_GE(mcd, 0.8 * vise) << r.sortie;
+        EXPECT_NE(r.sortie.find(std::string(" pour MCD ") + cible + "\n"), std::string::npos) << r.sortie;
+        // What it measured is what voxcat renders.
+        const auto y = parVoxcat(d, d.lire("ab.dp"));
+        const std::vector<float> fy(y.begin(), y.end());
+        EXPECT_NEAR(mcd, voxcat::distanceMel(fx, frequence, fy, frequence).mcd, 0.05);
+        const std::size_t taille = d.lire("ab.dp").size();
+        EXPECT_LT(taille, avant) << cible;
+        avant = taille;
+    }
+    // The default is such a target; -m 0 and -q code at one quality, as before.
+    const auto defaut = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ab.dp"}, d.chemin());
+    EXPECT_NE(defaut.sortie.find(" pour MCD 10\n"), std::string::npos) << defaut.sortie;
+    const auto fixe = essai::lancer(WAV_A_DP_BIN, {"-m", "0", "son.wav", "ab.dp"}, d.chemin());
+    const std::string uniteFixe = d.lire("ab.dp");
+    EXPECT_EQ(fixe.sortie.find("qualite"), std::string::npos) << fixe.sortie;
+    essai::lancer(WAV_A_DP_BIN, {"-q", "6", "son.wav", "ab.dp"}, d.chemin());
+    EXPECT_EQ(d.lire("ab.dp"), uniteFixe);  // -q 6 is the quality where the search starts
+    // Under the ceiling the target gives way, and the summary says why.
+    const auto serre = essai::lancer(WAV_A_DP_BIN, {"-m", "5", "son.wav", "ab.dp"}, d.chemin());
+    ASSERT_EQ(serre.statut, 0) << serre.erreurs;
+    EXPECT_GT(mcdAffichee(serre.sortie), 5) << serre.sortie;
+    EXPECT_LE(octetsParSeconde(serre.sortie), 20000) << serre.sortie;
+    EXPECT_NE(serre.sortie.find(" pour tenir 20000 octets/s"), std::string::npos) << serre.sortie;
+    for (const std::vector<std::string>& faux : std::vector<std::vector<std::string>>{
+             {"-m", "-1"}, {"-m", "dix"}, {"-m", "1000"}, {"-m", "10", "-q", "6"}, {"-q", "6", "-m", "8"}}) {
+        auto arguments = faux;
+        arguments.insert(arguments.end(), {"son.wav", "ab.dp"});
+        EXPECT_EQ(essai::lancer(WAV_A_DP_BIN, arguments, d.chemin()).statut, 2) << faux[1];
+    }
+    // Too short to measure (under one 25 ms frame): coded at the quality
+    // where the search would start.
+    voxcat::ReglagesEncodeur reglages;
+    const std::vector<float> court(fx.begin() + frequence / 2, fx.begin() + frequence / 2 + 600);
+    const voxcat::Unite u = voxcat::encoderUnite(court, reglages);
+    EXPECT_TRUE(std::isnan(u.mcd));
+    EXPECT_EQ(u.qualite, reglages.qualite);
+}
+
 // One second of hiss: white noise with its energy up high, as in "s", which
 // costs the most pairs of any sound.
 std::vector<double> souffle() {
@@ -295,12 +362,6 @@ std::vector<double> souffle() {
         avant = blanc;
     }
     return x;
-}
-
-double octetsParSeconde(const std::string& sortie) {
-    const auto fin = sortie.find(" octets/s");
-    const auto debut = sortie.rfind(' ', fin - 1);
-    return std::stod(sortie.substr(debut + 1, fin - debut - 1));
 }
 
 TEST(wav_a_dp, plafond_d_octets_par_seconde) {
@@ -365,9 +426,20 @@ TEST(wav_a_dp, avancement_sur_un_terminal) {
     const auto r = essai::lancer("/usr/bin/script", {"-qec", std::string(WAV_A_DP_BIN) + " son.wav ab.dp", "/dev/null"},
                                  d.chemin());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_NE(r.sortie.find("\rencodage: 0 %"), std::string::npos) << r.sortie;
-    EXPECT_NE(r.sortie.find("\rencodage: 66 %, encore 0 min "), std::string::npos) << r.sortie;
+    EXPECT_EQ(r.sortie.find("\rencodage: 0 %"), 0u) << r.sortie;
+    EXPECT_NE(r.sortie.find("%, encore 0 min "), std::string::npos) << r.sortie;
     EXPECT_NE(r.sortie.find("\r\033[Kab.dp: 3.000 s, "), std::string::npos) << r.sortie;
+    // The search for the quality and the unit itself make one count that
+    // never goes back, though it takes several passes.
+    int avant = -1, vus = 0;
+    for (auto i = r.sortie.find("\rencodage: "); i != std::string::npos; i = r.sortie.find("\rencodage: ", i + 1)) {
+        const int part = std::stoi(r.sortie.substr(i + 11));
+        EXPECT_GE(part, avant) << r.sortie;
+        EXPECT_LE(part, 100);
+        avant = part;
+        ++vus;
+    }
+    EXPECT_GE(vus, 4) << r.sortie;
 }
 
 // A 0.1 s tone in "son.wav", kept to its first garder bytes (0: all of it),
