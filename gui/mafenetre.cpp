@@ -75,8 +75,8 @@ MaFenetre::MaFenetre() : QWidget() {
 
     // A window of its own, closed with this one.
     mix = new MonMix(this);
-    connect(boutonMix, SIGNAL(clicked()), mix, SLOT(show()));
-    connect(boutonMix, SIGNAL(clicked()), mix, SLOT(raise()));
+    connect(boutonMix, &QPushButton::clicked, mix, &QWidget::show);
+    connect(boutonMix, &QPushButton::clicked, mix, &QWidget::raise);
 
     const int sousLeSon = son->height() + 10;
     boutonJouer = new QPushButton("Jouer", this);

@@ -1,5 +1,6 @@
 // No sound server at all: "Dire" still keeps, respells and speaks the text,
-// the window says that nothing can be heard, and everything else still works.
+// the window says that nothing can be heard, and everything else still works;
+// the recording window says there is no input and records nothing.
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include "dossier_essai.h"
 #include "mafenetre.h"
 #include "maparole.h"
+#include "maseance.h"
+#include "monenregistreur.h"
 #include "monlecteur.h"
 #include "voix_essai.h"
 
@@ -79,6 +82,22 @@ private slots:
         QVERIFY(QFile::remove("rendu1.wav"));
         QTest::mouseClick(bouton(&fenetre, "Lecture"), Qt::LeftButton);
         QCOMPARE(echantillonsDe("rendu1.wav"), m);
+    }
+
+    void pasDEntree() {
+        const QString dossier = QDir::current().filePath("prises");
+        MonEnregistreur fenetre({VOXCAT_SOURCE_DIR "/voix/lecture.txt", dossier, "true", {}, "voix"});
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        fenetre.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+        QTest::keyClick(&fenetre, Qt::Key_Space);
+        QCOMPARE(statut(&fenetre), QString("Pas d'entrée son : branchez un micro"));
+        QVERIFY(!fenetre.seance()->enregistre());
+        QCOMPARE(bouton(&fenetre, "Enregistrer (Espace)") != nullptr, true);
+        QTest::keyClick(&fenetre, Qt::Key_Return);
+        QCOMPARE(fenetre.seance()->position(), 1);
+        QCOMPARE(QDir(dossier).entryList(QDir::Files), QStringList{"lecture.txt"});
     }
 };
 
