@@ -1,13 +1,14 @@
 // Mel-cepstral distortion between two sounds.
 #include "mcd.h"
 
-#include <samplerate.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
+
+#include "reechantillonnage.h"
 
 namespace voxcat {
 
@@ -22,17 +23,10 @@ constexpr int coefficients = 12;  // c1..c12
 constexpr double pi = 3.14159265358979323846;
 
 std::vector<double> a16k(const std::vector<float>& x, int f) {
-    if (f == frequence || x.empty()) return {x.begin(), x.end()};
-    const double rapport = static_cast<double>(frequence) / f;
-    std::vector<float> sortie(static_cast<std::size_t>(x.size() * rapport) + 16);
-    SRC_DATA d{};
-    d.data_in = x.data();
-    d.input_frames = static_cast<long>(x.size());
-    d.data_out = sortie.data();
-    d.output_frames = static_cast<long>(sortie.size());
-    d.src_ratio = rapport;
-    if (src_simple(&d, SRC_SINC_MEDIUM_QUALITY, 1) != 0) return {};
-    return {sortie.begin(), sortie.begin() + d.output_frames_gen};
+    std::vector<float> y;
+    std::string erreur;
+    if (!reechantillonner(x, f, frequence, y, erreur)) return {};
+    return {y.begin(), y.end()};
 }
 
 // The median removed, then the frames of 20 ms at both ends that stay 40 dB

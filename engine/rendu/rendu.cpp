@@ -29,17 +29,7 @@ bool compterEchantillons(std::FILE* in, const char* nom, std::uint64_t& n, Faute
     unsigned char bloc[tailleBloc];
     n = 0;
     std::size_t lus;
-    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0)
-        lecteur.parcourir(
-            bloc, lus,
-            [&](const unsigned char* p, std::size_t k) {
-                n += echantillonsDesPaires(p, k);
-                return true;
-            },
-            [&] {
-                n += static_cast<unsigned>(echantillonsDuCode(lecteur.force1));
-                return true;
-            });
+    while ((lus = std::fread(bloc, 1, sizeof bloc, in)) > 0) compterPaires(lecteur, bloc, lus, n);
     if (std::ferror(in)) return echouer(faute, Faute::fichier, nom);
     return true;
 }

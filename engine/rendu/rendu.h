@@ -26,6 +26,25 @@ inline std::uint64_t echantillonsDesPaires(const unsigned char* p, std::size_t n
     return somme;
 }
 
+// Feeds n bytes to the reader and adds the samples of the pairs it yields to
+// echantillons. False when any pair came otherwise than in a run of whole
+// pairs (a byte that is no code, or a pair open across a boundary).
+inline bool compterPaires(LecteurPaires& lecteur, const unsigned char* p, std::size_t n, std::uint64_t& echantillons) {
+    bool entieres = true;
+    lecteur.parcourir(
+        p, n,
+        [&](const unsigned char* q, std::size_t k) {
+            echantillons += echantillonsDesPaires(q, k);
+            return true;
+        },
+        [&] {
+            echantillons += static_cast<unsigned>(echantillonsDuCode(lecteur.force1));
+            entieres = false;
+            return true;
+        });
+    return entieres;
+}
+
 // The steepness of a segment: d x 0.17 in single precision, 1.0 below 2.0.
 float constanteDeTemps(int d);
 

@@ -161,30 +161,14 @@ private:
     }
 
     // The count goes through the pair reader, as in the header pass.
-    static void compter(LecteurPaires& lecteur, const unsigned char* p, std::size_t n, std::uint64_t& echantillons,
-                        bool* autres = nullptr) {
-        lecteur.parcourir(
-            p, n,
-            [&](const unsigned char* q, std::size_t k) {
-                echantillons += echantillonsDesPaires(q, k);
-                return true;
-            },
-            [&] {
-                echantillons += static_cast<unsigned>(echantillonsDuCode(lecteur.force1));
-                if (autres) *autres = true;
-                return true;
-            });
-    }
-    void compter(const unsigned char* p, std::size_t n) { compter(lecteur_, p, n, echantillons_); }
+    void compter(const unsigned char* p, std::size_t n) { compterPaires(lecteur_, p, n, echantillons_); }
 
     // Whole pairs only: read from no pair open, no pair is yielded but as
     // part of a run, and none is left open.
     static Compte compteDe(const unsigned char* p, std::size_t n) {
         Compte c;
         LecteurPaires lecteur(niveauRepos);
-        bool autres = false;
-        compter(lecteur, p, n, c.echantillons, &autres);
-        if (autres || !lecteur.libre()) return Compte{};
+        if (!compterPaires(lecteur, p, n, c.echantillons) || !lecteur.libre()) return Compte{};
         c.niveau = lecteur.amplitude;
         c.duree = lecteur.force1;
         c.paires = true;
