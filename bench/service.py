@@ -292,6 +292,8 @@ def main():
             print(f"| {m} | {d0:.2f} | {mediane(durees[100]):.2f} ({mediane(durees[100]) / d0:.2f}×) | "
                   f"{mediane(durees[-100]):.2f} ({mediane(durees[-100]) / d0:.2f}×) |")
 
+        if a.messages <= 0:
+            return
         print(f"\n{a.messages} messages to voxcat, each cancelled while it plays:")
         module = s.module("sd_voxcat")
         sauf = {os.path.join(s.t, "log"), os.path.join(s.t, "run")}
@@ -316,7 +318,7 @@ def main():
         print(f"- module memory (VmRSS): {rss_avant} kB before, {rss_apres} kB after")
         print(f"- files left (the module's TMPDIR and HOME, dire.* or voxcat* in /tmp, /var/tmp, /dev/shm): "
               f"{len(nouveaux)}" + (f" ({', '.join(nouveaux[:5])})" if nouveaux else ""))
-        print(f"- files the module holds open: {len(fichiers_ouverts(module))}")
+        print(f"- files the module holds open: {', '.join(fichiers_ouverts(module)) or 'none'}")
         print(f"- zombies under the server or the module: {len(zombies)}")
     finally:
         s.fermer()

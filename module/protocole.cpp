@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,14 +22,17 @@ public:
     // False at the end of input (or a read error), with what was left unread dropped.
     bool lire(std::string& ligne) {
         for (;;) {
-            const std::size_t nl = tampon_.find('\n', debut_);
+            const std::size_t nl = tampon_.find('\n', std::max(debut_, vu_));
             if (nl != std::string::npos) {
                 ligne.assign(tampon_, debut_, nl - debut_);
-                debut_ = nl + 1;
+                debut_ = vu_ = nl + 1;
                 return true;
             }
+            // A long line is searched once, not again from its start at every read.
+            vu_ = tampon_.size();
             if (debut_ > 0) {
                 tampon_.erase(0, debut_);
+                vu_ -= debut_;
                 debut_ = 0;
             }
             char bloc[65536];
@@ -47,7 +51,8 @@ public:
 private:
     int fd_;
     std::string tampon_;
-    std::size_t debut_ = 0;
+    std::size_t debut_ = 0;  // where the next line begins
+    std::size_t vu_ = 0;     // no line feed before this
 };
 
 // A data block up to its "." line; a line beginning with a dot had it doubled.
