@@ -62,28 +62,31 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
 
     bilan = new QLabel(this);
     bilan->setObjectName("bilan");
-    bilan->setGeometry(10, 196, 540, 22);
+    bilan->setGeometry(10, 194, 540, 38);
+    bilan->setWordWrap(true);
     lieu = new QLabel(this);
-    lieu->setGeometry(10, 222, 440, 22);
+    lieu->setGeometry(10, 238, 440, 22);
     lieu->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    boutonDossier = bouton("Dossier…", this, 456, 218, 94);
+    boutonDossier = bouton("Dossier…", this, 456, 234, 94);
 
-    boutonConstruire = bouton("Construire", this, 10, 256, 110);
+    boutonConstruire = bouton("Construire", this, 10, 272, 110);
     avancement = new QProgressBar(this);
     avancement->setObjectName("avancement");
-    avancement->setGeometry(130, 262, 420, 20);
+    avancement->setGeometry(130, 278, 420, 20);
     avancement->setRange(0, 1);
     avancement->setValue(0);
+    avancement->setFormat("%v/%m");
+    avancement->setTextVisible(false);
     journal = new QLabel(this);
     journal->setObjectName("journal");
-    journal->setGeometry(10, 292, 540, 22);
+    journal->setGeometry(10, 308, 540, 22);
 
     statut = new QLabel(this);
     statut->setObjectName("statut");
-    statut->setGeometry(10, 318, 540, 40);
+    statut->setGeometry(10, 334, 540, 40);
     statut->setWordWrap(true);
     statut->setStyleSheet("color: #a00000");
-    setFixedSize(560, 364);
+    setFixedSize(560, 380);
 
     connect(boutonEnregistrer, &QPushButton::clicked, session, &MaSeance::basculer);
     connect(boutonEcouter, &QPushButton::clicked, session, &MaSeance::ecouter);
@@ -108,16 +111,19 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
     connect(chantier, &MaConstruction::progression, this, [this](int faits, int total) {
         avancement->setRange(0, total);
         avancement->setValue(faits);
+        avancement->setTextVisible(true);
     });
     connect(chantier, &MaConstruction::ligne, journal, &QLabel::setText);
     connect(chantier, &MaConstruction::finie, this, [this](bool reussie, const QString& raison) {
         montrer();
+        avancement->setTextVisible(false);
+        avancement->setRange(0, 1);
+        avancement->setValue(reussie ? 1 : 0);
         if (!reussie) {
+            journal->clear();
             statut->setText("La construction a échoué : " + raison);
             return;
         }
-        avancement->setRange(0, 1);
-        avancement->setValue(1);
         journal->setText("Voix construite dans " + chemins.voix);
         statut->clear();
         emit voixConstruite(chemins.voix);
