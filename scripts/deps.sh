@@ -4,7 +4,8 @@
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
 #   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
 #          clang and its fuzzing runtime, speech-dispatcher and PulseAudio
-#   voice  what scripts/build-voice.sh adds: nothing, libespeak-ng is in build
+#   voice  what scripts/build-voice.sh adds: nothing, libespeak-ng is in build;
+#          and scripts/build-natural-voice.sh: ffmpeg and the recordings with their transcript
 #   bench  what bench/ adds: the peers it measures against, /usr/bin/time
 #   package what scripts/package.sh adds: dpkg-shlibdeps, file (which CPack
 #          uses to find the binaries), lintian
@@ -19,7 +20,7 @@ for besoin in "$@"; do
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
                   speech-dispatcher pulseaudio pulseaudio-utils) ;;
-    voice) ;;
+    voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
                    pulseaudio pulseaudio-utils) ;;
     package) paquets+=(dpkg-dev file lintian) ;;

@@ -4,13 +4,17 @@
 
 #include <espeak-ng/speak_lib.h>
 #include <samplerate.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <limits>
 
 namespace voxcat {
@@ -298,20 +302,108 @@ std::vector<float> reechantillonner(const std::vector<float>& son, int de, int v
 bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
                std::string& erreur) {
     if (!demarrer(erreur)) return false;
-    if (espeak_SetVoiceByName(voix.c_str()) != EE_OK) {
-        erreur = "libespeak-ng n'a pas de voix " + voix;
+    // libespeak-ng carries state from one utterance to the next (the same
+    // text read twice differs from the first samples on): each reading is
+    // made by a child process, from the state this process never changes, and
+    // comes back through a pipe: samples, then each phoneme.
+    int tube[2];
+    if (pipe(tube) != 0) {
+        erreur = "pas de tube pour libespeak-ng";
         return false;
     }
-    espeak_SetParameter(espeakRATE, vitesse > 0 ? vitesse : vitesseEspeak, 0);
+    const pid_t enfant = fork();
+    if (enfant < 0) {
+        close(tube[0]);
+        close(tube[1]);
+        erreur = "libespeak-ng ne peut pas lire dans un processus à part";
+        return false;
+    }
+    if (enfant == 0) {
+        close(tube[0]);
+        Lecture l;
+        enCours = &l;
+        motSuivant = false;
+        int statut = 3;
+        if (espeak_SetVoiceByName(voix.c_str()) == EE_OK) {
+            espeak_SetParameter(espeakRATE, vitesse > 0 ? vitesse : vitesseEspeak, 0);
+            const bool lu = espeak_Synth(texte.c_str(), texte.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                                         nullptr, nullptr) == EE_OK;
+            espeak_Synchronize();
+            statut = lu ? 0 : 4;
+        }
+        std::string octets;
+        const auto ajouter = [&](const void* p, std::size_t n) { octets.append(static_cast<const char*>(p), n); };
+        const std::uint64_t n = l.son.size(), m = l.phones.size();
+        ajouter(&n, sizeof n);
+        ajouter(l.son.data(), n * sizeof(float));
+        ajouter(&m, sizeof m);
+        for (const auto& ph : l.phones) {
+            const std::uint64_t t = ph.nom.size();
+            ajouter(&t, sizeof t);
+            ajouter(ph.nom.data(), t);
+            ajouter(&ph.debut, sizeof ph.debut);
+            const char mot = ph.debutMot;
+            ajouter(&mot, 1);
+        }
+        for (std::size_t fait = 0; fait < octets.size();) {
+            const ssize_t k = write(tube[1], octets.data() + fait, octets.size() - fait);
+            if (k <= 0) _exit(5);
+            fait += static_cast<std::size_t>(k);
+        }
+        _exit(statut);
+    }
+    close(tube[1]);
+    std::string octets;
+    char bloc[65536];
+    for (ssize_t k; (k = read(tube[0], bloc, sizeof bloc)) != 0;) {
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) break;
+        octets.append(bloc, static_cast<std::size_t>(k));
+    }
+    close(tube[0]);
+    int statut = 0;
+    while (waitpid(enfant, &statut, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0) {
+        erreur = WIFEXITED(statut) && WEXITSTATUS(statut) == 3 ? "libespeak-ng n'a pas de voix " + voix
+                                                                : "libespeak-ng ne lit pas le texte";
+        return false;
+    }
     lecture = Lecture{};
     lecture.frequence = 22050;
-    enCours = &lecture;
-    motSuivant = false;
-    const espeak_ERROR e = espeak_Synth(texte.c_str(), texte.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                                        nullptr, nullptr);
-    espeak_Synchronize();
-    enCours = nullptr;
-    if (e != EE_OK) {
+    std::size_t pos = 0;
+    bool entier = true;
+    const auto prendre = [&](void* p, std::size_t n) {
+        if (pos + n > octets.size()) {
+            entier = false;
+            return;
+        }
+        std::memcpy(p, octets.data() + pos, n);
+        pos += n;
+    };
+    std::uint64_t n = 0, m = 0;
+    prendre(&n, sizeof n);
+    if (entier && n <= octets.size() / sizeof(float)) {
+        lecture.son.resize(n);
+        prendre(lecture.son.data(), n * sizeof(float));
+    } else {
+        entier = false;
+    }
+    prendre(&m, sizeof m);
+    for (std::uint64_t i = 0; entier && i < m; ++i) {
+        std::uint64_t t = 0;
+        prendre(&t, sizeof t);
+        if (!entier || t > 64) break;
+        Phone ph;
+        ph.nom.resize(t);
+        prendre(ph.nom.data(), t);
+        prendre(&ph.debut, sizeof ph.debut);
+        char mot = 0;
+        prendre(&mot, 1);
+        ph.debutMot = mot != 0;
+        lecture.phones.push_back(ph);
+    }
+    if (!entier || lecture.phones.size() != m) {
         erreur = "libespeak-ng ne lit pas le texte";
         return false;
     }

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Unit choice on small hand-made recordings: the occurrence that joins best, units made of pieces, units none can make.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "choix.h"
+#include "couverture.h"
+
+namespace {
+
+using voxcat::Prise;
+
+// A recording from "b a | t i": phonemes of 80 ms each, at the speaker's
+// median pitch and level unless told otherwise; "|" is a pause.
+Prise prise(const std::string& phonemes, double cout = 0.5) {
+    Prise p;
+    p.cout = cout;
+    std::istringstream mots(phonemes);
+    double t = 0;
+    for (std::string m; mots >> m; t += 0.08) {
+        voxcat::PhonemePris ph;
+        ph.nom = m == "|" ? voxcat::nomPause : m;
+        ph.debut = t;
+        ph.fin = t + 0.08;
+        ph.niveau = 60;
+        const bool voise = voxcat::classePhoneme(ph.nom) == 0 || voxcat::classePhoneme(ph.nom) == 1;
+        ph.f0Debut = ph.f0Fin = voise ? 200 : 0;
+        ph.voise = voise ? 1 : 0;
+        p.phonemes.push_back(ph);
+    }
+    return p;
+}
+
+voxcat::Locuteur locuteur(const std::vector<Prise>& prises) {
+    voxcat::Locuteur l = voxcat::decrireLocuteur(prises, {200, 200, 200});
+    return l;
+}
+
+// What a choice takes, written "prise:debut-fin" per piece.
+std::string decrire(const voxcat::Choix& c) {
+    std::string s;
+    for (const auto& m : c.morceaux)
+        s += (s.empty() ? "" : " ") + std::to_string(m.prise) + ":" + std::to_string(m.debut) + "-" +
+             std::to_string(m.fin);
+    return s;
+}
+
+TEST(choix, prend_l_occurrence_qui_joint_le_mieux) {
+    std::vector<Prise> prises = {
+        prise("b a t i"),          // 0: "b a" at the prompt's start
+        prise("o b a t u"),        // 1: "b a" inside: the one to take
+        prise("i b a | o"),        // 2: "b a" against a pause
+        prise("o b a t u"),        // 3: the same as 1 but its a far too loud
+        prise("o b a t u", 0.7),   // 4: the same as 1 but less well aligned
+    };
+    prises[3].phonemes[2].niveau = 75;
+    std::vector<Prise> p2 = prises;
+    const auto l = locuteur(prises);
+    const auto c = voxcat::choisirUnites({{"b", "a"}}, prises, l);
+    EXPECT_EQ(decrire(c[0]), "1:1-3");
+
+    // Its pitch off by an octave at an edge: the next best is taken.
+    p2[1].phonemes[2].f0Fin = 400;
+    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:1-3");
+    // Its a half as long as a's usual: a misplaced boundary.
+    p2 = prises;
+    p2[1].phonemes[2].fin = p2[1].phonemes[2].debut + 0.02;
+    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:1-3");
+}
+
+TEST(choix, fait_de_morceaux_les_unites_absentes) {
+    const std::vector<Prise> prises = {
+        prise("o p s a"),    // 0: p before a consonant
+        prise("a p o l"),    // 1: p before a vowel: the one to take for "p e"
+        prise("i l e t"),    // 2: e after l
+        prise("u s i k"),
+        prise("a k s o"),    // 4: "k s" whole
+    };
+    const auto l = locuteur(prises);
+    const std::vector<std::vector<std::string>> unites = {
+        {"p", "e"},        // no recording holds it: p before a vowel, then e
+        {"k", "s", "e"},   // "k s" whole, then e
+        {"b", "a"},        // no b anywhere: cannot be made
+        {"_100"},          // a pause: not the choice's business
+        {"p", "o"},        // whole
+    };
+    const auto c = voxcat::choisirUnites(unites, prises, l);
+    ASSERT_EQ(c.size(), unites.size());
+    EXPECT_EQ(decrire(c[0]), "1:1-2 2:2-3");
+    EXPECT_EQ(decrire(c[1]), "4:1-3 2:2-3");
+    EXPECT_TRUE(c[2].morceaux.empty());
+    EXPECT_TRUE(c[3].morceaux.empty());
+    EXPECT_EQ(decrire(c[4]), "1:1-3");
+    EXPECT_LT(c[4].score, c[0].score);  // whole beats pieces
+}
+
+TEST(choix, decrit_le_locuteur) {
+    std::vector<Prise> prises = {prise("a b a"), prise("a t a")};
+    prises[0].phonemes[0].niveau = 50;
+    prises[0].phonemes[1].fin = prises[0].phonemes[1].debut + 0.04;
+    prises[1].cout = 0.7;
+    const auto l = voxcat::decrireLocuteur(prises, {180, 200, 220, 250});
+    EXPECT_DOUBLE_EQ(l.f0, 220);  // the upper median of an even count
+    EXPECT_DOUBLE_EQ(l.niveau.at("a"), 60);
+    EXPECT_DOUBLE_EQ(l.duree.at("b"), 0.04);
+    EXPECT_DOUBLE_EQ(l.cout, 0.7);
+}
+
+}  // namespace

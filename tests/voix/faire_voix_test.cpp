@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// faire-voix as a program on a few sentences libespeak-ng says: complete, reproducible, and what it refuses or leaves out.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "aligneur.h"
+#include "outils_test.h"
+#include "paire.h"
+
+namespace {
+
+using essai::Dossier;
+namespace fs = essai::fs;
+
+// Enough units to show each path: found whole (ta, ma, le), made of pieces
+// (mi: no "m i" in the sentences), pauses, and the space.
+const std::string table =
+    "ta t a\n"
+    "ma m a\n"
+    "le l @\n"
+    "mi m i\n"
+    "il i l\n"
+    "espace _0\n"
+    "hh _100\n";
+
+const std::vector<std::pair<std::string, std::string>> phrases = {
+    {"un", "La tasse de ma tante est sur la table."},
+    {"deux", "Il mange une pomme au bord du lac."},
+    {"trois", "Le matin, la moto part vite."},
+};
+
+void ecrireWav(const fs::path& chemin, const std::vector<float>& son, int frequence) {
+    SF_INFO info{};
+    info.samplerate = frequence;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << chemin;
+    std::vector<float> x(son);
+    for (float& v : x) v /= 32768;
+    sf_write_float(f, x.data(), static_cast<sf_count_t>(x.size()));
+    sf_close(f);
+}
+
+// The sentences as another libespeak-ng variant says them, at another pace,
+// with 0.3 s of silence around: the recordings; and their transcript.
+void preparer(const Dossier& d, const std::string& transcriptionEnPlus = "") {
+    fs::create_directories(d / "sons");
+    std::string transcription = "; a comment\n\n";
+    for (const auto& [nom, texte] : phrases) {
+        voxcat::Lecture l;
+        std::string erreur;
+        ASSERT_TRUE(voxcat::lireTexte(texte, "fr+f4", 150, l, erreur)) << erreur;
+        std::vector<float> son(l.frequence * 3 / 10, 0.0f);
+        son.insert(son.end(), l.son.begin(), l.son.end());
+        son.resize(son.size() + l.frequence * 3 / 10, 0.0f);
+        ecrireWav(d / "sons" / (nom + ".wav"), son, l.frequence);
+        transcription += nom + ": " + texte + "\n";
+    }
+    d.ecrire("transcription.txt", transcription + transcriptionEnPlus);
+    d.ecrire("sons.txt", table);
+}
+
+essai::Resultat faire(const Dossier& d, const std::string& voix, const std::string& fils = "1") {
+    return essai::lancer(FAIRE_VOIX_BIN, {"-j", fils, "--table", "sons.txt", "transcription.txt", "sons", voix},
+                         d.chemin());
+}
+
+std::vector<std::string> fichiers(const fs::path& dossier) {
+    std::vector<std::string> v;
+    for (const auto& f : fs::directory_iterator(dossier)) v.push_back(f.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The largest distance from the rest level among a unit's level codes.
+int ecartMax(const std::string& octets) {
+    int m = 0;
+    voxcat::LecteurPaires l(voxcat::niveauRepos);
+    for (unsigned char o : octets)
+        if (l.nourrir(o)) m = std::max(m, std::abs(l.amplitude - voxcat::niveauRepos));
+    return m;
+}
+
+TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
+    Dossier d;
+    preparer(d);
+    if (HasFatalFailure()) return;
+    const auto r = faire(d, "voix");
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(r.sortie.find("3 enregistrements (0 écartés), 7 unités dont 4 entières"), std::string::npos) << r.sortie;
+    EXPECT_EQ(fichiers(d / "voix"), (std::vector<std::string>{"espace.dp", "exemple.txt", "hh.dp", "il.dp", "le.dp",
+                                                               "ma.dp", "marques.txt", "mi.dp", "ta.dp"}));
+    for (const char* u : {"ta", "ma", "le", "mi", "il"}) EXPECT_GT(ecartMax(d.lire(std::string("voix/") + u + ".dp")), 20) << u;
+    // Pauses and the space are the rest level held: 100 ms, one sample.
+    EXPECT_EQ(d.lire("voix/espace.dp"), essai::octets({128, 1}));
+    EXPECT_EQ(d.lire("voix/hh.dp").size(), 2u * ((4410 + 253) / 254));
+    // Marks: one line per sounding unit, samples increasing, inside the unit.
+    std::ifstream marques(d / "voix" / "marques.txt");
+    int lignes = 0;
+    for (std::string ligne; std::getline(marques, ligne);) {
+        if (ligne.empty() || ligne[0] == '#') continue;
+        ++lignes;
+    }
+    EXPECT_EQ(lignes, 5);
+
+    // Again, on two threads, over the first: the same bytes; a file the
+    // builder does not make (a licence) stays.
+    const std::string avant = d.lire("voix/ta.dp");
+    d.ecrire("voix/LICENCE", "CC-BY-SA-3.0\n");
+    const auto encore = faire(d, "voix", "2");
+    ASSERT_EQ(encore.statut, 0) << encore.erreurs;
+    const auto r2 = faire(d, "autre", "2");
+    ASSERT_EQ(r2.statut, 0) << r2.erreurs;
+    EXPECT_EQ(d.lire("voix/LICENCE"), "CC-BY-SA-3.0\n");
+    for (const auto& f : fichiers(d / "autre")) EXPECT_EQ(d.lire("voix/" + f), d.lire("autre/" + f)) << f;
+    EXPECT_EQ(d.lire("voix/ta.dp"), avant);
+}
+
+// Each failure leaves the voice already there as it was, and says why.
+TEST(faire_voix, refuse_et_ecarte_en_nommant) {
+    struct Cas {
+        const char* quoi;
+        std::string transcriptionEnPlus, table, attendu;
+        int statut;
+    } const cas[] = {
+        {"a line whose recording is missing", "quatre: Bonjour.\n", table, "transcription.txt:6: pas d'enregistrement quatre", 1},
+        {"a line without a name", "rien du tout\n", table, "transcription.txt:6:", 1},
+        {"a unit no recording can make (no gn)", "", table + "gn n^\n", "aucun enregistrement ne fait les unités gn", 1},
+        {"a silent recording, left out", "vide: Bonjour.\n", table, "vide écarté : silencieux", 0},
+        {"a recording that does not decode, left out", "casse: Bonjour.\n", table, "casse écarté : ne se décode pas", 0},
+    };
+    for (const auto& c : cas) {
+        Dossier d;
+        preparer(d, c.transcriptionEnPlus);
+        if (HasFatalFailure()) return;
+        d.ecrire("sons.txt", c.table);
+        ecrireWav(d / "sons" / "vide.wav", std::vector<float>(16000, 0.0f), 16000);
+        d.ecrire("sons/casse.wav", "RIFF, but no sound in it");
+        fs::create_directories(d / "voix");
+        d.ecrire("voix/ta.dp", "ancienne");
+        const auto r = faire(d, "voix");
+        EXPECT_EQ(r.statut, c.statut) << c.quoi << "\n" << r.erreurs;
+        EXPECT_NE(r.erreurs.find(c.attendu), std::string::npos) << c.quoi << "\n" << r.erreurs;
+        if (c.statut != 0) {
+            EXPECT_EQ(fichiers(d / "voix"), std::vector<std::string>{"ta.dp"}) << c.quoi;
+            EXPECT_EQ(d.lire("voix/ta.dp"), "ancienne") << c.quoi;
+            EXPECT_EQ(fichiers(d.chemin()).size(), 4u) << c.quoi;  // no half-built voice left beside it
+        }
+    }
+}
+
+}  // namespace
