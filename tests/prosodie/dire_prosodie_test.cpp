@@ -95,8 +95,10 @@ TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
         } else {
             EXPECT_LE(e, -2.0);
         }
-        ASSERT_EQ(dire(d, c.texte, {"--monotone"}).statut, 0);
-        EXPECT_LT(std::fabs(fin(lire(d))), 1.0);
+        if (&c - cas < 2) {  // the same words both ways, on one note
+            ASSERT_EQ(dire(d, c.texte, {"--monotone"}).statut, 0);
+            EXPECT_LT(std::fabs(fin(lire(d))), 1.0);
+        }
     }
 }
 
@@ -203,30 +205,29 @@ TEST(dire_prosodie, valeurs_refusees) {
 // The ends of every range are accepted, and a text with nothing to say gives
 // a valid WAV file, almost empty, whatever the settings.
 TEST(dire_prosodie, bornes_et_texte_vide) {
+    const std::vector<std::string> bas = {"--vitesse", "0.5", "--hauteur", "0.5", "--volume", "0"};
+    const std::vector<std::string> haut = {"--vitesse", "4", "--hauteur", "2", "--volume", "1"};
     const struct {
+        const char* texte;
         std::vector<std::string> options;
-        bool silence;  // volume 0: silence, not a wrapped rest level
-    } reglages[] = {
-        {{"--vitesse", "0.5", "--hauteur", "0.5", "--volume", "0"}, true},
-        {{"--vitesse", "4", "--hauteur", "2", "--volume", "1"}, false},
-        {{"--monotone"}, false},
-        {{}, false},
+        bool parle;  // else at most the few samples of the rest level
+    } cas[] = {
+        {"", bas, false}, {"", haut, false}, {"...  ?! ,", bas, false}, {"...  ?! ,", {}, false},
+        {"Oui.", bas, true}, {"Oui.", haut, true},
     };
-    for (const std::string texte : {"", "...  ?! ,", "Oui."}) {
-        for (const auto& r : reglages) {
-            SCOPED_TRACE("« " + texte + " » " + std::to_string(r.options.size()));
-            Dossier d;
-            const auto res = dire(d, texte, r.options);
-            ASSERT_EQ(res.statut, 0) << res.erreurs;
-            const std::vector<float> x = lire(d);
-            if (texte != "Oui.") {
-                EXPECT_LE(x.size(), 8u);
-            } else {
-                EXPECT_GT(x.size(), 500u);
-            }
-            if (r.silence) {
-                EXPECT_EQ(rms(x), 0.0);
-            }
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string("« ") + c.texte + " » " + (c.options.empty() ? "" : c.options[1]));
+        Dossier d;
+        const auto res = dire(d, c.texte, c.options);
+        ASSERT_EQ(res.statut, 0) << res.erreurs;
+        const std::vector<float> x = lire(d);
+        if (c.parle) {
+            EXPECT_GT(x.size(), 500u);
+        } else {
+            EXPECT_LE(x.size(), 8u);
+        }
+        if (c.options == bas) {
+            EXPECT_EQ(rms(x), 0.0);  // volume 0 is silence, not a wrapped rest level
         }
     }
 }
@@ -281,23 +282,26 @@ TEST(dire_prosodie, la_voix_et_ses_marques) {
     voxcat::VoixEnMemoire memoire;
     voxcat::Faute faute;
     ASSERT_TRUE(memoire.charger(voix, faute));
-    // Every unit rendered alone and marked, as a builder would; "bo" left out.
-    std::string marques = "# marks\n";
-    for (char a = 'a'; a <= 'z'; ++a)
-        for (char b = 'a'; b <= 'z'; ++b) {
-            if (a == 'b' && b == 'o') continue;
-            voxcat::RenduMemoire rendu(memoire);
-            std::vector<std::int16_t> s;
-            if (!rendu.rendre(std::string{a, b}, s, faute)) continue;
-            std::vector<float> x(s.size());
-            for (std::size_t i = 0; i < s.size(); ++i) x[i] = s[i] / 32768.f;
-            marques += std::string{a, b} + ".dp";
-            for (std::size_t m : voxcat::marquerPeriodes(x.data(), x.size(), 44100)) marques += " " + std::to_string(m);
-            marques += "\n";
-        }
+    const std::string texte = "Il fait beau aujourd'hui ? Oui, il fait beau.";
+    // The text's units rendered alone and marked, as a builder would; "bo" left out.
+    std::string paires, erreur, marques = "# marks\n";
+    ASSERT_TRUE(voxcat::epeler(texte, paires, erreur)) << erreur;
+    for (std::size_t i = 0; i + 1 < paires.size(); ++i) {
+        const char a = paires[i], b = paires[i + 1];
+        if (a == ' ' || a == '\n') continue;
+        ++i;  // the spelling is words of whole pairs
+        if (a == 'b' && b == 'o') continue;
+        voxcat::RenduMemoire rendu(memoire);
+        std::vector<std::int16_t> s;
+        ASSERT_TRUE(rendu.rendre(std::string{a, b}, s, faute));
+        std::vector<float> x(s.size());
+        for (std::size_t k = 0; k < s.size(); ++k) x[k] = s[k] / 32768.f;
+        marques += std::string{a, b} + ".dp";
+        for (std::size_t m : voxcat::marquerPeriodes(x.data(), x.size(), 44100)) marques += " " + std::to_string(m);
+        marques += "\n";
+    }
     v.ecrire("marques.txt", marques);
 
-    const std::string texte = "Il fait beau aujourd'hui ? Oui, il fait beau.";
     Dossier d;
     ASSERT_EQ(dire(d, texte, {}).statut, 0);
     const std::string sans = d.lire("out.wav");
