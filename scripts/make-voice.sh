@@ -1,101 +1,141 @@
 #!/usr/bin/env bash
-# Makes a voice from your own recordings: a folder with one recording per
-# letter pair, named by the pair (ab.wav, ou.flac, ch.ogg: any format
-# libsndfile reads, any rate, mono or stereo), becomes a voice folder that
-# scripts/layout.sh takes as its VOICE_DIR. A pair with no recording keeps the
-# default voice's unit; espace.<ext> is the space (else the default pause) and
-# exemple.txt the sample text (else the default one).
-# Usage: scripts/make-voice.sh RECORDINGS_DIR VOICE_DIR [BUILD_DIR]
-#   QUALITE=5     wav-a-dp -q: higher is closer to the recording and bigger
-#   NORMALISER=1  0 keeps each recording's level instead of bringing its peak up
-set -euo pipefail
-racine=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 2 ] || { echo "usage: $0 RECORDINGS_DIR VOICE_DIR [BUILD_DIR]" >&2; exit 2; }
-enregistrements=$1
-voix=$2
-construit=${3:-$racine/build}
-defaut=$racine/voix/espeak
-qualite=${QUALITE:-5}
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Makes a voice from your own recordings of the reading script.
+#
+# Usage: scripts/make-voice.sh [-j THREADS] [--table SONS] RECORDINGS_DIR VOICE_DIR [BUILD_DIR]
+#
+# RECORDINGS_DIR holds one recording per sentence of the reading script,
+# named by the sentence's line number: 001.wav, 002.wav... (.wav, .flac,
+# .ogg, .aiff or .au: what libsndfile reads, any rate). The script is
+# RECORDINGS_DIR/lecture.txt when there (pupitre keeps beside its takes the
+# script they were read from), else voix/lecture.txt. A sentence with no
+# recording is skipped and named. faire-voix aligns the recordings on their
+# text, picks or makes every unit of the sound table and encodes them into
+# VOICE_DIR, which it replaces only once the voice is whole.
+#
+# Progress goes to standard output, one line per step, "N/M what"; what went
+# wrong to standard error. Status 0 when the voice is made, 1 when it is not,
+# 2 for a wrong command line.
+#   -j THREADS    faire-voix's threads (default: the number of cores)
+#   --table SONS  the sound table (default: the one the voices are cut for)
+#   BUILD_DIR     where faire-voix was built (default: found beside this
+#                 script, installed or in a build tree, or build/)
+set -uo pipefail
 
-encodeur=$construit/tools/wav-a-dp
-[ -x "$encodeur" ] || { echo "make-voice.sh: no wav-a-dp in $construit (run scripts/build.sh)" >&2; exit 1; }
-[ -d "$enregistrements" ] || { echo "make-voice.sh: no folder $enregistrements" >&2; exit 1; }
-options="-q $qualite --rogner"
-[ "${NORMALISER:-1}" = 0 ] && options+=" --sans-normaliser"
-mkdir -p "$voix"
+ici=$(cd "$(dirname "$0")" && pwd)                       # as called: maybe a link in share/voxcat
+racine=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd) # the source tree
 
-# The recording of a unit: its name in lower or upper case, any extension.
-trouver() {
-  local f
-  for f in "$enregistrements/$1".* "$enregistrements/${1^^}".*; do
-    [ -f "$f" ] && { echo "$f"; return; }
-  done
-  return 0
+usage() {
+  echo "usage: make-voice.sh [-j FILS] [--table SONS] ENREGISTREMENTS VOIX [CONSTRUCTION]" >&2
+  exit 2
 }
 
-travail=$(mktemp -d)
-trap 'rm -rf "$travail"' EXIT
-noms=(espace)
-for a in {a..z}; do for b in {a..z}; do noms+=("$a$b"); done; done
-enregistres=0 repris=0
-for nom in "${noms[@]}"; do
-  source_=$(trouver "$nom")
-  if [ -n "$source_" ]; then
-    printf '%s\t%s\n' "$source_" "$nom" >>"$travail/liste"
-    enregistres=$((enregistres + 1))
-  else
-    cp "$defaut/$nom.dp" "$voix/$nom.dp"
-    repris=$((repris + 1))
+fils=$(nproc 2>/dev/null || echo 1)
+table=()
+positionnels=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j)
+      [ $# -ge 2 ] && [[ $2 =~ ^[1-9][0-9]?$ ]] || usage
+      fils=$2
+      shift 2
+      ;;
+    --table)
+      [ $# -ge 2 ] || usage
+      table=(--table "$2")
+      shift 2
+      ;;
+    -*) usage ;;
+    *)
+      positionnels+=("$1")
+      shift
+      ;;
+  esac
+done
+[ ${#positionnels[@]} -ge 2 ] && [ ${#positionnels[@]} -le 3 ] || usage
+enregistrements=${positionnels[0]}
+voix=${positionnels[1]}
+
+erreur() {
+  echo "make-voice.sh: $*" >&2
+  exit 1
+}
+
+# faire-voix: in the build named, beside this script (share/voxcat is next to
+# bin when installed, to tools in a build tree), in the source's build/, on PATH.
+if [ ${#positionnels[@]} -eq 3 ]; then
+  candidats=("${positionnels[2]}/tools/faire-voix")
+else
+  candidats=("$ici/../../tools/faire-voix" "$ici/../../bin/faire-voix" "$racine/build/tools/faire-voix"
+             "$(command -v faire-voix || true)")
+fi
+faire=
+for f in "${candidats[@]}"; do
+  if [ -n "$f" ] && [ -x "$f" ]; then
+    faire=$f
+    break
   fi
 done
+[ -n "$faire" ] || erreur "faire-voix introuvable (${candidats[0]}) : construisez-le (scripts/build.sh)"
+[ -d "$enregistrements" ] || erreur "le dossier $enregistrements n'existe pas"
 
-# One encoder per core; a recording that cannot be read stops the run with
-# wav-a-dp's message naming it. Each one done adds a line to faits.
-encoder_un() {
-  local f nom
-  IFS=$'\t' read -r f nom <<<"$1"
-  # Its messages through a file: wav-a-dp shows no progress of its own
-  # under the script's count of units.
-  # shellcheck disable=SC2086  # the options are plain words
-  "$encodeur" $options "$f" "$voix/$nom.dp" >/dev/null 2>"$travail/$nom.err"
-  local etat=$?
-  cat "$travail/$nom.err" >&2
-  echo >>"$travail/faits"
-  return $etat
-}
-# Units done and time left on a terminal, every second until killed.
-suivre() {  # total
-  local faits reste
-  while :; do
-    faits=$(($(wc -l <"$travail/faits")))
-    if [ "$faits" -gt 0 ]; then
-      reste=$(((SECONDS - debut) * ($1 - faits) / faits))
-      printf '\r%d/%d units, %d:%02d left ' "$faits" "$1" $((reste / 60)) $((reste % 60)) >&2
-    else
-      printf '\r0/%d units ' "$1" >&2
+script=
+for s in "$enregistrements/lecture.txt" "$ici/voix/lecture.txt" "$racine/voix/lecture.txt"; do
+  if [ -f "$s" ]; then
+    script=$s
+    break
+  fi
+done
+[ -n "$script" ] || erreur "pas de script de lecture (lecture.txt)"
+
+travail=$(mktemp -d "${TMPDIR:-/tmp}/make-voice.XXXXXX") || erreur "pas de dossier temporaire"
+trap 'rm -rf "$travail"' EXIT
+
+# The transcript: "name: text" for every sentence that has a recording.
+etapes=5
+trouver() {  # the recording of a name, if any
+  local e
+  for e in wav flac ogg aiff au; do
+    if [ -f "$enregistrements/$1.$e" ]; then
+      echo "$1"
+      return
     fi
-    sleep 1
   done
 }
-export -f encoder_un
-export encodeur options voix travail
-if [ -f "$travail/liste" ]; then
-  : >"$travail/faits"
-  debut=$SECONDS total=$(($(wc -l <"$travail/liste")))
-  suivi=
-  if [ -t 2 ]; then suivre "$total" & suivi=$!; fi
-  etat=0
-  xargs -d '\n' -P "$(nproc)" -I{} bash -c 'encoder_un "$1"' _ {} <"$travail/liste" || etat=$?
-  if [ -n "$suivi" ]; then
-    kill "$suivi" && wait "$suivi" 2>/dev/null || true
-    printf '\r%d/%d units in %d s        \n' "$(($(wc -l <"$travail/faits")))" "$total" $((SECONDS - debut)) >&2
+numero=0 lues=0 absentes=0
+while IFS= read -r ligne || [ -n "$ligne" ]; do
+  numero=$((numero + 1))
+  ligne=${ligne%$'\r'}
+  [ -n "${ligne//[[:space:]]/}" ] || continue
+  nom=$(trouver "$(printf '%03d' "$numero")")
+  [ -n "$nom" ] || nom=$(trouver "$numero")
+  if [ -z "$nom" ]; then
+    absentes=$((absentes + 1))
+    echo "make-voice.sh: phrase $numero sans enregistrement, passée : $ligne" >&2
+    continue
   fi
-  [ "$etat" = 0 ] || { echo "make-voice.sh: some recordings could not be encoded" >&2; exit 1; }
-fi
-if [ -f "$enregistrements/exemple.txt" ]; then
-  cp "$enregistrements/exemple.txt" "$voix/exemple.txt"
-else
-  cp "$defaut/exemple.txt" "$voix/exemple.txt"
-fi
-echo "$enregistres units from your recordings, $repris from the default voice: $voix"
-echo "Next: scripts/layout.sh WORKDIR $construit $voix"
+  printf '%s: %s\n' "$nom" "$ligne" >>"$travail/transcription.txt"
+  lues=$((lues + 1))
+done <"$script"
+[ "$lues" -gt 0 ] || erreur "aucun enregistrement des phrases de $script dans $enregistrements"
+echo "1/$etapes transcription : $lues phrases enregistrées, $absentes sans enregistrement"
+
+# faire-voix names each stage on a line of its own when its standard error is
+# not a terminal: each becomes a step; its other lines (recordings left out
+# and why, its failure) go on to standard error as they are.
+etape() {
+  local ligne
+  while IFS= read -r ligne; do
+    case $ligne in
+      "faire-voix: alignement") echo "2/$etapes alignement des enregistrements sur leur texte" ;;
+      "faire-voix: hauteur") echo "3/$etapes choix des unités, mises à une hauteur" ;;
+      "faire-voix: encodage") echo "4/$etapes encodage des unités" ;;
+      *) echo "$ligne" >&2 ;;
+    esac
+  done
+}
+"$faire" -j "$fils" "${table[@]}" "$travail/transcription.txt" "$enregistrements" "$voix" \
+  2>&1 >"$travail/bilan" | etape
+etat=${PIPESTATUS[0]}
+[ "$etat" = 0 ] || erreur "la voix n'est pas faite ($voix reste tel qu'il était)"
+echo "5/$etapes voix prête : $voix ($(cat "$travail/bilan"))"
