@@ -17,7 +17,7 @@ constexpr double grainSourd = 0.005;  // seconds: spacing of the grains of unvoi
 constexpr int tailleFenetre = 1024;   // steps of the window table
 
 // The signal brought near 6 kHz by averaging q samples: enough below the
-// F0 range's harmonics that matter to the difference function, and 30 times
+// F0 range's harmonics that matter to the difference function, and 50 times
 // cheaper to search at 44.1 kHz.
 std::vector<float> reduire(const float* x, std::size_t n, int q) {
     std::vector<float> y(n / q);
