@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 MaConstruction::MaConstruction(QObject* parent) : QObject(parent) {}
 
@@ -44,7 +45,13 @@ void MaConstruction::lancer(const QString& programme, const QStringList& argumen
         if (erreur == QProcess::FailedToStart)
             terminer(false, QString("%1 ne démarre pas : %2").arg(programmeLance, processus->errorString()));
     });
-    processus->start(programme, arguments);
+    // Below the window's priority: a build takes every core it can get, and
+    // the GUI thread must still be woken on time.
+    const QString nice = QStandardPaths::findExecutable("nice");
+    if (nice.isEmpty())
+        processus->start(programme, arguments);
+    else
+        processus->start(nice, QStringList{"-n", "10", programme} + arguments);
 }
 
 void MaConstruction::annuler() {

@@ -3,8 +3,10 @@
 // whose null sink's monitor is the input, fed with espeak-ng reading the
 // sentence shown, so that every take holds real speech; keys only, takes kept
 // and found again, the build run as a process.
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -16,14 +18,19 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "couverture.h"
 #include "dossier_essai.h"
+#include "mafenetre.h"
 #include "maconstruction.h"
+#include "maparole.h"
 #include "maseance.h"
 #include "monenregistreur.h"
 #include "monmicro.h"
 #include "serveur_son.h"
+#include "sons.h"
 #include "voix_essai.h"
 
 namespace {
@@ -74,6 +81,30 @@ void ecrireSon(const QString& nom, const Son& s) {
              sf_count_t(s.echantillons.size()));
     sf_close(f);
 }
+
+// The heartbeat: a timer every 5 ms; its worst gap is the longest the GUI
+// thread was kept from its events.
+class Coeur {
+public:
+    Coeur() {
+        QObject::connect(&minuterie, &QTimer::timeout, [this] {
+            const qint64 t = montre.nsecsElapsed();
+            if (dernier) pire = qMax(pire, t - dernier);
+            dernier = t;
+        });
+    }
+    void battre() {
+        pire = dernier = 0;
+        montre.start();
+        minuterie.start(5);
+    }
+    double pireMs() const { return pire / 1e6; }
+
+private:
+    QElapsedTimer montre;
+    QTimer minuterie;
+    qint64 dernier = 0, pire = 0;
+};
 
 QPushButton* bouton(QWidget* w, const QString& debut) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -271,32 +302,87 @@ private slots:
         QProgressBar* barre = fenetre.findChild<QProgressBar*>("avancement");
         int plusHaut = 0;
         connect(barre, &QProgressBar::valueChanged, [&](int v) { plusHaut = qMax(plusHaut, v); });
-        // The heartbeat: a timer every 5 ms; its worst gap is the longest the
-        // GUI thread was kept from its events.
-        QElapsedTimer montre;
-        qint64 dernier = 0, pire = 0;
-        QTimer coeur;
-        connect(&coeur, &QTimer::timeout, [&] {
-            const qint64 t = montre.nsecsElapsed();
-            if (dernier) pire = qMax(pire, t - dernier);
-            dernier = t;
-        });
-        montre.start();
-        coeur.start(5);
         // The same second idle first: what the machine's own noise costs.
+        Coeur coeur;
+        coeur.battre();
         QTest::qWait(1000);
-        const qint64 auRepos = pire;
-        pire = 0;
+        const double auRepos = coeur.pireMs();
+        coeur.battre();
         QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
         QVERIFY(fenetre.seance()->construction()->enCours());
         QVERIFY(construite.wait(20000));
-        coeur.stop();
+        const double pendant = coeur.pireMs();
         QCOMPARE(construite.first().first().toString(), essai->chemin("ma-voix"));
         QCOMPARE(plusHaut, 6);
         QCOMPARE(barre->maximum(), barre->value());
         QCOMPARE(texte(&fenetre, "statut"), QString());
-        qInfo("GUI thread during a build: worst heartbeat gap %.1f ms (%.1f ms idle just before)", pire / 1e6,
-              auRepos / 1e6);
+        qInfo("GUI thread during a stand-in build: worst heartbeat gap %.1f ms (%.1f ms idle just before)", pendant,
+              auRepos);
+    }
+
+    // End to end: the real make-voice.sh builds a voice from the two takes
+    // recorded above, which the main window then chooses and speaks with.
+    // The table is cut down to the units those two sentences say (and the
+    // pauses), so that two sentences make a whole voice in seconds.
+    void vraieVoix() {
+        std::string erreur;
+        const std::vector<voxcat::Son>& sons = voxcat::sonsParDefaut(erreur);
+        QVERIFY2(!sons.empty(), erreur.c_str());
+        std::vector<voxcat::PhonemeLu> suite;
+        const std::string lues = "Bonjour à tous. Le chat dort sur le canapé.";
+        QVERIFY2(voxcat::lirePhonemes(lues, suite, erreur), erreur.c_str());
+        std::vector<std::vector<std::string>> unites;
+        for (const voxcat::Son& son : sons) unites.push_back(son.phonemes);
+        const auto occurrences = voxcat::trouverOccurrences(unites, suite);
+        QByteArray table;
+        for (std::size_t i = 0; i < sons.size(); ++i) {
+            if (sons[i].pause < 0 && occurrences[i].empty()) continue;
+            table += QByteArray::fromStdString(sons[i].nom);
+            if (sons[i].pause >= 0) table += " _" + QByteArray::number(sons[i].pause);
+            for (const std::string& p : sons[i].phonemes) table += " " + QByteArray::fromStdString(p);
+            table += "\n";
+        }
+        essai->ecrire("sons.txt", table);
+
+        QSettings("voxcat", "pupitre").clear();
+        QDir construction(QFileInfo(VOXCAT_BIN).dir());
+        construction.cdUp();
+        MonEnregistreur::Chemins c = chemins();
+        c.construire = construction.filePath("share/voxcat/make-voice.sh");
+        c.avant = QStringList{"--table", essai->chemin("sons.txt")};
+        c.voix = essai->chemin("vraie-voix");
+        MonEnregistreur fenetre(c);
+        QCOMPARE(fenetre.seance()->prises(), 2);
+        QSignalSpy construite(&fenetre, &MonEnregistreur::voixConstruite);
+        QSignalSpy finie(fenetre.seance()->construction(), &MaConstruction::finie);
+        Coeur coeur;
+        coeur.battre();
+        QTest::qWait(2000);
+        const double auRepos = coeur.pireMs();
+        coeur.battre();
+        QElapsedTimer duree;
+        duree.start();
+        QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
+        QVERIFY(finie.wait(120000));
+        qInfo("GUI thread during make-voice.sh (%.1f s): worst heartbeat gap %.1f ms (%.1f ms idle just before)",
+              duree.elapsed() / 1e3, coeur.pireMs(), auRepos);
+        QVERIFY2(!construite.isEmpty(), qPrintable(texte(&fenetre, "statut")));
+        QVERIFY(QFile::exists(c.voix + "/espace.dp"));
+
+        MaFenetre principale;
+        principale.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&principale));
+        QVERIFY(principale.choisirVoix(c.voix));
+        QDir().mkpath("temps");
+        QPlainTextEdit* pane = principale.findChild<QPlainTextEdit*>();
+        pane->setPlainText("Le chat dort sur le canapé.");
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        MaParole* parole = principale.findChild<MaParole*>();
+        QTRY_VERIFY_WITH_TIMEOUT(!parole->occupee(), 30000);
+        QCOMPARE(texte(&principale, "statut"), QString());
+        const Son dit = lireSon("rendu1.wav");
+        QCOMPARE(dit.frequence, 44100);
+        QVERIFY2(secondesParlees(dit) > 0.5, qPrintable(QString::number(secondesParlees(dit))));
     }
 };
 
