@@ -209,38 +209,41 @@ std::vector<Segment> direTouche(std::string_view touche, Capitales capitales) {
     return segments;
 }
 
-std::vector<std::string> couperPhrases(std::string_view texte, std::size_t maximum) {
-    std::vector<std::string> phrases;
-    const auto garder = [&](std::string_view p) {
-        if (p.find_first_not_of(" \t\r\n") != std::string_view::npos) phrases.emplace_back(p);
+std::vector<PhraseCoupee> couperPhrases(std::string_view texte, std::size_t maximum) {
+    constexpr int pausePhrase = 400, pauseVirgule = 300;
+    std::vector<PhraseCoupee> phrases;
+    const auto garder = [&](std::string_view p, int pause) {
+        if (p.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            phrases.push_back({std::string(p), pause});
+        else if (!phrases.empty() && phrases.back().pause < pause)
+            phrases.back().pause = pause;
     };
     const auto espace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t debut = 0;
     for (std::size_t i = 0; i < texte.size(); ++i) {
         const char c = texte[i];
-        bool fin = c == '\n';
-        if ((c == '.' || c == '!' || c == '?') && (i + 1 == texte.size() || espace(texte[i + 1]))) fin = true;
-        if (c == '\xA6' && i >= 2 && texte.compare(i - 2, 3, "\xE2\x80\xA6") == 0 &&
-            (i + 1 == texte.size() || espace(texte[i + 1])))
-            fin = true;
+        const bool suiviDunBlanc = i + 1 == texte.size() || espace(texte[i + 1]);
+        bool fin = (c == '.' || c == '!' || c == '?') && suiviDunBlanc;
+        if (c == '\xA6' && i >= 2 && texte.compare(i - 2, 3, "\xE2\x80\xA6") == 0 && suiviDunBlanc) fin = true;
         if (fin) {
-            garder(texte.substr(debut, i + 1 - debut));
+            garder(texte.substr(debut, i + 1 - debut), pausePhrase);
             debut = i + 1;
         } else if (i + 1 - debut >= maximum) {
             // Too long without an end: after the last comma or space, or else
             // before a character that begins here.
-            std::size_t coupe = texte.find_last_of(", \t", i);
-            if (coupe == std::string_view::npos || coupe < debut) {
+            std::size_t coupe = texte.find_last_of(',', i);
+            if (coupe == std::string_view::npos || coupe <= debut) coupe = texte.find_last_of(" \t\n", i);
+            if (coupe == std::string_view::npos || coupe <= debut) {
                 coupe = i;
                 while (coupe > debut && coupe + 1 < texte.size() &&
                        (static_cast<unsigned char>(texte[coupe + 1]) & 0xC0) == 0x80)
                     --coupe;
             }
-            garder(texte.substr(debut, coupe + 1 - debut));
+            garder(texte.substr(debut, coupe + 1 - debut), texte[coupe] == ',' ? pauseVirgule : 0);
             debut = coupe + 1;
         }
     }
-    if (debut < texte.size()) garder(texte.substr(debut));
+    if (debut < texte.size()) garder(texte.substr(debut), 0);
     return phrases;
 }
 

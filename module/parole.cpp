@@ -62,6 +62,7 @@ struct Parole::Travail {
     bool produit = false;    // the whole message is in file
     std::atomic<bool> arret{false}, pause{false};
     std::thread producteur, emetteur;
+    bool dejaDit = false;  // a sentence of the message was said
 
     Travail(Canal& c, Synthese& s, Message m, std::string v, std::string secours, const ReglagesDuServeur& r,
             Ponctuation p, Capitales cap, bool epeler)
@@ -86,12 +87,15 @@ struct Parole::Travail {
     }
 
     void dire(std::string_view texte, bool capitale) {
-        for (const std::string& phrase : couperPhrases(texte)) {
+        const Reglages prosodie = reglagesProsodie(reglages, capitale);
+        for (const PhraseCoupee& phrase : couperPhrases(texte)) {
             if (arret) return;
             Evenement e;
             std::string erreur;
-            if (!synthese.dire(voix, phrase, reglagesProsodie(reglages, capitale), e.audio, erreur))
-                journal("phrase non dite (" + erreur + "): " + phrase.substr(0, 60));
+            if (!synthese.dire(voix, phrase.texte, prosodie, dejaDit, e.audio, erreur))
+                journal("phrase non dite (" + erreur + "): " + phrase.texte.substr(0, 60));
+            dejaDit = true;
+            if (phrase.pause > 0) synthese.pause(voix, phrase.pause, prosodie, e.audio);
             if (!e.audio.empty()) pousser(std::move(e));
         }
     }
@@ -122,6 +126,7 @@ struct Parole::Travail {
                     break;
                 case Morceau::epeler: dire(epelerTexte(m.contenu, capitales)); break;
                 case Morceau::silence:
+                    if (m.millisecondes == 0) break;
                     // The rest level as the voice's samples carry it, so that a pause joins the speech around it.
                     pousser({std::vector<std::int16_t>(
                                  static_cast<std::size_t>(m.millisecondes) * tauxEchantillonnage / 1000,

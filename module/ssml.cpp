@@ -212,9 +212,17 @@ private:
         } else if (nom == "break") {
             if (!fermante) pause(attributs);
         } else if (nom == "p" || nom == "s") {
-            // A paragraph or a sentence ends where a new line would.
-            std::string& t = texteCourant();
-            if (!t.empty() && t.back() != '\n') t += '\n';
+            // A paragraph or a sentence ends: with the pause of a full stop,
+            // unless its text closed with one of its own.
+            if (morceaux_.empty() || morceaux_.back().genre == Morceau::silence ||
+                morceaux_.back().genre == Morceau::marque)
+                return;
+            const std::string& t = morceaux_.back().contenu;
+            const std::size_t fin = t.find_last_not_of(" \t\r\n");
+            if (fin == std::string::npos) return;
+            const bool close = t[fin] == '.' || t[fin] == '!' || t[fin] == '?' ||
+                               (fin >= 2 && t.compare(fin - 2, 3, "\xE2\x80\xA6") == 0);
+            morceaux_.push_back({Morceau::silence, {}, close ? 0 : 400});
         } else if (nom == "say-as") {
             if (fermante) {
                 if (!sayAsEpele_.empty()) {

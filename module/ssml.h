@@ -12,12 +12,13 @@ namespace voxcat {
 struct Morceau {
     enum Genre { texte, marque, silence, epeler } genre = texte;
     std::string contenu;  // texte, epeler: the text (entities decoded); marque: its name
-    int millisecondes = 0;  // silence: its length
+    int millisecondes = 0;  // silence: its length (0: only where a sentence ends)
 };
 
 // Reads a message: <mark name="..."/> gives a mark, <break time="..."/> or
 // <break strength="..."/> a pause, <say-as interpret-as="characters"> (or
-// "spell-out") text to spell letter by letter; <p> and <s> end a sentence;
+// "spell-out") text to spell letter by letter; <p> and <s> end a sentence
+// (a pause of 400 ms, or of 0 ms when the text closed with . ! ? or …);
 // every other tag is dropped with its markup, comments and processing
 // instructions too, and CDATA is text. XML's five entities and character
 // references are decoded. Anything malformed (a '<' that never closes, a

@@ -2,7 +2,10 @@
 // A sentence said through the one path from text to samples, with the voice kept in memory.
 #include "synthese.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "rendu.h"
 
 namespace voxcat {
 
@@ -30,7 +33,14 @@ bool Synthese::charger(const std::string& dossier, std::string& erreur) {
     return true;
 }
 
-bool Synthese::dire(const std::string& dossier, std::string_view texte, const Reglages& reglages,
+std::size_t Synthese::tete(const VoixEnMemoire& voix) const {
+    std::vector<std::int16_t> son;
+    Faute faute;
+    RenduMemoire(voix).rendre("", son, faute);
+    return son.size();
+}
+
+bool Synthese::dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool suite,
                     std::vector<std::int16_t>& sortie, std::string& erreur) {
     const auto it = voix_.find(dossier);
     if (it == voix_.end()) {
@@ -39,8 +49,37 @@ bool Synthese::dire(const std::string& dossier, std::string_view texte, const Re
     }
     std::vector<std::int16_t> son;
     if (!direTexte(*it->second, std::string(texte), reglages, son, erreur)) return false;
-    sortie.insert(sortie.end(), son.begin(), son.end());
+    const std::size_t saut = suite ? std::min(tete(*it->second), son.size()) : 0;
+    sortie.insert(sortie.end(), son.begin() + static_cast<std::ptrdiff_t>(saut), son.end());
     return true;
+}
+
+void Synthese::pause(const std::string& dossier, int millisecondes, const Reglages& reglages,
+                     std::vector<std::int16_t>& sortie) {
+    std::vector<std::int16_t> son;
+    const auto it = voix_.find(dossier);
+    Faute faute;
+    if (it != voix_.end()) {
+        // Less the head every rendering starts with, which the sentence
+        // before it already had.
+        const std::size_t saut = tete(*it->second);
+        RenduMemoire rendu(*it->second);
+        if (rendu.rendre(" " + std::string(static_cast<std::size_t>(millisecondes / 100) * 2, 'h'), son, faute) &&
+            son.size() > saut)
+            son.erase(son.begin(), son.begin() + static_cast<std::ptrdiff_t>(saut));
+        else
+            son.clear();
+    }
+    if (son.empty()) son.assign(static_cast<std::size_t>(millisecondes) * 441 / 10, sonEntendu(niveauDepart));
+    if (reglages.vitesse == 1 && reglages.volume == 1) {
+        sortie.insert(sortie.end(), son.begin(), son.end());
+        return;
+    }
+    // Changed as the sentence before it was: as long as the speed makes it,
+    // at the level the sentence ended on.
+    const auto n = static_cast<std::size_t>(std::lround(static_cast<double>(son.size()) / reglages.vitesse));
+    const std::int16_t niveau = sortie.empty() ? static_cast<std::int16_t>(son.front() * reglages.volume) : sortie.back();
+    sortie.insert(sortie.end(), n, niveau);
 }
 
 }  // namespace voxcat

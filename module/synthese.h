@@ -36,13 +36,24 @@ public:
     bool charger(const std::string& dossier, std::string& erreur);
 
     // Appends the samples of texte (ordinary French) said with the voice of
-    // dossier (charger'd first). False with the reason when it could not be
-    // said.
-    bool dire(const std::string& dossier, std::string_view texte, const Reglages& reglages,
+    // dossier (charger'd first). suite: the text goes on from sentences
+    // already said, so the head every rendering starts with (the rest level
+    // for two samples) is left out, as in the text rendered whole. False with
+    // the reason when it could not be said.
+    bool dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool suite,
               std::vector<std::int16_t>& sortie, std::string& erreur);
+
+    // Appends a pause of millisecondes (a multiple of 100) as the voice's
+    // pause units say it after a sentence within a text: the space unit and
+    // one "hh" per 100 ms, shortened by the speed.
+    void pause(const std::string& dossier, int millisecondes, const Reglages& reglages,
+               std::vector<std::int16_t>& sortie);
 
 private:
     std::map<std::string, std::unique_ptr<VoixEnMemoire>> voix_;
+
+    // The samples of the head of a rendering with this voice.
+    std::size_t tete(const VoixEnMemoire& voix) const;
 };
 
 }  // namespace voxcat

@@ -39,7 +39,8 @@ TEST(ssml, ce_que_la_parole_en_garde) {
         {"no break at all", "a<break strength=\"none\"/>b", {"t:ab"}, false},
         {"a break too long is cut", "a<break time=\"99999s\"/>", {"t:a", "s:10000"}, false},
         {"a break of unreadable time", "a<break time=\"bientôt\"/>", {"t:a", "s:400"}, true},
-        {"paragraphs and sentences end lines", "<p>Un</p><p><s>Deux</s><s>Trois</s></p>", {"t:Un\nDeux\nTrois\n"}, false},
+        {"paragraphs and sentences end with a pause", "<p>Un</p><p><s>Deux.</s><s>Trois</s></p>",
+         {"t:Un", "s:400", "t:Deux.", "s:0", "t:Trois", "s:400"}, false},
         {"spelled", "<say-as interpret-as=\"characters\">ab</say-as>c<say-as interpret-as=\"date\">1/2</say-as>",
          {"e:ab", "t:c1/2"}, false},
         {"other tags, comments, declarations, CDATA",
@@ -61,29 +62,34 @@ TEST(ssml, ce_que_la_parole_en_garde) {
     }
 }
 
-TEST(lecture, phrases) {
+TEST(lecture, phrases_et_leurs_pauses) {
+    const auto coupe = [](std::string_view texte, std::size_t maximum = 300) {
+        std::vector<std::string> r;
+        for (const auto& p : voxcat::couperPhrases(texte, maximum)) r.push_back(p.texte + "|" + std::to_string(p.pause));
+        return r;
+    };
     using P = std::vector<std::string>;
-    EXPECT_EQ(voxcat::couperPhrases("Un. Deux! Trois? Quatre… Cinq"), (P{"Un.", " Deux!", " Trois?", " Quatre…", " Cinq"}));
-    EXPECT_EQ(voxcat::couperPhrases("Pi vaut 3.14 environ. M. Dupont"), (P{"Pi vaut 3.14 environ.", " M.", " Dupont"}));
-    EXPECT_EQ(voxcat::couperPhrases("Ligne\n\n  \nautre"), (P{"Ligne\n", "autre"}));
-    EXPECT_EQ(voxcat::couperPhrases("  \n "), P{});
+    EXPECT_EQ(coupe("Un. Deux ! Trois? Quatre… Cinq"), (P{"Un.|400", " Deux !|400", " Trois?|400", " Quatre…|400", " Cinq|0"}));
+    EXPECT_EQ(coupe("Pi vaut 3.14 environ... M. Dupont."), (P{"Pi vaut 3.14 environ...|400", " M.|400", " Dupont.|400"}));
+    // A line feed is no end: the respeller runs lines together.
+    EXPECT_EQ(coupe("Ligne\nautre.\n\n  \n"), (P{"Ligne\nautre.|400"}));
+    EXPECT_EQ(coupe("  \n "), P{});
 
-    // Too long without an end: cut after a comma or a space, or between two
-    // characters, never inside one; nothing lost.
+    // Too long without an end: cut after a comma (with a comma's pause), or
+    // else a space, or else between two characters, never inside one; nothing lost.
     const std::string mots = std::string(250, 'a') + ", " + std::string(100, 'b') + " " + std::string(80, 'c');
+    EXPECT_EQ(coupe(mots, 300)[0], std::string(250, 'a') + ",|300");
     std::string accents;
     for (int i = 0; i < 500; ++i) accents += "é";
     for (const std::string& texte : {mots, accents}) {
-        const P p = voxcat::couperPhrases(texte, 100);
         std::string joint;
-        for (const std::string& s : p) {
-            EXPECT_LE(s.size(), 100u);
-            EXPECT_NE(static_cast<unsigned char>(s[0]) & 0xC0, 0x80u) << "cut inside a character";
-            joint += s;
+        for (const auto& p : voxcat::couperPhrases(texte, 100)) {
+            EXPECT_LE(p.texte.size(), 100u);
+            EXPECT_NE(static_cast<unsigned char>(p.texte[0]) & 0xC0, 0x80u) << "cut inside a character";
+            joint += p.texte;
         }
         EXPECT_EQ(joint, texte);
     }
-    EXPECT_EQ(voxcat::couperPhrases(mots, 300)[0], std::string(250, 'a') + ", ");
 }
 
 TEST(lecture, noms_des_signes_lettres_et_touches) {

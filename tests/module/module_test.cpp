@@ -23,19 +23,24 @@ using Lignes = std::vector<std::string>;
 
 const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/espeak";
 
-// The samples voxcat writes for the respelled text, in a laid-out directory.
-std::vector<std::int16_t> parVoxcat(const std::string& texte) {
+// A sentence's pause as the respeller spells it within a text: the space and
+// four 100 ms pause units.
+const std::string pause = " hhhhhhhh";
+
+// The samples voxcat writes for the respelled text (then the pairs suite), in
+// a laid-out directory.
+std::vector<std::int16_t> parVoxcat(const std::string& texte, const std::string& suite = "") {
     static std::map<std::string, std::vector<std::int16_t>> deja;
-    if (auto it = deja.find(texte); it != deja.end()) return it->second;
+    if (auto it = deja.find(texte + '\0' + suite); it != deja.end()) return it->second;
     essai::Dossier d;
     std::string paires, erreur;
     EXPECT_TRUE(voxcat::epeler(texte, paires, erreur)) << erreur;
     essai::disposerVoix(voix, d.chemin());
-    d.ecrire("texte.txt", paires);
+    d.ecrire("texte.txt", paires + suite);
     EXPECT_EQ(essai::lancer(VOXCAT_BIN, {"texte.txt"}, d.chemin()).statut, 0);
     const essai::Son son = essai::lireSon(d / "rendu1.wav");
     EXPECT_TRUE(son.lu && son.frequence == 44100 && son.canaux == 1);
-    return deja[texte] = son.echantillons;
+    return deja[texte + '\0' + suite] = son.echantillons;
 }
 
 // Says texte and returns all that came until its end event.
@@ -73,7 +78,7 @@ void serventEncore(Conversation& m, const std::string& quoi) {
     const auto dits = dire(m, "Oui.");
     EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}))
         << quoi << "\n" << m.erreurs();
-    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Oui.")) << quoi;
+    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Oui.", pause)) << quoi;
 }
 
 TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
@@ -90,20 +95,16 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
     EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED")),
               (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}));
 
-    const std::string phrase = "Bonjour à tous, il fait beau ce matin.";
-    const auto dits = dire(m, "<speak>" + phrase + "</speak>");
+    // Said sentence by sentence, the text sounds as voxcat says it whole: the
+    // pause between sentences kept, and one after the last, so that sentences
+    // sent one message each keep theirs too.
+    const std::string texte = "Bonjour à tous, il fait beau ce matin. Le chat dort!\nIl pleut... Vraiment?";
+    const auto dits = dire(m, "<speak>" + texte + "</speak>");
     EXPECT_EQ(deroulement(dits),
               (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}));
-    const auto attendu = parVoxcat(phrase);
+    const auto attendu = parVoxcat(texte, pause);
     ASSERT_GT(attendu.size(), 44100u);
     EXPECT_TRUE(essai::audio(dits) == attendu) << essai::audio(dits).size() << " samples for " << attendu.size();
-
-    // Two sentences keep the pause between them: each is said as it would be alone.
-    const auto deux = essai::audio(dire(m, "Bonjour.\nIl fait beau."));
-    auto joints = parVoxcat("Bonjour.\n");
-    const auto seconde = parVoxcat("Il fait beau.");
-    joints.insert(joints.end(), seconde.begin(), seconde.end());
-    EXPECT_TRUE(deux == joints) << deux.size() << " samples for " << joints.size();
 
     m.envoyer("QUIT\n");
     EXPECT_EQ(essai::lignes(m.jusqua("210 OK QUIT")), Lignes{"210 OK QUIT"});
@@ -125,10 +126,14 @@ TEST(sd_voxcat, marques_et_pauses_a_leur_place_dans_le_son) {
     EXPECT_EQ(Lignes(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(debut.size())), debut);
     EXPECT_EQ(d.back(), "702 END");
 
-    // Each mark comes after exactly the samples of the text before it.
+    // Each mark comes after exactly the samples of the text before it (the
+    // head every rendering starts with, what voxcat writes for no text, comes
+    // once in a message).
     const std::size_t un = avantMarque(dits, "un"), deux = avantMarque(dits, "deux");
+    const std::size_t tete = parVoxcat("").size();
+    ASSERT_GT(tete, 0u);
     EXPECT_EQ(un, parVoxcat("Bonjour ").size());
-    EXPECT_EQ(deux - un, parVoxcat("à tous").size() + 11025);
+    EXPECT_EQ(deux - un, parVoxcat("à tous").size() - tete + 11025);
     // The break is the rest level held for 250 ms.
     const auto a = essai::audio(dits);
     EXPECT_TRUE(std::all_of(a.begin() + static_cast<std::ptrdiff_t>(deux - 11025),
@@ -184,7 +189,7 @@ TEST(sd_voxcat, pause_a_la_marque_suivante) {
     const auto dits = m.jusqua("704 PAUSE", 10);
     EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO",
                                          "700-a", "700 INDEX MARK", "704 PAUSE"}));
-    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Un."));
+    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Un.", pause));
     EXPECT_TRUE(m.pendant(0.3).empty()) << "nothing after the pause";
     serventEncore(m, "PAUSE");
 }
