@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh [build|test|voice|bench|package]...   (build is always included)
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
 #   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
-#          clang and its fuzzing runtime, speech-dispatcher and PulseAudio
+#          clang and its fuzzing runtime, speech-dispatcher and PulseAudio,
+#          espeak-ng to read sentences into pupitre's recorder
 #   voice  what scripts/build-voice.sh adds: nothing, libespeak-ng is in build;
 #          and scripts/build-natural-voice.sh: ffmpeg and the recordings with their transcript
 #   bench  what bench/ adds: the peers it measures against, /usr/bin/time
@@ -19,7 +20,7 @@ for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
-                  speech-dispatcher pulseaudio pulseaudio-utils) ;;
+                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
                    pulseaudio pulseaudio-utils) ;;
