@@ -17,27 +17,22 @@ double borner(double v, double bas, double haut) { return std::isnan(v) ? 1.0 : 
 
 constexpr float plafond = 0.97f;  // the limiter's ceiling: 0.26 dB under full scale, no sample reaches it
 
-// libsonic's speed change: pitch-synchronous, made for fast speech. On the
-// 16-bit samples as they are, before anything else, so that the stages
-// after it have fewer samples to work on.
-std::vector<std::int16_t> accelerer(const std::vector<std::int16_t>& x, double taux, double vitesse) {
-    std::vector<std::int16_t> y;
+// libsonic's speed change: pitch-synchronous, made for fast speech.
+std::vector<float> accelerer(std::vector<float>& x, double taux, double vitesse) {
+    std::vector<float> y;
     sonicStream flux = sonicCreateStream(static_cast<int>(taux), 1);
     if (!flux) return x;
     sonicSetSpeed(flux, static_cast<float>(vitesse));
     y.reserve(static_cast<std::size_t>(x.size() / vitesse) + 1024);
-    std::vector<short> bloc(8192);
+    std::vector<float> bloc(8192);
     auto vider = [&] {
         int lus;
-        while ((lus = sonicReadShortFromStream(flux, bloc.data(), static_cast<int>(bloc.size()))) > 0)
+        while ((lus = sonicReadFloatFromStream(flux, bloc.data(), static_cast<int>(bloc.size()))) > 0)
             y.insert(y.end(), bloc.begin(), bloc.begin() + lus);
     };
     const std::size_t morceau = 1 << 16;
-    std::vector<short> entree(morceau);
     for (std::size_t i = 0; i < x.size(); i += morceau) {
-        const std::size_t k = std::min(morceau, x.size() - i);
-        std::copy(x.begin() + i, x.begin() + i + k, entree.begin());
-        sonicWriteShortToStream(flux, entree.data(), static_cast<int>(k));
+        sonicWriteFloatToStream(flux, x.data() + i, static_cast<int>(std::min(morceau, x.size() - i)));
         vider();
     }
     sonicFlushStream(flux);
@@ -109,16 +104,8 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
         sortie = son;
         return;
     }
-    // Speed first: sonic keeps the pitch, and the words keep their order, so
-    // the sentences' places scale with the duration; marks measured on the
-    // voice no longer hold and are found again.
-    std::vector<std::int16_t> rapide;
-    const std::vector<std::int16_t>& entree = vitesse_ != 1 ? (rapide = accelerer(son, taux_, vitesse_)) : son;
-    const double echelle = son.empty() ? 1.0 : double(entree.size()) / son.size();
-    if (vitesse_ != 1) marques = nullptr;
-
-    std::vector<float> x(entree.size());
-    for (std::size_t i = 0; i < entree.size(); ++i) x[i] = entree[i] / 32768.f;
+    std::vector<float> x(son.size());
+    for (std::size_t i = 0; i < son.size(); ++i) x[i] = son[i] / 32768.f;
 
     if (!monotone_ || hauteur_ != 1) {
         const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
@@ -127,13 +114,6 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
         std::vector<float> contour;
         if (!monotone_) {
             std::vector<Phrase> places = phrases;
-            if (echelle != 1) {
-                auto deplacer = [echelle](std::size_t& p) { p = static_cast<std::size_t>(p * echelle); };
-                for (Phrase& p : places) {
-                    deplacer(p.debut), deplacer(p.fin);
-                    for (std::size_t& k : p.mots) deplacer(k);
-                }
-            }
             voisees(places, m);
             contour = contourIntonation(places, x.size(), taux_);
         }
@@ -150,6 +130,10 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
         };
         x = psola(x.data(), x.size(), taux_, m, cible);
     }
+    // Speed after the pitch: the periods are marked at the pace the voice
+    // was recorded at (a vowel sped up fourfold is too short to track), and
+    // sonic keeps the pitch it is given.
+    if (vitesse_ != 1) x = accelerer(x, taux_, vitesse_);
     if (volume_ != 1)
         for (float& v : x) v *= static_cast<float>(volume_);
     sortie = limiter(x, taux_);

@@ -15,13 +15,12 @@ constexpr double vitesseMin = 0.5, vitesseMax = 4;
 constexpr double hauteurMin = 0.5, hauteurMax = 2;
 constexpr double volumeMin = 0, volumeMax = 1;
 
-// One job each, in this order: the speed by libsonic (duration divided by
-// vitesse, pitch kept; first, so that the rest works on fewer samples), the
-// contour and the pitch factor by TD-PSOLA on the voice's own periods
-// (formants kept), the volume, and a limiter that brings the loudest peaks
-// under full scale smoothly instead of clipping them. With vitesse, hauteur
-// and volume at 1 and monotone on, the samples come out exactly as they went
-// in. Setters clamp to the ranges (NaN is 1).
+// One job each, in this order: the contour and the pitch factor by TD-PSOLA
+// on the voice's own periods (formants kept), the speed by libsonic
+// (duration divided by vitesse, pitch kept), the volume, and a limiter that
+// brings the loudest peaks under full scale smoothly instead of clipping
+// them. With vitesse, hauteur and volume at 1 and monotone on, the samples
+// come out exactly as they went in. Setters clamp to the ranges (NaN is 1).
 class Prosodie {
 public:
     explicit Prosodie(double taux = 44100) : taux_(taux) {}
@@ -40,7 +39,7 @@ public:
 
     // Applies the stage to the samples of a rendering whose sentences lie
     // where phrases says. marques: the period marks of son (psola.h), or null
-    // to find them in the sound itself (as is done after a speed change).
+    // to find them in the sound itself.
     void appliquer(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
                    const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) const;
 

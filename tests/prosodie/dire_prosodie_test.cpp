@@ -51,11 +51,12 @@ double mediane(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// How far the sentence's last syllable (its last 6 voiced frames) lies above its median, in semitones.
+// How far the sentence's last syllable (its last 6 voiced frames) lies above
+// its first one, in semitones.
 double fin(const std::vector<float>& x) {
     const std::vector<double> st = demiTons(x);
-    if (st.size() < 24) return NAN;
-    return mediane(std::vector<double>(st.end() - 6, st.end())) - mediane(st);
+    if (st.size() < 12) return NAN;
+    return mediane(std::vector<double>(st.end() - 6, st.end())) - mediane(std::vector<double>(st.begin(), st.begin() + 6));
 }
 
 double rms(const std::vector<float>& x) {
@@ -73,9 +74,12 @@ TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
     const struct {
         const char* texte;
         int sens;  // +1 rises, -1 falls
+        std::vector<std::string> options = {};
     } cas[] = {
         {"Tu viens ce soir ?", +1},
         {"Tu viens ce soir.", -1},
+        {"Tu viens ce soir ?", +1, {"--vitesse", "1.5", "--hauteur", "0.8"}},
+        {"Tu viens ce soir.", -1, {"--vitesse", "0.6", "--hauteur", "1.5"}},
         {"Est-ce que tu as vu mes clés ?", +1},
         {"Vous avez fini votre travail ?", +1},
         {"Il fait très froid ce matin !", -1},
@@ -85,9 +89,9 @@ TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
         {"« Tu viens ? » Elle est partie sans répondre…", -1},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.texte);
+        SCOPED_TRACE(c.texte + (c.options.empty() ? "" : " " + c.options[1]));
         Dossier d;
-        const auto r = dire(d, c.texte, {});
+        const auto r = dire(d, c.texte, c.options);
         ASSERT_EQ(r.statut, 0) << r.erreurs;
         const double e = fin(lire(d));
         if (c.sens > 0) {
