@@ -206,7 +206,7 @@ public:
         std::lock_guard<std::mutex> verrou(m_);
         const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - depart_).count();
         const long reste = std::lround(ecoule / faits * (total_ - faits));
-        std::fprintf(stderr, "\r%zu/%zu units, %ld:%02ld left ", faits, total_, reste / 60, reste % 60);
+        std::fprintf(stderr, "\r%zu/%zu unites, encore %ld:%02ld ", faits, total_, reste / 60, reste % 60);
         if (faits == total_) std::fputc('\n', stderr);
     }
 
@@ -236,12 +236,12 @@ int usage() {
                  "usage: construire-voix [-q QUALITE] [-j FILS] [-s MOTS_PAR_MINUTE] [--partielle]\n"
                  "                       [--avant PH] [--apres PH] [--apres-occlusive PH]\n"
                  "                       [--normaliser-chaque] [--wav] TABLE DOSSIER\n"
-                 "  TABLE  one unit a line: NAME (two letters, or espace) and its espeak-ng\n"
-                 "         phonemes separated by spaces, or _MS for a pause\n"
-                 "  --avant, --apres  the carrier's phonemes around the unit (\"@\", \"t @\"),\n"
-                 "         --apres-occlusive after a unit ending in p, t or k (\"@\")\n"
-                 "  --normaliser-chaque  every unit to full scale, not one gain for all\n"
-                 "  --wav  also DOSSIER/NAME.wav, the cut recording\n");
+                 "  TABLE  une unite par ligne: son NOM (deux lettres, ou espace) et ses phonemes\n"
+                 "         espeak-ng separes d'une espace, ou _MS pour une pause\n"
+                 "  --avant, --apres  les phonemes qui portent l'unite (\"@\", \"t @\"),\n"
+                 "         --apres-occlusive apres une unite finie par p, t ou k (\"@\")\n"
+                 "  --normaliser-chaque  chaque unite a pleine echelle, pas un gain pour toutes\n"
+                 "  --wav  aussi DOSSIER/NOM.wav, l'enregistrement decoupe\n");
     return 2;
 }
 
@@ -345,7 +345,7 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
             ++sonores;
         }
     }
-    std::printf("%zu units, %.1f s of sound, %zu bytes, mean SNR %.2f dB\n", table.size(), secondes, octets,
+    std::printf("%zu unites, %.1f s de son, %zu octets, SNR moyen %.2f dB\n", table.size(), secondes, octets,
                 sonores ? snr / sonores : 0.0);
     return EXIT_SUCCESS;
 }

@@ -30,6 +30,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "voxcat-layout: %s\n", erreur.c_str());
         return EXIT_FAILURE;
     }
-    std::printf("Working directory ready: %s\n", dossier.c_str());
+    std::printf("Dossier de travail pret: %s\n", dossier.c_str());
     return EXIT_SUCCESS;
 }

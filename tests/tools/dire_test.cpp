@@ -209,7 +209,7 @@ TEST(voxcat_layout, refaite_elle_garde_le_texte_et_ne_traverse_pas_les_liens) {
     d.ecrire("p/temps/vocal.txt", "mon texte");
     const auto r = essai::lancer(VOXCAT_LAYOUT_BIN, {"--voix", voix, "--moteur", VOXCAT_BIN, "p"}, d.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_EQ(r.sortie, "Working directory ready: p\n");
+    EXPECT_EQ(r.sortie, "Dossier de travail pret: p\n");
     EXPECT_EQ(d.lire("victime"), "intact");
     EXPECT_FALSE(fs::is_symlink(d / "p" / "ab.dp"));
     EXPECT_EQ(d.lire("p/ab.dp"), lire(voix + "/ab.dp"));

@@ -47,7 +47,7 @@ TEST(construire_voix, petite_table_les_memes_octets_a_chaque_fois) {
     Dossier d;
     const auto r = construire(d, petiteTable);
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_NE(r.sortie.find("7 units"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("7 unites"), std::string::npos) << r.sortie;
     EXPECT_EQ(r.erreurs, "");  // not a terminal: no progress
     const auto encore = construire(d, petiteTable, "encore");
     ASSERT_EQ(encore.statut, 0) << encore.erreurs;
@@ -74,8 +74,8 @@ TEST(construire_voix, avancement_sur_un_terminal) {
                                   "/dev/null"},
                                  d.chemin());
     EXPECT_EQ(r.statut, 0) << r.sortie;
-    EXPECT_NE(r.sortie.find("\r7/7 units, 0:00 left"), std::string::npos) << r.sortie;
-    EXPECT_NE(r.sortie.find("7 units, "), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("\r7/7 unites, encore 0:00"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("7 unites, "), std::string::npos) << r.sortie;
 }
 
 TEST(construire_voix, coupes_aux_phonemes) {
