@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "couverture.h"
+#include "sons.h"
 
 namespace {
 
@@ -116,14 +116,12 @@ TEST(couverture, phonemes_d_un_texte) {
 // The units of voix/sons.txt that speak, by their phoneme sequence (several
 // pairs may say the same sequence; they are recorded once).
 std::set<std::vector<std::string>> sequencesDeLaTable() {
-    std::ifstream f(std::string(VOXCAT_SOURCE_DIR) + "/voix/sons.txt");
+    std::vector<voxcat::Son> sons;
+    std::string erreur;
+    EXPECT_TRUE(voxcat::lireFichierSons(std::string(VOXCAT_SOURCE_DIR) + "/voix/sons.txt", sons, erreur)) << erreur;
     std::set<std::vector<std::string>> s;
-    for (std::string ligne; std::getline(f, ligne);) {
-        if (ligne.empty() || ligne[0] == '#') continue;
-        auto m = mots(ligne);
-        m.erase(m.begin());
-        if (!m.empty() && m[0][0] != '_') s.insert(m);
-    }
+    for (const auto& son : sons)
+        if (son.pause < 0) s.insert(son.phonemes);
     return s;
 }
 
