@@ -260,7 +260,7 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
                          const CibleF0& cible, double duree) {
     duree = std::clamp(duree, 0.25, 4.0);
     const std::size_t nSortie = static_cast<std::size_t>(std::llround(n * duree));
-    std::vector<float> y(nSortie, 0.f);
+    std::vector<float> y(nSortie, 0.f), poids(nSortie, 0.f);
     if (n == 0 || nSortie == 0) return y;
 
     // Every mark, voiced or not: the voiced ones given, the unvoiced
@@ -327,6 +327,7 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
             else if (k > 0) f = 1.f - fenetre[static_cast<int>(k * pasD + 0.5f)];
             else f = 1.f;
             y[centre + k] += f * x[c + k];
+            poids[centre + k] += f;
         }
 
         double rho = 1;
@@ -338,6 +339,11 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         if (avance < 1) avance = 1;
         s += avance;
     }
+    // Where raised periods overlap, their windows add up to more than 1: the
+    // sum is divided out so that a higher voice is not a louder one. Where
+    // lowered periods leave gaps the sum dips under 1 and is left alone.
+    for (std::size_t i = 0; i < nSortie; ++i)
+        if (poids[i] > 1.f) y[i] /= poids[i];
     return y;
 }
 
