@@ -55,8 +55,9 @@ using CibleF0 = std::function<double(double t, double f0)>;
 // their own spacing, so they come out unchanged. The formants, which live
 // inside each period, stay where they are. duree scales time (output length
 // round(n x duree), 0.25 to 4): grains are repeated or left out, never
-// stretched. With a target that keeps f0 and duree 1 the output is x itself
-// (to rounding). marques: increasing, in [0, n).
+// stretched; where raised periods overlap, the windows' sum is divided out
+// (a higher voice is not a louder one). With a target that keeps f0 and
+// duree 1 the output is x itself (to rounding). marques: increasing, in [0, n).
 std::vector<float> psola(const float* x, std::size_t n, double taux, const std::vector<std::size_t>& marques,
                          const CibleF0& cible, double duree = 1.0);
 
