@@ -345,7 +345,7 @@ Unite encoderPasse(const std::vector<float>& enregistrement, const ReglagesEncod
 }
 
 // The quick search: one state per breakpoint, three times quicker, 3 to 6 %
-// more bytes and about 5 % more MCD than the full one on speech.
+// more bytes and about 6 % more MCD than the full one on speech.
 ReglagesEncodeur recherche(const ReglagesEncodeur& r) {
     ReglagesEncodeur rapide = r;
     rapide.faisceau = 1;
