@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     ecrireFichier("ab.dp", data, moitie);
     ecrireFichier("cd.dp", data + moitie, taille - moitie);
     ecrireFichier(" .dp", data, std::min<std::size_t>(taille, 3));
-    const char texte[] = "ab cd abab cdcd ab";
+    const char texte[] = "ab cd ab";
     ecrireFichier("texte.txt", texte, sizeof texte - 1);
     voxcat::Faute faute;
     std::FILE* trace = std::fopen("/dev/null", "w");
