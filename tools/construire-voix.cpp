@@ -1,5 +1,6 @@
 // construire-voix: the default voice from espeak-ng's running speech, one unit file per line of the sound table.
 #include <espeak-ng/speak_lib.h>
+#include <getopt.h>
 #include <samplerate.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "nombre.h"
 #include "paire.h"
 #include "patron.h"
 #include "sons.h"
@@ -245,12 +247,6 @@ int usage() {
     return 2;
 }
 
-bool nombre(const char* s, double min, double max, double& v) {
-    char* fin;
-    v = std::strtod(s, &fin);
-    return *s && *fin == '\0' && v >= min && v <= max;
-}
-
 int construire(const std::string& chemin, const std::string& dossier, const Reglages& r) {
     std::vector<voxcat::Son> table;
     std::string erreur;
@@ -350,40 +346,67 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
     return EXIT_SUCCESS;
 }
 
+// The carrier's phonemes from one option's value, separated by spaces; a cut
+// needs one on each side, so none is refused.
+bool phonemes(const char* texte, std::vector<std::string>& v) {
+    std::istringstream mots(texte);
+    v.clear();
+    for (std::string p; mots >> p;) v.push_back(p);
+    return !v.empty();
+}
+
+// One parser for every option; false on anything it does not know.
+bool lireOptions(int argc, char* argv[], Reglages& r, std::vector<const char*>& fichiers) {
+    enum { partielle = 1000, avant, apres, apresOcclusive, wav, normaliserChaque };
+    static const option longues[] = {
+        {"partielle", no_argument, nullptr, partielle},
+        {"avant", required_argument, nullptr, avant},
+        {"apres", required_argument, nullptr, apres},
+        {"apres-occlusive", required_argument, nullptr, apresOcclusive},
+        {"wav", no_argument, nullptr, wav},
+        {"normaliser-chaque", no_argument, nullptr, normaliserChaque},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the usage says it all
+    double v;
+    int c;
+    while ((c = getopt_long(argc, argv, "q:j:s:", longues, nullptr)) != -1) {
+        switch (c) {
+            case 'q':
+                if (!voxcat::lireNombre(optarg, -20, 40, r.encodeur.qualite)) return false;
+                break;
+            case 'j':
+                if (!voxcat::lireNombre(optarg, 1, 64, v)) return false;
+                r.fils = static_cast<int>(v);
+                break;
+            case 's':
+                if (!voxcat::lireNombre(optarg, 80, 450, v)) return false;
+                r.vitesse = static_cast<int>(v);
+                break;
+            case partielle: r.partielle = true; break;
+            case avant:
+                if (!phonemes(optarg, r.porteuse.avant)) return false;
+                break;
+            case apres:
+                if (!phonemes(optarg, r.porteuse.apres)) return false;
+                break;
+            case apresOcclusive:
+                if (!phonemes(optarg, r.porteuse.apresOcclusive)) return false;
+                break;
+            case wav: r.wav = true; break;
+            case normaliserChaque: r.chaqueNormalise = true; break;
+            default: return false;
+        }
+    }
+    for (int i = optind; i < argc; ++i) fichiers.push_back(argv[i]);
+    return fichiers.size() == 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     Reglages r;
     std::vector<const char*> fichiers;
-    for (int i = 1; i < argc; ++i) {
-        double v;
-        const std::string a = argv[i];
-        if (a == "-q" && i + 1 < argc) {
-            if (!nombre(argv[++i], -20, 40, r.encodeur.qualite)) return usage();
-        } else if (a == "-j" && i + 1 < argc) {
-            if (!nombre(argv[++i], 1, 64, v)) return usage();
-            r.fils = static_cast<int>(v);
-        } else if (a == "-s" && i + 1 < argc) {
-            if (!nombre(argv[++i], 80, 450, v)) return usage();
-            r.vitesse = static_cast<int>(v);
-        } else if (a == "--partielle") {
-            r.partielle = true;
-        } else if ((a == "--avant" || a == "--apres" || a == "--apres-occlusive") && i + 1 < argc) {
-            std::istringstream mots(argv[++i]);
-            std::vector<std::string> v;
-            for (std::string p; mots >> p;) v.push_back(p);
-            if (v.empty()) return usage();  // a cut needs a phoneme on each side
-            (a == "--avant" ? r.porteuse.avant : a == "--apres" ? r.porteuse.apres : r.porteuse.apresOcclusive) = v;
-        } else if (a == "--wav") {
-            r.wav = true;
-        } else if (a == "--normaliser-chaque") {
-            r.chaqueNormalise = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage();
-        } else {
-            fichiers.push_back(argv[i]);
-        }
-    }
-    if (fichiers.size() != 2) return usage();
+    if (!lireOptions(argc, argv, r, fichiers)) return usage();
     return construire(fichiers[0], fichiers[1], r);
 }
