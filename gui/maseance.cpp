@@ -37,6 +37,15 @@ MaSeance::MaSeance(QObject* parent)
     connect(son, &MonLecteur::panne, this, &MaSeance::statut);
 }
 
+// Quietly: whoever would be told is going away too.
+MaSeance::~MaSeance() {
+    if (!entree->enregistre()) return;
+    entree->blockSignals(true);
+    entree->arreter();
+    QString erreur;
+    if (!entree->prise().isEmpty()) entree->ecrire(nomPrise(ici), erreur);
+}
+
 bool MaSeance::ouvrir(const QString& script, const QString& dossier, QString& erreur) {
     entree->arreter();
     son->oublier();

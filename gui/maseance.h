@@ -22,6 +22,8 @@ public:
     };
 
     explicit MaSeance(QObject* parent = nullptr);
+    // A take still running is kept, as if stopped.
+    ~MaSeance() override;
 
     // Reads the script (one sentence per line, blank lines passed over) and
     // makes the folder; the session stands at the first sentence without a

@@ -199,6 +199,11 @@ void MonEnregistreur::montrer() {
     boutonConstruire->setText(construit ? "Construction…" : "Construire");
 }
 
+void MonEnregistreur::closeEvent(QCloseEvent* evenement) {
+    if (session->enregistre()) session->basculer();
+    QWidget::closeEvent(evenement);
+}
+
 void MonEnregistreur::montrerNiveau(double crete) {
     const double db = crete > 0 ? 20 * std::log10(crete) : plancherDb;
     niveau->setValue(int(1000 * qBound(0.0, 1 - db / plancherDb, 1.0)));

@@ -27,6 +27,10 @@ public:
 
     MaSeance* seance() const { return session; }
 
+protected:
+    // Closing the window ends a take running and keeps it.
+    void closeEvent(QCloseEvent* evenement) override;
+
 signals:
     // The build ended well: the new voice's directory.
     void voixConstruite(const QString& dossier);

@@ -34,7 +34,11 @@ double creteDe(const char* octets, qint64 taille) {
 
 MonMicro::MonMicro(QObject* parent) : QObject(parent) {}
 
-MonMicro::~MonMicro() { arreter(); }
+// Silently: the receivers may be halfway through their own destruction.
+MonMicro::~MonMicro() {
+    blockSignals(true);
+    arreter();
+}
 
 bool MonMicro::demarrer(QString& erreur) {
     arreter();

@@ -268,6 +268,33 @@ private slots:
         QVERIFY(QFile::exists(c.dossier + "/001.wav"));
     }
 
+    // Stopping half-way loses nothing: closing the window, or the program
+    // ending, while a take runs keeps the take.
+    void fermerGardeLaPrise() {
+        QSettings("voxcat", "pupitre").clear();
+        MonEnregistreur::Chemins c = chemins();
+        c.dossier = essai->chemin("fermee");
+        {
+            MonEnregistreur fenetre(c);
+            montrer(fenetre);
+            const QString lu = lire(fenetre, "espeak4.wav");
+            QTest::keyClick(&fenetre, Qt::Key_Space);
+            QTest::qWait(200);
+            jouer(lu);
+            fenetre.close();
+            QVERIFY(!fenetre.seance()->enregistre());
+            QVERIFY(QFile::exists(c.dossier + "/001.wav"));
+
+            montrer(fenetre);
+            QTest::keyClick(&fenetre, Qt::Key_Return);
+            QTest::keyClick(&fenetre, Qt::Key_Space);
+            QTest::qWait(200);
+            jouer(lu);
+        }
+        QVERIFY(QFile::exists(c.dossier + "/003.wav"));
+        QVERIFY(secondesParlees(lireSon(c.dossier + "/003.wav")) > 0.5);
+    }
+
     // "Construire" runs the build with the folder and the voice's place, its
     // "N/M" lines fill the bar, and the GUI thread keeps running meanwhile;
     // a failed build's last word is in the status line.
