@@ -321,13 +321,18 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         const long jusque = std::min({static_cast<long>(droite), static_cast<long>(nSortie) - centre,
                                       static_cast<long>(n) - c});
         const float pasG = gauche ? float(tailleFenetre) / gauche : 0.f, pasD = droite ? float(tailleFenetre) / droite : 0.f;
-        for (long k = de; k < jusque; ++k) {
-            float f;
-            if (k < 0) f = fenetre[static_cast<int>((k + static_cast<long>(gauche)) * pasG + 0.5f)];
-            else if (k > 0) f = 1.f - fenetre[static_cast<int>(k * pasD + 0.5f)];
-            else f = 1.f;
-            y[centre + k] += f * x[c + k];
-            poids[centre + k] += f;
+        float* sortie = y.data() + centre;
+        float* somme = poids.data() + centre;
+        const float* entree = x + c;
+        for (long k = de; k < std::min(jusque, 1L); ++k) {  // the rising half and the mark
+            const float f = k ? fenetre[static_cast<int>((k + static_cast<long>(gauche)) * pasG + 0.5f)] : 1.f;
+            sortie[k] += f * entree[k];
+            somme[k] += f;
+        }
+        for (long k = std::max(de, 1L); k < jusque; ++k) {  // the falling half
+            const float f = 1.f - fenetre[static_cast<int>(k * pasD + 0.5f)];
+            sortie[k] += f * entree[k];
+            somme[k] += f;
         }
 
         double rho = 1;
