@@ -148,7 +148,11 @@ int main(int argc, char* argv[]) {
     Ligne enregistrements;
     enregistrements.nom = "recordings";
     std::vector<Ligne> lignesVoix;
-    for (const auto& v : voix) lignesVoix.emplace_back().nom = v;
+    for (const auto& v : voix) {
+        std::string n = v;
+        while (n.size() > 1 && n.back() == '/') n.pop_back();
+        lignesVoix.emplace_back().nom = n.substr(n.find_last_of('/') + 1);
+    }
     if (espeak) lignesVoix.emplace_back().nom = "espeak-ng -v fr";
 
     std::printf("| prompt | s |");
@@ -160,8 +164,8 @@ int main(int argc, char* argv[]) {
         std::vector<float> ref;
         const std::string chemin = voxcat::trouverEnregistrement(sons, nom);
         if (chemin.empty() || !lire(chemin, ref)) {
-            std::fprintf(stderr, "naturelle-bench: cannot read the recording %s\n", nom.c_str());
-            return 1;
+            std::fprintf(stderr, "naturelle-bench: no recording %s, passed over\n", nom.c_str());
+            continue;
         }
         coutures(ref, enregistrements.c);
         std::printf("| %s | %.2f |", nom.c_str(), ref.size() / 16000.0);

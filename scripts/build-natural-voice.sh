@@ -7,7 +7,8 @@
 # licence and attribution. Speaking needs none of this: the voice is
 # committed. Same packages, same bytes.
 # Usage: scripts/build-natural-voice.sh [BUILD_DIR] [VOICE_DIR]
-#   FILS=$(nproc) threads; QUALITE, DEBIT the encoder's -q and -d (faire-voix's defaults)
+#   FILS=$(nproc) threads; QUALITE, DEBIT the encoder's -q and -d (faire-voix's defaults);
+#   JOURNAL=FILE where each unit was cut from
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=$(realpath -m "${1:-$racine/build}")
@@ -47,6 +48,7 @@ awk -F: -v d="$tmp/sons" '{ n = $1; sub(/[ \t]+$/, "", n); f = d "/" n ".wav"; i
 options=(-j "$fils")
 [ -z "${QUALITE:-}" ] || options+=(-q "$QUALITE")
 [ -z "${DEBIT:-}" ] || options+=(-d "$DEBIT")
+[ -z "${JOURNAL:-}" ] || options+=(--journal "$(realpath -m "$JOURNAL")")
 "$construit/tools/faire-voix" "${options[@]}" --table "$racine/voix/sons.txt" \
   "$tmp/presentes.txt" "$tmp/sons" "$tmp/voix"
 

@@ -17,12 +17,14 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: faire-voix [-j FILS] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
+                 "                  [--journal FICHIER]\n"
                  "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
                  "  TRANSCRIPTION  lines \"name: text\"; ENREGISTREMENTS holds name.wav (or .flac, .ogg...)\n"
                  "  VOIX           the voice directory written (replaced only once the voice is whole)\n"
                  "  -j  threads (1)   -q  the encoder's quality (6)   -d  its ceiling in bytes/s (20000, 0: none)\n"
                  "  --table   the sound table (the installed voices' sons.txt)\n"
-                 "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n");
+                 "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n"
+                 "  --journal where each unit was cut from, written to FICHIER\n");
     return 2;
 }
 
@@ -68,6 +70,7 @@ int main(int argc, char* argv[]) {
     r.table = voxcat::dossierDesVoix() + "/sons.txt";
     static const option longues[] = {{"table", required_argument, nullptr, 't'},
                                      {"espeak", required_argument, nullptr, 'e'},
+                                     {"journal", required_argument, nullptr, 'l'},
                                      {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "j:q:d:", longues, nullptr)) != -1;) {
         double v;
@@ -87,6 +90,9 @@ int main(int argc, char* argv[]) {
                 break;
             case 'e':
                 r.voixEspeak = optarg;
+                break;
+            case 'l':
+                r.journal = optarg;
                 break;
             default:
                 return usage();

@@ -164,8 +164,9 @@ float distance(const Trame& a, const Trame& b) {
 // The path of least cost from (0, 0) to (n - 1, m - 1) with steps (1, 1),
 // (2, 1) and (1, 2), so that it never runs flatter than 1/2 or steeper than 2;
 // a long step counts the cell it jumps over. For each frame of b, the mean
-// frame of a matched with it. False when the slope limit leaves no path.
-bool deformer(const std::vector<Trame>& a, const std::vector<Trame>& b, std::vector<double>& versA, double& cout) {
+// frame of a matched with it and the mean distance between them. False when the slope limit leaves no path.
+bool deformer(const std::vector<Trame>& a, const std::vector<Trame>& b, std::vector<double>& versA,
+              std::vector<double>& ecartB, double& cout) {
     const long n = static_cast<long>(a.size()), m = static_cast<long>(b.size());
     if (n < 2 || m < 2 || n > 2 * m - 1 || m > 2 * n - 1) return false;
     // The cells within the slope limit from both ends.
@@ -212,11 +213,12 @@ bool deformer(const std::vector<Trame>& a, const std::vector<Trame>& b, std::vec
     }
     if (!std::isfinite(D0[m - 1])) return false;
 
-    std::vector<double> somme(m, 0);
+    std::vector<double> somme(m, 0), distances(m, 0);
     std::vector<int> nombre(m, 0);
     long cellules = 0;
     auto visiter = [&](long i, long j) {
         somme[j] += i;
+        distances[j] += distance(a[i], b[j]);
         ++nombre[j];
         ++cellules;
     };
@@ -236,7 +238,8 @@ bool deformer(const std::vector<Trame>& a, const std::vector<Trame>& b, std::vec
         }
     }
     versA.assign(m, 0);
-    for (long t = 0; t < m; ++t) versA[t] = somme[t] / nombre[t];
+    ecartB.assign(m, 0);
+    for (long t = 0; t < m; ++t) versA[t] = somme[t] / nombre[t], ecartB[t] = distances[t] / nombre[t];
     cout = D0[m - 1] / cellules;
     return true;
 }
@@ -463,9 +466,9 @@ bool aligner(const std::vector<float>& enregistrement, int frequence, const Lect
     double departX, departY;
     const auto a = caracteristiques(couper(x, ex, departX));
     const auto b = caracteristiques(couper(y, ey, departY));
-    std::vector<double> versA;
+    std::vector<double> versA, ecartB;
     double cout = 0;
-    if (!deformer(a, b, versA, cout)) {
+    if (!deformer(a, b, versA, ecartB, cout)) {
         erreur = "l'enregistrement et le texte ne s'alignent pas (durées trop différentes)";
         return false;
     }
@@ -500,6 +503,12 @@ bool aligner(const std::vector<float>& enregistrement, int frequence, const Lect
 
     for (std::size_t k = 0; k < lecture.phones.size(); ++k) {
         Phone p = lecture.phones[k];
+        // How well its frames matched: the mean distance over the reading's frames it spans.
+        const long j0 = std::clamp(std::lround((p.debut - departY - centre) / pas), 0L, m - 1);
+        const long j1 = std::clamp(std::lround((p.fin - departY - centre) / pas), j0 + 1, m);
+        double d = 0;
+        for (long j = j0; j < j1; ++j) d += ecartB[j];
+        p.cout = d / (j1 - j0);
         p.debut = bornes[k];
         p.fin = bornes[k + 1];
         alignement.phones.push_back(p);

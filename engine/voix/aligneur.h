@@ -16,6 +16,7 @@ struct Phone {
     double debut = 0;
     double fin = 0;
     bool debutMot = false;
+    double cout = 0;  // aligned: the mean distance of its frames to the reading's
 };
 
 // libespeak-ng's reading of a text: its sound and the span of each phoneme.

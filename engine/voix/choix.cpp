@@ -19,8 +19,12 @@ constexpr double coutDecibel = 1.0 / 3;   // per dB of an edge level off its pho
 constexpr double coutDuree = 2.0;         // per unit of |ln(duration / median)|
 constexpr double coutVoyelleSourde = 2.0; // a vowel mostly unvoiced: misplaced
 constexpr double coutAlignement = 3.0;    // per unit of alignment cost over the median
+constexpr double coutAlignementLocal = 3.0; // the same for the stretch's own phonemes
 constexpr double coutMot = 0.3;           // running across a word boundary
 constexpr double coutMorceau = 10.0;      // each piece of a unit made of several
+constexpr double coutPresqueBord = 0.5;   // an edge one phoneme from a pause: lengthened there
+constexpr double coutMotIsole = 1.5;      // a prompt of a word or two, said slowly and with care
+constexpr std::size_t phonemesPhrase = 10; // fewer than this in a prompt: a word or two
 
 double mediane(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -75,17 +79,19 @@ int classePhoneme(const std::string& p) {
 Locuteur decrireLocuteur(const std::vector<Prise>& prises, const std::vector<double>& f0Voises) {
     Locuteur l;
     l.f0 = mediane(f0Voises);
-    std::vector<double> couts;
+    std::vector<double> couts, coutsPhonemes;
     std::map<std::string, std::vector<double>> niveaux, durees;
     for (const auto& p : prises) {
         couts.push_back(p.cout);
         for (const auto& ph : p.phonemes) {
             if (pause(ph)) continue;
+            coutsPhonemes.push_back(ph.cout);
             niveaux[ph.nom].push_back(ph.niveau);
             durees[ph.nom].push_back(ph.fin - ph.debut);
         }
     }
     l.cout = mediane(couts);
+    l.coutPhoneme = mediane(coutsPhonemes);
     for (auto& [nom, v] : niveaux) l.niveau[nom] = mediane(v);
     for (auto& [nom, v] : durees) l.duree[nom] = mediane(v);
     return l;
@@ -99,6 +105,11 @@ double ecartMorceau(const Prise& prise, std::size_t debut, std::size_t fin, cons
     const bool bordAvant = debut == 0 || pause(ph[debut - 1]);
     const bool bordApres = fin == ph.size() || pause(ph[fin]);
     s += coutBord * (bordAvant + bordApres);
+    if (!bordAvant && (debut == 1 || pause(ph[debut - 2]))) s += coutPresqueBord;
+    if (!bordApres && (fin + 1 == ph.size() || pause(ph[fin + 1]))) s += coutPresqueBord;
+    const auto parole = static_cast<std::size_t>(
+        std::count_if(ph.begin(), ph.end(), [](const PhonemePris& p) { return !pause(p); }));
+    if (parole < phonemesPhrase) s += coutMotIsole;
     if (!bordAvant) s += coutVoisin(ph[debut - 1].nom, avant);
     else if (!avant.empty()) s += 2.0;
     if (!bordApres) s += coutVoisin(ph[fin].nom, apres);
@@ -117,6 +128,9 @@ double ecartMorceau(const Prise& prise, std::size_t debut, std::size_t fin, cons
         if (k > debut && ph[k].debutMot) s += coutMot;
     }
     s += coutAlignement * std::max(0.0, prise.cout - locuteur.cout);
+    double local = 0;
+    for (std::size_t k = debut; k < fin; ++k) local += ph[k].cout;
+    s += coutAlignementLocal * std::max(0.0, local / (fin - debut) - locuteur.coutPhoneme);
     return s;
 }
 

@@ -18,6 +18,7 @@ struct PhonemePris {
     double niveau = 0;            // dB, RMS over its span
     double f0Debut = 0, f0Fin = 0;  // Hz over its first and last 30 ms; 0 when unvoiced there
     double voise = 0;             // share of its 10 ms frames that are voiced
+    double cout = 0;              // the aligner's mean distance over its frames
 };
 
 // One aligned recording.
@@ -29,7 +30,8 @@ struct Prise {
 // What a recording set says about its speaker.
 struct Locuteur {
     double f0 = 0;                             // median F0 of all voiced frames, Hz
-    double cout = 0;                           // median alignment cost
+    double cout = 0;                           // median alignment cost of the recordings
+    double coutPhoneme = 0;                    // and of the phonemes
     std::map<std::string, double> niveau;      // median level of each phoneme, dB
     std::map<std::string, double> duree;       // median duration of each phoneme, s
 };
@@ -49,10 +51,10 @@ struct Choix {
 };
 
 // How far one stretch is from joining well: its edges at a prompt's ends or
-// against a pause, its pitch at both edges away from the speaker's median, its
+// at or next to a pause, a prompt of a word or two (said slowly), its pitch at both edges away from the speaker's median, its
 // edge levels away from its phonemes' median levels, phonemes much shorter or
 // longer than usual (a misplaced boundary), vowels the pitch tracker finds
-// unvoiced, a poorly aligned recording. avant and apres, when not empty, are
+// unvoiced, a poorly aligned recording or phoneme. avant and apres, when not empty, are
 // the phonemes the stretch will be joined to: a neighbour in the recording of
 // another class costs more than one of the same class, which costs more than
 // the same phoneme.

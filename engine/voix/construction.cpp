@@ -177,6 +177,7 @@ void decrirePrise(Travail& t) {
             p.f0Debut = f0Entre(p.debut, std::min(p.fin, p.debut + 0.03));
             p.f0Fin = f0Entre(std::max(p.debut, p.fin - 0.03), p.fin);
             p.voise = partVoisee(p.debut, p.fin);
+            p.cout = ph.cout;
             t.prise.phonemes.push_back(p);
         }
     }
@@ -207,7 +208,7 @@ void ecarterDesaccords(std::vector<Travail>& travaux) {
             std::snprintf(texte, sizeof texte, "ne dit pas son texte (coût d'alignement %.2f, médiane %.2f)",
                           t.alignement.cout, c);
             t.raison = texte;
-        } else if (t.alignement.rapport > 1.6 * r || t.alignement.rapport < r / 1.6) {
+        } else if (t.alignement.rapport > 1.8 * r || t.alignement.rapport < r / 1.35) {
             std::snprintf(texte, sizeof texte, "ne dit pas son texte (durée %.2f fois la lecture, médiane %.2f)",
                           t.alignement.rapport, r);
             t.raison = texte;
@@ -397,6 +398,29 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     if (!manquantes.empty()) {
         erreur = "aucun enregistrement ne fait les unités" + manquantes;
         return false;
+    }
+
+    if (!r.journal.empty()) {
+        std::string journal = "# unit: recording [start, end) in seconds and its phonemes, for each piece; score\n";
+        for (std::size_t u = 0; u < table.size(); ++u) {
+            if (table[u].pause >= 0) continue;
+            journal += table[u].nom + ":";
+            for (std::size_t k = 0; k < choix[u].morceaux.size(); ++k) {
+                const Morceau& m = choix[u].morceaux[k];
+                const auto& ph = prises[m.prise].phonemes;
+                char temps[64];
+                std::snprintf(temps, sizeof temps, " [%.3f, %.3f)", ph[m.debut].debut, ph[m.fin - 1].fin);
+                journal += (k ? " +" : "") + std::string(" ") + travaux[gardes[m.prise]].ligne.nom + temps;
+                for (std::size_t i = m.debut; i < m.fin; ++i) journal += " " + ph[i].nom;
+            }
+            char score[32];
+            std::snprintf(score, sizeof score, "; %.2f\n", choix[u].score);
+            journal += score;
+        }
+        if (!ecrireTexte(r.journal, journal)) {
+            erreur = "Ce fichier ne va pas " + r.journal;
+            return false;
+        }
     }
 
     // Every recording a unit comes from, brought to the speaker's median pitch

@@ -37,6 +37,8 @@ struct ReglagesVoix {
     double debitMax = 20000;      // and its ceiling in bytes per second (0: none)
     // Progress: the stage's name, its share done (0 to 1).
     std::function<void(const std::string&, double)> avancement;
+    // When not empty, a file that tells where each unit was cut from.
+    std::string journal;
     // A recording left out, and why.
     std::function<void(const std::string&, const std::string&)> ecarte;
 };

@@ -50,25 +50,25 @@ std::string decrire(const voxcat::Choix& c) {
 
 TEST(choix, prend_l_occurrence_qui_joint_le_mieux) {
     std::vector<Prise> prises = {
-        prise("b a t i"),          // 0: "b a" at the prompt's start
-        prise("o b a t u"),        // 1: "b a" inside: the one to take
-        prise("i b a | o"),        // 2: "b a" against a pause
-        prise("o b a t u"),        // 3: the same as 1 but its a far too loud
-        prise("o b a t u", 0.7),   // 4: the same as 1 but less well aligned
+        prise("b a t i e o"),          // 0: "b a" at the prompt's start
+        prise("e o b a t u e o"),      // 1: "b a" well inside: the one to take
+        prise("e o i b a | o e"),      // 2: "b a" against a pause
+        prise("e o b a t u e o"),      // 3: the same as 1 but its a far too loud
+        prise("e o b a t u e o", 0.7), // 4: the same as 1 but less well aligned
     };
-    prises[3].phonemes[2].niveau = 75;
+    prises[3].phonemes[3].niveau = 75;
     std::vector<Prise> p2 = prises;
     const auto l = locuteur(prises);
     const auto c = voxcat::choisirUnites({{"b", "a"}}, prises, l);
-    EXPECT_EQ(decrire(c[0]), "1:1-3");
+    EXPECT_EQ(decrire(c[0]), "1:2-4");
 
     // Its pitch off by an octave at an edge: the next best is taken.
-    p2[1].phonemes[2].f0Fin = 400;
-    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:1-3");
+    p2[1].phonemes[3].f0Fin = 400;
+    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:2-4");
     // Its a half as long as a's usual: a misplaced boundary.
     p2 = prises;
-    p2[1].phonemes[2].fin = p2[1].phonemes[2].debut + 0.02;
-    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:1-3");
+    p2[1].phonemes[3].fin = p2[1].phonemes[3].debut + 0.02;
+    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:2-4");
 }
 
 TEST(choix, fait_de_morceaux_les_unites_absentes) {
