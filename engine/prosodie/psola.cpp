@@ -260,7 +260,11 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
                          const CibleF0& cible, double duree) {
     duree = std::clamp(duree, 0.25, 4.0);
     const std::size_t nSortie = static_cast<std::size_t>(std::llround(n * duree));
-    std::vector<float> y(nSortie, 0.f), poids(nSortie, 0.f);
+    std::vector<float> y(nSortie, 0.f);
+    // The output and the sum of the windows laid on each sample, side by
+    // side: two arrays apart would lie at the same offset from a page and
+    // slow every write of one down to a read of the other.
+    std::vector<float> somme(2 * nSortie + 2, 0.f);
     if (n == 0 || nSortie == 0) return y;
 
     // Every mark, voiced or not: the voiced ones given, the unvoiced
@@ -303,6 +307,8 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         return t;
     }();
 
+    const float* const tableau = fenetre.data();
+
     std::size_t j = 0;  // the grain nearest the time the output has reached
     double s = 0;
     while (s <= nSortie) {  // the grain at n too: its rising half ends the signal
@@ -321,18 +327,17 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         const long jusque = std::min({static_cast<long>(droite), static_cast<long>(nSortie) - centre,
                                       static_cast<long>(n) - c});
         const float pasG = gauche ? float(tailleFenetre) / gauche : 0.f, pasD = droite ? float(tailleFenetre) / droite : 0.f;
-        float* sortie = y.data() + centre;
-        float* somme = poids.data() + centre;
+        float* acc = somme.data() + 2 * centre;
         const float* entree = x + c;
         for (long k = de; k < std::min(jusque, 1L); ++k) {  // the rising half and the mark
-            const float f = k ? fenetre[static_cast<int>((k + static_cast<long>(gauche)) * pasG + 0.5f)] : 1.f;
-            sortie[k] += f * entree[k];
-            somme[k] += f;
+            const float f = k ? tableau[static_cast<int>((k + static_cast<long>(gauche)) * pasG + 0.5f)] : 1.f;
+            acc[2 * k] += f * entree[k];
+            acc[2 * k + 1] += f;
         }
         for (long k = std::max(de, 1L); k < jusque; ++k) {  // the falling half
-            const float f = 1.f - fenetre[static_cast<int>(k * pasD + 0.5f)];
-            sortie[k] += f * entree[k];
-            somme[k] += f;
+            const float f = 1.f - tableau[static_cast<int>(k * pasD + 0.5f)];
+            acc[2 * k] += f * entree[k];
+            acc[2 * k + 1] += f;
         }
 
         double rho = 1;
@@ -347,8 +352,10 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
     // Where raised periods overlap, their windows add up to more than 1: the
     // sum is divided out so that a higher voice is not a louder one. Where
     // lowered periods leave gaps the sum dips under 1 and is left alone.
-    for (std::size_t i = 0; i < nSortie; ++i)
-        if (poids[i] > 1.f) y[i] /= poids[i];
+    for (std::size_t i = 0; i < nSortie; ++i) {
+        const float v = somme[2 * i], w = somme[2 * i + 1];
+        y[i] = w > 1.f ? v / w : v;
+    }
     return y;
 }
 
