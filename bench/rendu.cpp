@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", erreur.c_str());
         return 1;
     }
-    std::vector<double> charge, rendu, epele;
+    std::vector<double> charge, rendu, encore, epele;
     std::size_t echantillons = 0;
     for (int i = 0; i < fois; ++i) {
         double t = maintenant();
@@ -67,6 +67,12 @@ int main(int argc, char* argv[]) {
         r.rendre(paires, son, faute);
         rendu.push_back((maintenant() - t) * 1000);
         echantillons = son.size();
+        // As a resident program does: the same renderer, the next sentence.
+        r.recommencer();
+        son.clear();
+        t = maintenant();
+        r.rendre(paires, son, faute);
+        encore.push_back((maintenant() - t) * 1000);
         t = maintenant();
         voxcat::epeler(phrase, paires, erreur);
         epele.push_back((maintenant() - t) * 1000);
@@ -74,6 +80,7 @@ int main(int argc, char* argv[]) {
     std::printf("sentence: \"%s\", %.2f s of speech; medians of %d runs\n", phrase.c_str(), echantillons / 44100.0, fois);
     std::printf("voice load (677 units)        %7.2f ms\n", mediane(charge));
     std::printf("render in memory (first call) %7.2f ms\n", mediane(rendu));
+    std::printf("render in memory (next call)  %7.2f ms\n", mediane(encore));
     std::printf("respelling (espeak-ng warm)   %7.2f ms\n", mediane(epele));
     // dire as a program: the whole run, libespeak-ng's start included.
     const std::string texte = "/tmp/voxcat-rendu-bench.txt", sortie = "/tmp/voxcat-rendu-bench.wav";
