@@ -72,7 +72,8 @@ TEST(RenduMemoire, les_echantillons_de_voxcat_entier_ou_en_morceaux) {
         {"a pair across other bytes", melangee.chemin(), "a1b,c\nd" + std::string("x\0\x80\xffy", 5)},
         {"a pair across voxcat's 16 KiB read", melangee.chemin(), std::string(16383, '.') + "xy ab"},
         {"a long text", melangee.chemin(), long_},
-        {"the real voice", vraie, "bonjour a tous il fx bo hhhhhh le qa dhohrh"},
+        {"the espeak voice", vraie, "bonjour a tous il fx bo hhhhhh le qa dhohrh"},
+        {"the natural voice", vraie.parent_path() / "naturelle", "bonjour a tous il fx bo hhhhhh le qa dhohrh"},
     };
     for (const auto& c : cas) {
         voxcat::VoixEnMemoire voix;
