@@ -260,12 +260,12 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
                          const CibleF0& cible, double duree) {
     duree = std::clamp(duree, 0.25, 4.0);
     const std::size_t nSortie = static_cast<std::size_t>(std::llround(n * duree));
-    std::vector<float> y(nSortie, 0.f);
     // The output and the sum of the windows laid on each sample, side by
     // side: two arrays apart would lie at the same offset from a page and
-    // slow every write of one down to a read of the other.
+    // slow every write of one down to a read of the other. The output is
+    // then drawn to the front of the same array.
     std::vector<float> somme(2 * nSortie + 2, 0.f);
-    if (n == 0 || nSortie == 0) return y;
+    if (n == 0 || nSortie == 0) return std::vector<float>(nSortie, 0.f);
 
     // Every mark, voiced or not: the voiced ones given, the unvoiced
     // stretches cut evenly into grains near grainSourd, from 0 to n.
@@ -354,9 +354,10 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
     // lowered periods leave gaps the sum dips under 1 and is left alone.
     for (std::size_t i = 0; i < nSortie; ++i) {
         const float v = somme[2 * i], w = somme[2 * i + 1];
-        y[i] = w > 1.f ? v / w : v;
+        somme[i] = w > 1.f ? v / w : v;
     }
-    return y;
+    somme.resize(nSortie);
+    return somme;
 }
 
 }  // namespace voxcat
