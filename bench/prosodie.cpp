@@ -127,7 +127,13 @@ double tempsProcesseur() {
     return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
-double secondes(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r, int essais) {
+// Median and least CPU seconds of the runs: on a shared virtual machine the
+// kernel's page faults swing widely, and the least run is the work itself.
+struct Temps {
+    double mediane, min;
+};
+
+Temps secondes(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r, int essais) {
     std::vector<double> t;
     for (int k = 0; k < essais; ++k) {
         std::vector<std::int16_t> s;
@@ -136,7 +142,7 @@ double secondes(const VoixEnMemoire& voix, const std::string& texte, const Regla
         direTexte(voix, texte, r, s, erreur);
         t.push_back(tempsProcesseur() - debut);
     }
-    return mediane(t);
+    return {mediane(t), *std::min_element(t.begin(), t.end())};
 }
 
 }  // namespace
@@ -235,14 +241,15 @@ int main(int argc, char* argv[]) {
     // 4. The stage's cost: the whole path less the same path with the stage off.
     Reglages rapide = monotone, lesDeux = normal;
     rapide.vitesse = lesDeux.vitesse = 2.5;
-    const double t0 = secondes(voix, texte, monotone, essais);
-    const double t1 = secondes(voix, texte, normal, essais);
-    const double t2 = secondes(voix, texte, rapide, essais);
-    const double t3 = secondes(voix, texte, lesDeux, essais);
+    const Temps t0 = secondes(voix, texte, monotone, essais);
+    const Temps t1 = secondes(voix, texte, normal, essais);
+    const Temps t2 = secondes(voix, texte, rapide, essais);
+    const Temps t3 = secondes(voix, texte, lesDeux, essais);
     const double parole = n0 / 44100;
-    std::printf("stage cost in CPU ms per second of speech, median of %d runs (target <= 5):\n", essais);
-    std::printf("  intonation: %.2f; --vitesse 2.5 alone (libsonic): %.2f; both: %.2f\n", 1000 * (t1 - t0) / parole,
-                1000 * (t2 - t0) / parole, 1000 * (t3 - t0) / parole);
-    std::printf("  (text to samples with the stage off: %.2f)\n", 1000 * t0 / parole);
+    auto ms = [&](const Temps& t, bool min) { return 1000 * ((min ? t.min - t0.min : t.mediane - t0.mediane)) / parole; };
+    std::printf("stage cost in CPU ms per second of speech over %d runs, median (least) (target <= 5):\n", essais);
+    std::printf("  intonation: %.2f (%.2f); --vitesse 2.5 alone (libsonic): %.2f (%.2f); both: %.2f (%.2f)\n",
+                ms(t1, false), ms(t1, true), ms(t2, false), ms(t2, true), ms(t3, false), ms(t3, true));
+    std::printf("  (text to samples with the stage off: %.2f)\n", 1000 * t0.mediane / parole);
     return 0;
 }

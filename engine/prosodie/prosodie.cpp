@@ -17,27 +17,35 @@ double borner(double v, double bas, double haut) { return std::isnan(v) ? 1.0 : 
 
 constexpr float plafond = 0.97f;  // the limiter's ceiling: 0.26 dB under full scale, no sample reaches it
 
-// libsonic's speed change: pitch-synchronous, made for fast speech.
-std::vector<float> accelerer(std::vector<float>& x, double taux, double vitesse) {
-    std::vector<float> y;
+// libsonic's speed change: pitch-synchronous, made for fast speech. On
+// 16-bit samples, sonic's own format; its overlap-add of two periods never
+// goes beyond the louder of them, so the limiter's work before it holds.
+std::vector<std::int16_t> accelerer(const std::vector<std::int16_t>& x, double taux, double vitesse) {
     sonicStream flux = sonicCreateStream(static_cast<int>(taux), 1);
     if (!flux) return x;
     sonicSetSpeed(flux, static_cast<float>(vitesse));
-    y.reserve(static_cast<std::size_t>(x.size() / vitesse) + 1024);
-    std::vector<float> bloc(8192);
+    std::vector<std::int16_t> y(static_cast<std::size_t>(x.size() / vitesse) + 8192);
+    std::size_t lus = 0;
     auto vider = [&] {
-        int lus;
-        while ((lus = sonicReadFloatFromStream(flux, bloc.data(), static_cast<int>(bloc.size()))) > 0)
-            y.insert(y.end(), bloc.begin(), bloc.begin() + lus);
+        for (;;) {
+            if (y.size() - lus < 4096) y.resize(y.size() + y.size() / 2 + 4096);
+            const int k = sonicReadShortFromStream(flux, y.data() + lus, static_cast<int>(y.size() - lus));
+            if (k <= 0) break;
+            lus += static_cast<std::size_t>(k);
+        }
     };
     const std::size_t morceau = 1 << 16;
+    std::vector<short> entree(morceau);
     for (std::size_t i = 0; i < x.size(); i += morceau) {
-        sonicWriteFloatToStream(flux, x.data() + i, static_cast<int>(std::min(morceau, x.size() - i)));
+        const std::size_t k = std::min(morceau, x.size() - i);
+        std::copy(x.begin() + i, x.begin() + i + k, entree.begin());
+        sonicWriteShortToStream(flux, entree.data(), static_cast<int>(k));
         vider();
     }
     sonicFlushStream(flux);
     vider();
     sonicDestroyStream(flux);
+    y.resize(lus);
     return y;
 }
 
@@ -130,13 +138,13 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
         };
         x = psola(x.data(), x.size(), taux_, m, cible);
     }
-    // Speed after the pitch: the periods are marked at the pace the voice
-    // was recorded at (a vowel sped up fourfold is too short to track), and
-    // sonic keeps the pitch it is given.
-    if (vitesse_ != 1) x = accelerer(x, taux_, vitesse_);
     if (volume_ != 1)
         for (float& v : x) v *= static_cast<float>(volume_);
     sortie = limiter(x, taux_);
+    // Speed after the pitch: the periods are marked at the pace the voice
+    // was recorded at (a vowel sped up fourfold is too short to track), and
+    // sonic keeps the pitch it is given.
+    if (vitesse_ != 1) sortie = accelerer(sortie, taux_, vitesse_);
 }
 
 }  // namespace voxcat

@@ -16,11 +16,12 @@ constexpr double hauteurMin = 0.5, hauteurMax = 2;
 constexpr double volumeMin = 0, volumeMax = 1;
 
 // One job each, in this order: the contour and the pitch factor by TD-PSOLA
-// on the voice's own periods (formants kept), the speed by libsonic
-// (duration divided by vitesse, pitch kept), the volume, and a limiter that
+// on the voice's own periods (formants kept), the volume, a limiter that
 // brings the loudest peaks under full scale smoothly instead of clipping
-// them. With vitesse, hauteur and volume at 1 and monotone on, the samples
-// come out exactly as they went in. Setters clamp to the ranges (NaN is 1).
+// them, and the speed by libsonic (duration divided by vitesse, pitch kept;
+// its overlap-add of periods never goes beyond the louder one). With
+// vitesse, hauteur and volume at 1 and monotone on, the samples come out
+// exactly as they went in. Setters clamp to the ranges (NaN is 1).
 class Prosodie {
 public:
     explicit Prosodie(double taux = 44100) : taux_(taux) {}
