@@ -57,6 +57,8 @@ bool MonLecteur::charger(const QString& chemin, QString& erreur) {
     return true;
 }
 
+MonLecteur::~MonLecteur() { arreter(); }
+
 void MonLecteur::oublier() {
     arreter();
     echantillons.clear();

@@ -13,6 +13,9 @@ class MonLecteur : public QObject {
 
 public:
     explicit MonLecteur(QObject* parent = nullptr);
+    // Stops the sound first: Qt's PulseAudio output, deleted while it plays,
+    // feeds a stream it has already closed and libpulse aborts.
+    ~MonLecteur() override;
 
     // Reads the sound; false with the reason in erreur, the previous sound dropped.
     bool charger(const QString& chemin, QString& erreur);

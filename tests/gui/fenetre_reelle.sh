@@ -5,7 +5,7 @@
 # status 0 and a complete sound.
 # Usage: fenetre_reelle.sh PUPITRE VOXCAT [IMAGE.png [WORKING_DIR]]
 #   IMAGE.png    also save a picture of the window while the sentence plays
-#                (into a PulseAudio null sink of its own, when pulseaudio is there)
+#                (into the PulseAudio null sink of its own the test always starts)
 #   WORKING_DIR  a directory made by scripts/layout.sh, used instead of a
 #                fresh one laid out with the default voice
 set -euo pipefail
@@ -19,7 +19,7 @@ racine=$(cd "$(dirname "$0")/../.." && pwd)
 phrase="Le chat dort sur le canape, il fait beau."
 
 if [ -z "${DANS_XVFB:-}" ]; then
-  for outil in xvfb-run xdotool; do
+  for outil in xvfb-run xdotool pulseaudio; do
     command -v "$outil" >/dev/null || { echo "$0: $outil is missing (scripts/deps.sh test)" >&2; exit 1; }
   done
   DANS_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
@@ -44,18 +44,20 @@ else
 fi
 rm -f "$dossier/rendu1.wav" "$dossier/temps/texte.txt"
 
-if [ -n "$image" ] && command -v pulseaudio >/dev/null; then
-  # A sound server of our own, so that the picture shows the cursor moving.
-  son=$(mktemp -d)
-  temporaires+=("$son")
-  env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$son" PULSE_RUNTIME_PATH="$son/pulse" HOME="$son" \
-    pulseaudio --daemonize=no --system=false --exit-idle-time=10 -n \
-    --load="module-null-sink sink_name=capture" \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$son/prise" 2>/dev/null &
-  serveur=$!
-  export PULSE_SERVER="unix:$son/prise"
-  for _ in $(seq 50); do [ -S "$son/prise" ] && break; sleep 0.1; done
-fi
+# A sound server of our own with a null sink: the window plays what it says,
+# so that the picture shows the cursor moving, and the run does not depend on
+# whatever sound server the machine has or lacks (with none, Qt Multimedia's
+# PulseAudio plugin takes its failure path; pupitre_sans_son_test tries that).
+son=$(mktemp -d)
+temporaires+=("$son")
+env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$son" PULSE_RUNTIME_PATH="$son/pulse" HOME="$son" \
+  pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n \
+  --load="module-null-sink sink_name=capture" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$son/prise" 2>/dev/null &
+serveur=$!
+export PULSE_SERVER="unix:$son/prise"
+for _ in $(seq 100); do [ -S "$son/prise" ] && break; sleep 0.1; done
+[ -S "$son/prise" ] || { echo "FAIL: the test's own PulseAudio did not start" >&2; exit 1; }
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
 attendre() {
