@@ -27,8 +27,9 @@ public:
     // INIT: false when the module cannot speak; etat says why, or what is ready.
     virtual bool initialiser(std::string& etat) = 0;
     virtual std::vector<VoixDecrite> voix() const = 0;
-    // One SET line. A value the module cannot use is logged and left out;
-    // false only for a line that is no "name=value".
+    // One SET line. A setting or value the module cannot use is logged and
+    // left out: the server sends every setting before each message, and one
+    // it does not know must not keep the message from being said.
     virtual void regler(const std::string& nom, const std::string& valeur) = 0;
     // Starts speaking and returns at once; the events follow on the Canal.
     virtual void parler(Message message) = 0;
