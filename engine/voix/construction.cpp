@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "choix.h"
 #include "couverture.h"
 #include "encodeur.h"
+#include "marques.h"
 #include "paire.h"
 #include "patron.h"
 #include "psola.h"
@@ -485,7 +487,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         for (float& x : s) x *= static_cast<float>(crete / std::max(max, 1.0f));
 
     std::vector<Unite> unites(table.size());
-    std::vector<std::vector<std::size_t>> marques(table.size());
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> marques(table.size());
     ReglagesEncodeur encodage;
     encodage.qualite = r.qualite;
     encodage.debitMax = r.debitMax;
@@ -495,8 +497,12 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
             unites[u].octets = repos(table[u].pause);
         } else {
             unites[u] = encoderUnite(sons[u], encodage);
-            marques[u] = marquerPeriodes(sons[u].data(), sons[u].size(), frequenceUnites);
+            // The marks of the unit as voxcat renders it, which the prosody stage works on.
+            const std::vector<float> entendu(unites[u].entendu.begin(), unites[u].entendu.end());
+            for (std::size_t m : marquerPeriodes(entendu.data(), entendu.size(), frequenceUnites))
+                marques[u].second.push_back(static_cast<std::uint32_t>(m));
         }
+        marques[u].first = table[u].nom;
         std::lock_guard<std::mutex> v(compte);
         avancer("encodage", static_cast<double>(++faits) / table.size());
     });
@@ -516,20 +522,14 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         fs::remove_all(neuf, ignore);
         return false;
     };
-    std::string texteMarques =
-        "# Period marks of each unit: its name, then the sample (at 44100 Hz) of each period's mark.\n";
     for (std::size_t u = 0; u < table.size(); ++u) {
         const std::string nom = (neuf / (table[u].nom + ".dp")).string();
         if (!ecrireEntier(nom, unites[u].octets)) return echec(nom);
         bilan.octets += unites[u].octets.size();
         bilan.secondes += static_cast<double>(sons[u].size()) / frequenceUnites;
         ++bilan.unites;
-        if (table[u].pause >= 0) continue;
-        texteMarques += table[u].nom;
-        for (std::size_t m : marques[u]) texteMarques += " " + std::to_string(m);
-        texteMarques += "\n";
     }
-    if (!ecrireTexte((neuf / "marques.txt").string(), texteMarques)) return echec((neuf / "marques.txt").string());
+    if (!ecrireTexte((neuf / "marques.txt").string(), ecrireMarques(marques))) return echec((neuf / "marques.txt").string());
     if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
 
     // The old voice's other files (licence, attribution...) are not the builder's: they stay.

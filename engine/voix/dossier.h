@@ -7,7 +7,7 @@
 namespace voxcat {
 
 // The voice every program speaks with unless told otherwise.
-constexpr const char* nomVoixParDefaut = "espeak";
+constexpr const char* nomVoixParDefaut = "naturelle";
 
 // The voices and the engine found from where the running program lies.
 // Installed as PREFIX/bin/x: the voices in PREFIX/share/voxcat/voix/NAME and

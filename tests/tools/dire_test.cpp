@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using essai::Dossier;
 
-const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/espeak";
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/naturelle";  // the default voice
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 

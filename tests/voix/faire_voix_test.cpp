@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aligneur.h"
+#include "marques.h"
 #include "outils_test.h"
 #include "paire.h"
 
@@ -100,14 +101,19 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
     // Pauses and the space are the rest level held: 100 ms, one sample.
     EXPECT_EQ(d.lire("voix/espace.dp"), essai::octets({128, 1}));
     EXPECT_EQ(d.lire("voix/hh.dp").size(), 2u * ((4410 + 253) / 254));
-    // Marks: one line per sounding unit, samples increasing, inside the unit.
-    std::ifstream marques(d / "voix" / "marques.txt");
-    int lignes = 0;
-    for (std::string ligne; std::getline(marques, ligne);) {
-        if (ligne.empty() || ligne[0] == '#') continue;
-        ++lignes;
+    // Marks, as the prosody stage reads them: a voiced unit's increasing and
+    // inside it, none for a pause.
+    voxcat::MarquesVoix marques;
+    std::string erreur;
+    ASSERT_TRUE(marques.charger((d / "voix").string(), erreur)) << erreur;
+    for (const char* u : {"ta", "ma", "le", "mi", "il"}) {
+        const auto* m = marques.unite(u[0], u[1]);
+        ASSERT_NE(m, nullptr) << u;
+        EXPECT_FALSE(m->empty()) << u;
+        EXPECT_TRUE(std::is_sorted(m->begin(), m->end())) << u;
     }
-    EXPECT_EQ(lignes, 5);
+    ASSERT_NE(marques.unite('h', 'h'), nullptr);
+    EXPECT_TRUE(marques.unite('h', 'h')->empty());
 
     // Again, on two threads, over the first: the same bytes; a file the
     // builder does not make (a licence) stays.
