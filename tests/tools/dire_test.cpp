@@ -68,7 +68,8 @@ TEST(dire, le_texte_epele_puis_dit_par_voxcat) {
     for (const auto& c : cas) {
         Dossier d, tmp;
         d.ecrire("texte.txt", c.entree);
-        const auto r = sh("TMPDIR=" + q(tmp.chemin()) + " " + c.commande, d.chemin());
+        // The voice the expected sound is made with, not the default one.
+        const auto r = sh("VOXCAT_VOIX=" + q(voix) + " TMPDIR=" + q(tmp.chemin()) + " " + c.commande, d.chemin());
         EXPECT_EQ(r.statut, 0) << c.quoi << r.erreurs;
         EXPECT_EQ(r.erreurs, "") << c.quoi;
         EXPECT_TRUE(d.lire(c.sortie) == wav) << c.quoi;
@@ -145,7 +146,7 @@ TEST(dire, plusieurs_a_la_fois_sans_rien_partager) {
     const std::vector<std::string> textes = {"Bonjour à tous.", "Il fait beau ce matin.",
                                              "Une deux trois quatre cinq six sept.", "Au revoir."};
     Dossier d, tmp;
-    std::string commande = "export TMPDIR=" + q(tmp.chemin()) + "; ";
+    std::string commande = "export VOXCAT_VOIX=" + q(voix) + " TMPDIR=" + q(tmp.chemin()) + "; ";
     for (std::size_t i = 0; i < textes.size(); ++i) {
         d.ecrire("t" + std::to_string(i), textes[i]);
         for (int fois = 0; fois < 2; ++fois) {
@@ -179,7 +180,8 @@ TEST(dire, interrompu_il_ne_laisse_rien) {
         if (pid == 0) {
             setenv("TMPDIR", tmp.chemin().c_str(), 1);
             if (chdir(d.chemin().c_str()) != 0) _exit(127);
-            execl(DIRE_BIN, "dire", "texte.txt", "-o", "out.wav", static_cast<char*>(nullptr));
+            execl(DIRE_BIN, "dire", "--monotone", "-v", voix.c_str(), "texte.txt", "-o", "out.wav",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(attente));
