@@ -10,9 +10,13 @@
 
 class DossierEssai {
 public:
+    // pupitre's settings and data go there too, never to the user's own
+    // (Qt reads the places once, at the first QSettings).
     DossierEssai() : avant(QDir::currentPath()) {
         QVERIFY(dossier.isValid());
         QVERIFY(QDir::setCurrent(dossier.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dossier.filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dossier.filePath("donnees")));
     }
     ~DossierEssai() { QDir::setCurrent(avant); }
 

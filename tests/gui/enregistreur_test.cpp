@@ -390,7 +390,7 @@ private slots:
         QElapsedTimer duree;
         duree.start();
         QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
-        QVERIFY(finie.wait(120000));
+        QVERIFY(finie.wait(300000));  // minutes under the sanitizers
         qInfo("GUI thread during make-voice.sh (%.1f s): worst heartbeat gap %.1f ms (%.1f ms idle just before)",
               duree.elapsed() / 1e3, coeur.pireMs(), auRepos);
         QVERIFY2(!construite.isEmpty(), qPrintable(texte(&fenetre, "statut")));
