@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voxcat-bench: whole-process speed and memory of voxcat against espeak-ng, flite and a plain copy.
 //
 // Usage: voxcat-bench [--table] [--runs N] [--wav-a-dp PATH] [--voice DIR] VOXCAT

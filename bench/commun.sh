@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by voxcat-bench.sh and table.sh: installs the peers when missing,
 # builds voxcat and the bench driver in a Release build directory, and lays
 # out the shipped voice for a row of its own.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Phoneme error of a pair spelling: the phonemes its units say, from the sound
 table, against espeak-ng's phonemes for the original sentence.
 Usage: ecart.py SONS.txt REFERENCE PAIRES [--tape]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // encodeur-bench: MCD, SNR, bytes per second and speed of the encoder on French speech made by espeak-ng.
 //
 // Usage: encodeur-bench [--runs N] [QUALITE...]   (default: qualities 4 6 8 10, 3 runs)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How French the default voice sounds: each sentence of bench/phrases.txt
 # respelled by epeler and spoken by voxcat, and also typed straight into voxcat,
 # against espeak-ng -v fr reading the sentence. Prints per sentence the MCD

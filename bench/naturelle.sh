@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How close the natural voice comes to its speaker: each held-out recording of
 # bench/naturelle-reserve.txt (listed for the build but kept out of it), and
 # with --inedits also the recordings the build may not use, spoken by the

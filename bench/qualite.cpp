@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qualite-bench: how close wav-a-dp's units sound to their recordings, what they cost, how fast.
 //
 // Usage: qualite-bench [--runs N] [--q "Q1 Q2 ..."] [--mcd "M1 M2 ..."] [RECORDING...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # voxcat through speech-dispatcher, beside espeak-ng's module: first sound,
 # stop, speed and 1,000 cancelled messages (bench/service.py says what each
 # figure is). Builds sd_voxcat in a Release build directory first.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The performance table, in markdown, every figure measured in this one run:
 # voxcat against its peers and against a plain copy, growth, peak memory, and
 # wav-a-dp when it is built.

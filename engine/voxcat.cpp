@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voxcat: speaks a text file into "rendu1.wav" from the unit files of the working directory.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the respeller's text path: any bytes in, and what comes out must be
 // words of whole letter pairs that voxcat reads without dropping a letter.
 #include <cstdint>

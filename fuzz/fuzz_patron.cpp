@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the text parser of dpa-a-dp against a reference reading of the text form, and
 // checks that a unit file dumped, parsed and dumped again gives the same text.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the pair reader and the renderer along the path voxcat ships: any bytes as units, spoken into a WAV file.
 #include <unistd.h>
 

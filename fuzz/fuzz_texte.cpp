@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes voxcat's text scan: any text, a small unit set, the trace and "tampon.dp"
 // compared with what the text calls for, worked out here letter by letter,
 // the sample count made on the way compared with the header pass's, and the

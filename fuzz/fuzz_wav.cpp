@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes wav-a-dp's input: any file bytes read as a recording, then encoded as
 // the tool does; the unit must be well formed and sound as the engine renders it.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's window: the voice panel at the top left, the sound beside it, the text to speak below, then its voice, speed and pitch.
 #include "mafenetre.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's window: the voice panel, the view of the sound, the text to speak, its voice, speed and pitch, and the ways to the mix panel and the recording window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pupitre: the desktop launcher; the window lives until "ON OFF" quits the event loop.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The way from a typed text to its sound: save it, respell and render it off the GUI thread, play "rendu1.wav".
 #pragma once
 

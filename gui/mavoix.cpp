@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice panel: three buttons at fixed places, two fixed shell commands.
 #include "mavoix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice panel: write the text, speak it, quit.
 #pragma once
 

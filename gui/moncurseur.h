@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play cursor: a line over the picture of the sound, and clicks on it turned into places.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player: "rendu1.wav" read whole with libsndfile, played through Qt Multimedia.
 #include "monlecteur.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mix panel: a row per composition, "Ecriture" opens it, "Mix" speaks it and plays the sound.
 #include "monmix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mix panel: sixteen compositions, each to write and to hear.
 #pragma once
 

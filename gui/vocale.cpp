@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view of the sound: min and max per pixel column of "rendu1.wav", its duration and sample count, the play cursor over it.
 #include "vocale.h"
 

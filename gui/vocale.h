@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view of the sound: the working directory's "rendu1.wav" drawn as a waveform.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the natural voice (voix/naturelle) from Debian's French recordings of
 # asterisk-core-sounds-fr-g722 and their transcript: decodes the recordings
 # that voix/naturelle/enregistrements.txt names (less those bench/ keeps to

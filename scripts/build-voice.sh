@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds the espeak voice (voix/espeak) from espeak-ng's running speech: every
 # unit of the sound table voix/sons.txt is cut, at libespeak-ng's phoneme
 # events, from a word espeak-ng says around it, then encoded. Speaking needs

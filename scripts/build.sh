@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds the project into a build directory (default: build).
 # Usage: scripts/build.sh [BUILD_DIR] [extra cmake options...]
 set -euo pipefail

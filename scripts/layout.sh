@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prepares a working directory for voxcat and pupitre from the tree: the unit
 # files at its root, temps/voxcat and a sample temps/vocal.txt (an existing text
 # is kept). The work is voxcat-layout's, the same program the package installs.

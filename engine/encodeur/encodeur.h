@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder: a recording to a unit file, by analysis-by-synthesis with the engine's own renderer.
 #pragma once
 

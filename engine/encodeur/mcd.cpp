@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mel-cepstral distortion between two sounds.
 #include "mcd.h"
 

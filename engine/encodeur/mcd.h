@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mel-cepstral distortion: how far a sound is from a reference, as a listener's ear weighs it.
 #pragma once
 

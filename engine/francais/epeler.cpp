@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The respeller: French text to the pairs of the default voice, through libespeak-ng's phonemes.
 #include "epeler.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The respeller: ordinary French text to the pair spelling that the default voice speaks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messages of the faults that stop a stage.
 #include "faute.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a stage stopped, and the message main prints for it.
 #pragma once
 

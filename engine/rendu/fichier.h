@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files: read at once, replaced whole or not at all.
 #pragma once
 

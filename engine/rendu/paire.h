@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pair codes: the code table and the one pair reader that every program uses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit files as text, and written whole or not at all.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer: the count of samples, the WAV header and the render of a coded file.
 #include "rendu.h"
 

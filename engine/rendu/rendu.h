@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer: pair codes to 16-bit samples, and a coded file to a WAV file.
 #pragma once
 

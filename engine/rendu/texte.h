@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text to buffer file: letters cut into pairs, a unit file appended per pair and per space.
 #pragma once
 

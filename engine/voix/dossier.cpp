@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Working directories laid out from a voice: the one implementation behind
 // voxcat-layout, scripts/layout.sh and dire.
 #include "dossier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Working directories: the voice's units laid out where voxcat reads them, by bare names.
 #pragma once
 
