@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests once more.
 set -euo pipefail

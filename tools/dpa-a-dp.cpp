@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // dpa-a-dp: builds the unit file "patron.dp" from its text form "patron.dpa".
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // epeler: ordinary French text (FILE, or standard input) to the pair spelling the default voice speaks.
 #include <cerrno>
 #include <cstdio>

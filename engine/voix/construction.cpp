@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SPDX-License-Identifier: GPL-3.0-or-later
 // A voice from recordings of read text: alignment, unit choice, one pitch for all, levels matched at the joins, encoding.
 #include "construction.h"
 

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording window with a real recorder: a PulseAudio of the test's own
 // whose null sink's monitor is the input, fed with espeak-ng reading the
 // sentence shown, so that every take holds real speech; keys only, takes kept

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // epeler as a program: the spelling it gives for French text, its failures,
 // and every spelling spoken by voxcat with the committed voice.
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the tools write: the mode a new file gets under the umask, and an existing file's mode kept.
 #include <gtest/gtest.h>
 #include <sndfile.h>

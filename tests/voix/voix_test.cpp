@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed voice: every unit well formed, laid out by scripts/layout.sh and spoken by voxcat.
 #include <gtest/gtest.h>
 
