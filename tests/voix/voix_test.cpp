@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed voice: every unit well formed, laid out by scripts/layout.sh and spoken by voxcat.
 #include <gtest/gtest.h>
 
@@ -106,7 +107,8 @@ TEST(voix, mise_en_place_puis_toutes_les_paires_parlees) {
     Dossier d;
     const fs::path dossier = d / "travail";
     const std::string commande = "bash '" + std::string(VOXCAT_SOURCE_DIR) + "/scripts/layout.sh' '" +
-                                 dossier.string() + "' '" + VOXCAT_BUILD_DIR + "' >/dev/null";
+                                 dossier.string() + "' '" + VOXCAT_BUILD_DIR + "' '" + voix.string() +
+                                 "' >/dev/null";
     ASSERT_EQ(std::system(commande.c_str()), 0);
 
     // All 2,704 letter-pair names and the space unit resolve, a name in any
