@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs, only those missing.
 # Usage: scripts/deps.sh [build|test|voice|bench|package]...   (build is always included)
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the README's two commands (scripts/speak.sh, then scripts/test.sh) in a
 # fresh minimal Debian 12 root, on a clean clone of a branch, as a new user
 # runs them: an ordinary account that may use sudo, in its home directory. It

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Shared by fresh-check.sh and package-check.sh (sourced, not run): a fresh
 # minimal Debian 12 root to try the project in, as a new machine has it.

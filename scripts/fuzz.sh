@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses of fuzz/ with clang and runs each one in turn.
 # Usage: scripts/fuzz.sh [--short | SECONDS]
 #   SECONDS per harness (default 600); --short runs each for 10 s, for the test command.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the package with apt-get in a fresh minimal Debian 12 root and
 # speaks there (tests/paquet/installation.sh: the programs, voxcat-layout and
 # voxcat, dire, pupitre from its desktop entry, spd-say through the module),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package in Release, writes dist/voxcat_VERSION_ARCH.deb
 # and has lintian review it (any error fails the run).
 # Usage: scripts/package.sh [BUILD_DIR]   (default: build-package)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up and speaks: installs what is missing, builds, lays out a
 # working directory (default: ./parole) and speaks its temps/texte.txt, a text
 # in ordinary French that epeler respells into temps/vocal.txt for voxcat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests that run the real programs in a fresh temporary working directory.
 #pragma once
 

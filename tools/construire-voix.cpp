@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // construire-voix: the default voice from espeak-ng's running speech, one unit file per line of the sound table.
 #include <espeak-ng/speak_lib.h>
 #include <getopt.h>

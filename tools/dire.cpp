@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dire: ordinary French text to speech in one step: respelled into letter pairs,
 // rendered in memory from the voice's units, given its intonation, speed,
 // pitch and volume, written as a WAV file.

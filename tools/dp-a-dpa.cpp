@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dp-a-dpa: writes the unit file "patron.dp" out as text, one pair code per line, into "patron.dpa".
 #include <cstdio>
 #include <cstdlib>

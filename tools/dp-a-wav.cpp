@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dp-a-wav: renders one unit file, from the rest level, into a WAV file, to hear a single unit.
 #include <cstdio>
 #include <cstdlib>

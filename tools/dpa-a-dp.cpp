@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dpa-a-dp: builds the unit file "patron.dp" from its text form "patron.dpa".
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // epeler: ordinary French text (FILE, or standard input) to the pair spelling the default voice speaks.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voxcat-layout: prepares a working directory for voxcat and pupitre from a voice.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wav-a-dp: encodes a recording into a unit file and says how close the unit sounds to it.
 #include <unistd.h>
 

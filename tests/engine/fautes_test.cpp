@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voxcat when files fail: the message, the exit status and what is left on disk.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pair reader on the byte streams whose pairs are worked out by hand.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The segment renderer against the samples worked out by hand, and its bounds.
 #include <gtest/gtest.h>
 

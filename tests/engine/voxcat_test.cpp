@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voxcat run as a program: trace lines, the buffer file, the WAV file and the exit status.
 #include <gtest/gtest.h>
 

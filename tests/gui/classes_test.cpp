@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's classes as other code sees them: meta-objects, the voice
 // panel's buttons, the main window's arrangement, the commands of every slot.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh temporary working directory for one test, entered for its lifetime.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pupitre in a real X server: type a sentence into the window as it opens,
 # press Ctrl+Return and check the three files "Dire" leaves; then click
 # "Lecture" where it stands, wait for "rendu1.wav", click "ON OFF", expect exit

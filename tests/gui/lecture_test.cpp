@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice panel at work in a working directory: "Lecture" runs the real
 // voxcat and the sound appears in the window; "ON OFF" ends the event loop.
 #include <QApplication>

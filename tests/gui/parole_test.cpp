@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Dire" from the text pane to the sound heard, with the real voxcat and the
 // default voice, played into a PulseAudio of the test's own with a null sink.
 #include <QLabel>

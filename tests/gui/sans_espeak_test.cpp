@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libespeak-ng cannot start (its data is missing): "Dire" keeps the text, shows
 // the respeller's reason in the status line, and neither rewrites
 // temps/vocal.txt nor rendu1.wav.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No sound server at all: "Dire" still keeps, respells and speaks the text,
 // the window says that nothing can be heard, and everything else still works;
 // the recording window says there is no input and records nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view of the sound: what it shows for every kind of "rendu1.wav", its
 // picture, and how it follows the file as it comes, changes and goes.
 #include <QLabel>

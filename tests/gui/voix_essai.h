@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A working directory laid out as scripts/layout.sh does, with the real voxcat
 // and the default voice, and what the tests ask of the files "Dire" leaves.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside a fresh root, as root: installs the package with apt-get, which must
 # bring in its run-time dependencies by itself, then speaks with it: the
 # programs on the PATH with their man pages, voxcat-layout and voxcat, dire,

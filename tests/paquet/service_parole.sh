@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # speech-dispatcher, with voxcat's output module sd_voxcat, speaks what spd-say
 # asks into a PulseAudio null sink; what the sink's monitor records must be
 # sound. A message cancelled while it plays goes silent and the next one is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dire and voxcat-layout run as programs: dire's sound (with --monotone) is the
 // respelled text spoken by voxcat in a laid-out directory, its failures leave nothing behind.
 #include <gtest/gtest.h>

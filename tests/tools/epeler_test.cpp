@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // epeler as a program: the spelling it gives for French text, its failures,
 // and every spelling spoken by voxcat with the committed voice.
 #include <gtest/gtest.h>

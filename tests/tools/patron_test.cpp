@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dp-a-dpa and dpa-a-dp run as programs: text form, round trips, bad text and failing files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the tools write: the mode a new file gets under the umask, and an existing file's mode kept.
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // construire-voix as a program: a small sound table built twice, its pauses, its cuts, and tables it refuses.
 #include <gtest/gtest.h>
 

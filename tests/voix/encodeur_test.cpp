@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wav-a-dp and dp-a-wav as programs: generated signals encoded, rendered back by voxcat, and bad files.
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // voix/sons.txt, the one table of what each unit says: well formed, every
 // unit in it, and every French sound with a spelling.
 #include <gtest/gtest.h>
