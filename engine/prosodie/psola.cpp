@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SPDX-License-Identifier: GPL-3.0-or-later
 // F0 tracking, period marks and TD-PSOLA on a voice's own periods.
 #include "psola.h"
 

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SPDX-License-Identifier: GPL-3.0-or-later
 // The aligner: libespeak-ng reads the text with phoneme events, time warping on mel cepstra places them on the recording.
 #include "aligneur.h"
 
