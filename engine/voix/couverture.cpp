@@ -50,10 +50,17 @@ bool demarrer(std::string& erreur) {
     // libespeak-ng: French is set only when another voice, or none, is.
     const espeak_VOICE* voix = espeak_GetCurrentVoice();
     if (voix && voix->identifier && std::strcmp(voix->identifier, "roa/fr") == 0) return true;
+    // Set only when another voice (a variant the aligner speaks with) took
+    // its place: setting a voice again loses the previous one's buffers.
+    static std::string nomFrancais;
+    const espeak_VOICE* courante = espeak_GetCurrentVoice();
+    if (!nomFrancais.empty() && courante && courante->name && nomFrancais == courante->name) return true;
     if (espeak_SetVoiceByName("fr") != EE_OK) {
         erreur = "libespeak-ng has no French voice";
         return false;
     }
+    courante = espeak_GetCurrentVoice();
+    nomFrancais = courante && courante->name ? courante->name : "";
     return true;
 }
 
