@@ -46,10 +46,6 @@ bool demarrer(std::string& erreur) {
         erreur = "libespeak-ng cannot start (is espeak-ng-data installed?)";
         return false;
     }
-    // Setting a voice again loses the previous one's buffers inside
-    // libespeak-ng: French is set only when another voice, or none, is.
-    const espeak_VOICE* voix = espeak_GetCurrentVoice();
-    if (voix && voix->identifier && std::strcmp(voix->identifier, "roa/fr") == 0) return true;
     // Set only when another voice (a variant the aligner speaks with) took
     // its place: setting a voice again loses the previous one's buffers.
     static std::string nomFrancais;
