@@ -334,41 +334,49 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         if (r.avancement) r.avancement(etape, part);
     };
 
-    // Reading, aligning and describing each recording; libespeak-ng speaks for one thread at a time.
-    std::mutex espeak, compte;
+    // Reading each recording and libespeak-ng's reading of its text, one at a
+    // time: each reading forks a child, which is only safe while no other
+    // thread of this process runs (one holding a lock of the allocator would
+    // leave the child waiting on it forever). Then aligning and describing
+    // them, on every thread.
+    std::mutex compte;
     std::size_t faits = 0;
-    enParallele(travaux.size(), r.fils, [&](std::size_t i) {
+    for (std::size_t i = 0; i < travaux.size(); ++i) {
         Travail& t = travaux[i];
         std::string raison;
         if (!lireEnregistrementBrut(t.chemin, t.son, t.frequence, raison)) {
             t.raison = raison;
         } else {
-            bool lu;
-            {
-                std::lock_guard<std::mutex> v(espeak);
-                lu = lireTexte(t.ligne.texte, r.voixEspeak, 0, t.lecture, raison);
-                if (lu) {
-                    // Again at the recording's pace, so that the warping need not stretch far.
-                    const Etendue ex = etendueParole(t.son, t.frequence);
-                    const Etendue ey = etendueParole(t.lecture.son, t.lecture.frequence);
-                    if (ey.fin > ey.debut) {
-                        t.alignement.rapport = (ex.fin - ex.debut) / (ey.fin - ey.debut);
-                        const int vitesse = std::clamp(static_cast<int>(std::lround(175 / t.alignement.rapport)), 80, 450);
-                        if (std::abs(vitesse - 175) > 10) lu = lireTexte(t.ligne.texte, r.voixEspeak, vitesse, t.lecture, raison);
-                    }
+            bool lu = lireTexte(t.ligne.texte, r.voixEspeak, 0, t.lecture, raison);
+            if (lu) {
+                // Again at the recording's pace, so that the warping need not stretch far.
+                const Etendue ex = etendueParole(t.son, t.frequence);
+                const Etendue ey = etendueParole(t.lecture.son, t.lecture.frequence);
+                if (ey.fin > ey.debut) {
+                    t.alignement.rapport = (ex.fin - ex.debut) / (ey.fin - ey.debut);
+                    const int vitesse = std::clamp(static_cast<int>(std::lround(175 / t.alignement.rapport)), 80, 450);
+                    if (std::abs(vitesse - 175) > 10) lu = lireTexte(t.ligne.texte, r.voixEspeak, vitesse, t.lecture, raison);
                 }
             }
+            if (!lu) t.raison = raison;
+        }
+        avancer("alignement", 0.5 * static_cast<double>(i + 1) / travaux.size());
+    }
+    enParallele(travaux.size(), r.fils, [&](std::size_t i) {
+        Travail& t = travaux[i];
+        if (t.raison.empty()) {
+            std::string raison;
             const double rapport = t.alignement.rapport;
-            if (!lu || !aligner(t.son, t.frequence, t.lecture, t.alignement, raison)) {
+            if (!aligner(t.son, t.frequence, t.lecture, t.alignement, raison)) {
                 t.raison = raison;
             } else {
                 t.alignement.rapport = rapport;
                 decrirePrise(t);
             }
-            t.lecture = Lecture{};
         }
+        t.lecture = Lecture{};
         std::lock_guard<std::mutex> v(compte);
-        avancer("alignement", static_cast<double>(++faits) / travaux.size());
+        avancer("alignement", 0.5 + 0.5 * static_cast<double>(++faits) / travaux.size());
     });
     ecarterDesaccords(travaux);
     std::vector<std::size_t> gardes;
