@@ -3,6 +3,7 @@
 // rendered in memory from the voice's units, given its intonation, speed,
 // pitch and volume, written as a WAV file.
 #include <getopt.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 
 #include "diretexte.h"
 #include "dossier.h"
+#include "epeler.h"
 #include "fichier.h"
 #include "memoire.h"
 #include "prosodie.h"
@@ -146,10 +148,10 @@ bool livrer(const std::vector<std::int16_t>& son, const std::string& sortie, std
         sigset_t fin, avant;
         sigemptyset(&fin);
         for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fin, s);
-        sigprocmask(SIG_BLOCK, &fin, &avant);
+        pthread_sigmask(SIG_BLOCK, &fin, &avant);
         ok = voxcat::remplacerFichier(sortie, [&](std::FILE* f) { return voxcat::ecrireSon(f, sortie.c_str(), son, faute); });
         const int erreur = errno;
-        sigprocmask(SIG_SETMASK, &avant, nullptr);
+        pthread_sigmask(SIG_SETMASK, &avant, nullptr);
         errno = erreur;
     }
     if (!ok) {
@@ -171,6 +173,18 @@ int main(int argc, char* argv[]) {
     }
     // A reader of standard output that goes away is a failed write, not a death.
     std::signal(SIGPIPE, SIG_IGN);
+    // libespeak-ng starts a thread of its own. Started while the signals that
+    // end dire are blocked, it keeps them blocked, so that they reach this
+    // thread alone, which holds them while OUT is written.
+    {
+        sigset_t fin, avant;
+        sigemptyset(&fin);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fin, s);
+        pthread_sigmask(SIG_BLOCK, &fin, &avant);
+        std::string paires, erreur;
+        voxcat::epeler("", paires, erreur);  // a failure to start is reported when the text is said
+        pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    }
 
     std::string texte;
     if (!lireTexte(o.entree, texte)) {

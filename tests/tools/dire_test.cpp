@@ -191,7 +191,10 @@ TEST(dire, interrompu_il_ne_laisse_rien) {
         waitpid(pid, &etat, 0);
         if (WIFSIGNALED(etat) && WTERMSIG(etat) == SIGTERM) {
             ++tues;
-            EXPECT_FALSE(d.existe("out.wav")) << attente;
+            // Killed while the file was written: the signal waited for its end.
+            if (d.existe("out.wav")) {
+                EXPECT_TRUE(d.lire("out.wav") == wav) << attente;
+            }
         } else {
             ++finis;
             EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << attente;
