@@ -11,6 +11,7 @@
 
 #include "construction.h"
 #include "dossier.h"
+#include "nombre.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ int usage() {
                  "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n"
                  "  --journal where each unit was cut from, written to FICHIER\n");
     return 2;
-}
-
-bool nombre(const char* s, double min, double max, double& v) {
-    char* fin;
-    v = std::strtod(s, &fin);
-    return *s && *fin == '\0' && v >= min && v <= max;
 }
 
 // The stage, its share done and the time it still needs, rewritten in place
@@ -76,14 +71,14 @@ int main(int argc, char* argv[]) {
         double v;
         switch (c) {
             case 'j':
-                if (!nombre(optarg, 1, 64, v)) return usage();
+                if (!voxcat::lireNombre(optarg, 1, 64, v)) return usage();
                 r.fils = static_cast<int>(v);
                 break;
             case 'q':
-                if (!nombre(optarg, -20, 40, r.qualite)) return usage();
+                if (!voxcat::lireNombre(optarg, -20, 40, r.qualite)) return usage();
                 break;
             case 'd':
-                if (!nombre(optarg, 0, 1e6, r.debitMax)) return usage();
+                if (!voxcat::lireNombre(optarg, 0, 1e6, r.debitMax)) return usage();
                 break;
             case 't':
                 r.table = optarg;
