@@ -5,41 +5,22 @@
 #include <cstdint>
 #include <map>
 
+#include "utf8.h"
+
 namespace voxcat {
 
 namespace {
 
-// One UTF-8 character at s[i]: its code point and its length; a byte that
-// starts no valid sequence is U+FFFD of length 1.
+// One UTF-8 character at s[i], by the project's one decoder: its code point
+// and its length; a byte that starts no valid sequence is U+FFFD of length 1.
 std::uint32_t caractere(std::string_view s, std::size_t i, std::size_t& longueur) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    longueur = 1;
-    if (c < 0x80) return c;
-    int suite;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        suite = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        suite = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        suite = 3;
-        cp = c & 0x07;
-    } else {
+    unsigned long point;
+    longueur = caractereUtf8(s, i, point);
+    if (longueur == 0) {
+        longueur = 1;
         return 0xFFFD;
     }
-    for (int k = 1; k <= suite; ++k) {
-        if (i + k >= s.size() || (b(i + k) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and beyond U+10FFFF are not characters.
-    if ((suite == 2 && cp < 0x800) || (suite == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0xFFFD;
-    longueur = static_cast<std::size_t>(suite) + 1;
-    return cp;
+    return static_cast<std::uint32_t>(point);
 }
 
 // The lowercase of a capital letter of French text, or 0.

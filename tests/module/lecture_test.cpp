@@ -112,6 +112,8 @@ TEST(lecture, noms_des_signes_lettres_et_touches) {
     EXPECT_EQ(dit(voxcat::epelerTexte("aBc", Capitales::mot)), "(a majuscule bé cé)");
     EXPECT_EQ(dit(voxcat::epelerTexte("aBc", Capitales::hauteur)), "(a)[bé](cé)");
     EXPECT_EQ(dit(voxcat::epelerTexte("\xff!", Capitales::aucune)), "(point d'exclamation)");
+    // Bytes that are no character, each skipped: an overlong '!', a surrogate, a cut 'é'.
+    EXPECT_EQ(dit(voxcat::epelerTexte("\xc0\xa1\xed\xa0\x80" "a\xc3", Capitales::aucune)), "(a)");
 
     EXPECT_EQ(dit(voxcat::direTouche("control_alt_delete", Capitales::aucune)), "(contrôle alt supprimer)");
     EXPECT_EQ(dit(voxcat::direTouche("_", Capitales::aucune)), "(souligné)");
