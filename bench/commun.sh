@@ -14,15 +14,8 @@ options=("$@")
 if ! command -v espeak-ng >/dev/null || ! command -v flite >/dev/null || [ ! -x /usr/bin/time ]; then
   "$racine/scripts/deps.sh" bench
 fi
-if [ ! -f "$construit/CMakeCache.txt" ]; then
-  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
-fi
-# Figures from a debug or sanitizer build would mean nothing (an empty type builds Release).
-if ! grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release)?$' "$construit/CMakeCache.txt" ||
-   grep -q '^VOXCAT_SANITIZE:BOOL=ON$' "$construit/CMakeCache.txt"; then
-  echo "$construit is not a plain Release build; give another build directory" >&2
-  exit 1
-fi
+source "$racine/bench/release.sh"
+preparerRelease "$construit"
 cibles=(voxcat voxcat-bench)
 aide=$(cmake --build "$construit" --target help)
 grep -q 'wav-a-dp$' <<<"$aide" && cibles+=(wav-a-dp)

@@ -25,14 +25,8 @@ python=/usr/bin/python3
 if ! command -v espeak-ng >/dev/null || [ ! -x "$python" ]; then
   "$racine/scripts/deps.sh" bench
 fi
-if [ ! -f "$construit/CMakeCache.txt" ]; then
-  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
-fi
-if ! grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release)?$' "$construit/CMakeCache.txt" ||
-   grep -q '^VOXCAT_SANITIZE:BOOL=ON$' "$construit/CMakeCache.txt"; then
-  echo "$construit is not a plain Release build; give another build directory" >&2
-  exit 1
-fi
+source "$racine/bench/release.sh"
+preparerRelease "$construit"
 cmake --build "$construit" -j2 --target voxcat voxcat-layout epeler mcd >/dev/null
 epeler=$construit/tools/epeler
 mcd=$construit/bench/mcd  # the encoder's own MCD (engine/encodeur/mcd.h)

@@ -15,14 +15,7 @@ if [ ! -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ] || ! command -v pare
    ! /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
   "$racine/scripts/deps.sh" bench
 fi
-if [ ! -f "$construit/CMakeCache.txt" ]; then
-  cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DVOXCAT_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
-fi
-# Figures from a debug or sanitizer build would mean nothing (an empty type builds Release).
-if ! grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release)?$' "$construit/CMakeCache.txt" ||
-   grep -q '^VOXCAT_SANITIZE:BOOL=ON$' "$construit/CMakeCache.txt"; then
-  echo "$construit is not a plain Release build; give another build directory" >&2
-  exit 1
-fi
+source "$racine/bench/release.sh"
+preparerRelease "$construit"
 cmake --build "$construit" -j2 --target sd_voxcat >/dev/null
 exec /usr/bin/python3 -u "$racine/bench/service.py" "$construit/module/sd_voxcat" "$@"
