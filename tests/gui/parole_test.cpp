@@ -3,10 +3,8 @@
 // default voice, played into a PulseAudio of the test's own with a null sink.
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -16,56 +14,10 @@
 #include "maparole.h"
 #include "moncurseur.h"
 #include "monlecteur.h"
+#include "serveur_son.h"
 #include "voix_essai.h"
 
 namespace {
-
-// A sound server nobody else uses: its own runtime directory and socket, no
-// session bus, gone when the test ends. Root is let in with --system=false.
-class ServeurSon {
-public:
-    bool demarrer(QString& erreur) {
-        prise = dossier.filePath("prise");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", dossier.path());
-        env.insert("PULSE_RUNTIME_PATH", dossier.filePath("pulse"));
-        env.insert("HOME", dossier.path());
-        env.remove("DISPLAY");  // else it would try to start a session bus through X
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        env.remove("PULSE_SERVER");
-        pulse.setProcessEnvironment(env);
-        pulse.setStandardOutputFile(dossier.filePath("journal"));
-        pulse.setStandardErrorFile(dossier.filePath("journal"), QIODevice::Append);
-        pulse.start("pulseaudio",
-                    {"--daemonize=no", "--system=false", "--exit-idle-time=30", "-n",
-                     "--load=module-null-sink sink_name=essai",
-                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + prise});
-        if (!pulse.waitForStarted()) {
-            erreur = "pulseaudio ne démarre pas (scripts/deps.sh test) : " + pulse.errorString();
-            return false;
-        }
-        for (int i = 0; i < 200 && !QFile::exists(prise); ++i) {
-            if (pulse.waitForFinished(50)) break;
-        }
-        if (!QFile::exists(prise)) {
-            erreur = "pulseaudio n'ouvre pas sa prise : " + lireFichier(dossier.filePath("journal"));
-            return false;
-        }
-        return true;
-    }
-
-    ~ServeurSon() {
-        pulse.terminate();
-        if (!pulse.waitForFinished(5000)) pulse.kill();
-        pulse.waitForFinished();
-    }
-
-    QString prise;
-
-private:
-    QTemporaryDir dossier;
-    QProcess pulse;
-};
 
 template <typename T>
 T* enfant(QWidget* w) {
@@ -121,7 +73,7 @@ private slots:
         QString erreur;
         QVERIFY2(serveur.demarrer(erreur), qPrintable(erreur));
         // Before anything asks Qt Multimedia for a device.
-        qputenv("PULSE_SERVER", QFile::encodeName("unix:" + serveur.prise));
+        qputenv("PULSE_SERVER", QFile::encodeName(serveur.adresse()));
         essai = std::make_unique<DossierEssai>();
         disposerVoix();
     }
