@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "epeler.h"
+#include "faute.h"
 #include "fichier.h"
 
 namespace fs = std::filesystem;
@@ -27,31 +26,38 @@ fs::path dossierDuProgramme() {
     return e ? fs::path() : soi.parent_path();
 }
 
-// Whatever is already at the name is replaced, not written through: a link
-// left by an earlier layout points into the voice. It is removed only when
-// found, since a fresh directory (each dire run) has nothing to remove.
-bool copier(const fs::path& de, const fs::path& vers, std::string& erreur) {
+// Makes a file at vers with faire (a copy or a link); whatever is already at
+// the name is replaced, not written through: a link left by an earlier layout
+// points into the voice. It is removed only when found, since a fresh
+// directory (each dire run) has nothing to remove. A failure names nom.
+template <typename Faire>
+bool poserA(const fs::path& vers, const fs::path& nom, Faire faire, std::string& erreur) {
     std::error_code e;
-    if (!fs::copy_file(de, vers, e) && e == std::errc::file_exists) {
+    faire(e);
+    if (e == std::errc::file_exists) {
         fs::remove(vers, e);
-        fs::copy_file(de, vers, e);
+        faire(e);
     }
     if (e) {
-        erreur = "Ce fichier ne va pas " + de.string() + ": " + e.message();
+        erreur = messageFichier(nom.string(), e.message());
         return false;
     }
     return true;
 }
 
+bool copier(const fs::path& de, const fs::path& vers, std::string& erreur) {
+    return poserA(vers, de, [&](std::error_code& e) { fs::copy_file(de, vers, e); }, erreur);
+}
+
 bool lier(const fs::path& cible, const fs::path& nom, std::string& erreur) {
+    return poserA(nom, nom, [&](std::error_code& e) { fs::create_symlink(cible, nom, e); }, erreur);
+}
+
+bool creerDossier(const fs::path& d, std::string& erreur) {
     std::error_code e;
-    fs::create_symlink(cible, nom, e);
-    if (e == std::errc::file_exists) {
-        fs::remove(nom, e);
-        fs::create_symlink(cible, nom, e);
-    }
+    fs::create_directories(d, e);
     if (e) {
-        erreur = "Ce fichier ne va pas " + nom.string() + ": " + e.message();
+        erreur = messageFichier(d.string(), e.message());
         return false;
     }
     return true;
@@ -108,11 +114,7 @@ bool poserVoix(const std::string& voix, const std::string& dossier, bool lierUni
         return false;
     }
     const fs::path d = dossier;
-    fs::create_directories(d, e);
-    if (e) {
-        erreur = "Ce fichier ne va pas " + dossier + ": " + e.message();
-        return false;
-    }
+    if (!creerDossier(d, erreur)) return false;
     auto poser = [&](const std::string& unite, const std::string& nom) {
         return lierUnites ? lier(source / unite, d / nom, erreur) : copier(source / unite, d / nom, erreur);
     };
@@ -134,11 +136,7 @@ bool preparerDossier(const std::string& dossier, const std::string& voix, const 
     if (!poserVoix(voix, dossier, false, erreur)) return false;
     const fs::path temps = fs::path(dossier) / "temps";
     std::error_code e;
-    fs::create_directories(temps, e);
-    if (e) {
-        erreur = "Ce fichier ne va pas " + temps.string() + ": " + e.message();
-        return false;
-    }
+    if (!creerDossier(temps, erreur)) return false;
     if (!copier(moteur, temps / "voxcat", erreur)) return false;
     fs::permissions(temps / "voxcat", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, e);
@@ -147,19 +145,17 @@ bool preparerDossier(const std::string& dossier, const std::string& voix, const 
     if (!fs::exists(temps / "texte.txt", e) && !copier(fs::path(voix) / "exemple.txt", temps / "texte.txt", erreur))
         return false;
     if (fs::exists(temps / "vocal.txt", e)) return true;
-    std::ifstream f(temps / "texte.txt", std::ios::binary);
-    if (!f) {
-        erreur = "Ce fichier ne va pas " + (temps / "texte.txt").string();
+    std::string texte, paires;
+    if (!lireEntier((temps / "texte.txt").string(), texte)) {
+        erreur = messageFichier((temps / "texte.txt").string());
         return false;
     }
-    const std::string texte(std::istreambuf_iterator<char>(f), {});
-    std::string paires;
     if (!epeler(texte, paires, erreur)) return false;
     const std::string vocal = (temps / "vocal.txt").string();
     if (!remplacerFichier(vocal, [&](std::FILE* sortie) {
             return std::fwrite(paires.data(), 1, paires.size(), sortie) == paires.size();
         })) {
-        erreur = "Ce fichier ne va pas " + vocal;
+        erreur = messageFichier(vocal);
         return false;
     }
     return true;

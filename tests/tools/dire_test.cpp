@@ -234,6 +234,10 @@ TEST(voxcat_layout, refaite_elle_garde_le_texte_et_ne_traverse_pas_les_liens) {
     } cas[] = {
         {"no voice", {"-v", "nulle-part", "q"}, 1, "voxcat-layout: Pas de voix dans nulle-part (espace.dp manque)\n"},
         {"no directory", {"-v", voix}, 2, "usage: voxcat-layout [-v VOIX] [-m VOXCAT] DOSSIER\n"},
+        {"a file where the directory goes", {"-v", voix, "victime/p"}, 1,
+         "voxcat-layout: Ce fichier ne va pas victime/p: Not a directory\n"},
+        {"no engine", {"-v", voix, "-m", "nulle-part", "q"}, 1,
+         "voxcat-layout: Ce fichier ne va pas nulle-part: No such file or directory\n"},
     };
     for (const auto& c : cas) {
         const auto e = essai::lancer(VOXCAT_LAYOUT_BIN, c.arguments, d.chemin());
