@@ -150,7 +150,7 @@ void MaParole::dire(const QString& texte) {
                 return voxcat::ecrireSon(f, nomSon, echantillons, faute);
             }))
             return QString::fromStdString(faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute)
-                                                                               : std::string("Ce fichier ne va pas ") + nomSon);
+                                                                               : voxcat::messageFichier(nomSon));
         return QString();
     };
     auto* suivi = new QFutureWatcher<QString>(this);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "couverture.h"
+#include "faute.h"
 #include "maconstruction.h"
 #include "maparole.h"
 #include "monlecteur.h"
@@ -57,7 +58,7 @@ bool MaSeance::ouvrir(const QString& script, const QString& dossier, QString& er
     const QString source = QFile::exists(copie) ? copie : script;
     QFile f(source);
     if (!f.open(QIODevice::ReadOnly)) {
-        erreur = QString("Ce fichier ne va pas %1 : %2").arg(source, f.errorString());
+        erreur = QString::fromStdString(voxcat::messageFichier(source.toStdString(), f.errorString().toStdString()));
         return false;
     }
     const QByteArray octets = f.readAll();
@@ -72,7 +73,7 @@ bool MaSeance::ouvrir(const QString& script, const QString& dossier, QString& er
         return false;
     }
     if (source != copie && !QFile::copy(source, copie)) {
-        erreur = QString("Ce fichier ne va pas %1").arg(copie);
+        erreur = QString::fromStdString(voxcat::messageFichier(copie.toStdString()));
         return false;
     }
     cheminScript = copie;
