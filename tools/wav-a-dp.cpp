@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "faute.h"
 #include "mcd.h"
 #include "patron.h"
 
@@ -96,12 +97,12 @@ int main(int argc, char* argv[]) {
     std::vector<float> son;
     std::string erreur;
     if (!voxcat::lireEnregistrement(entree, son, erreur)) {
-        std::fprintf(stderr, "Ce fichier ne va pas %s: %s\n", entree, erreur.c_str());
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(entree, erreur).c_str());
         return EXIT_FAILURE;
     }
     if (rogner) voxcat::rognerSilence(son, seuilSilence);
     if (son.empty()) {
-        std::fprintf(stderr, "Ce fichier ne va pas %s: enregistrement vide\n", entree);
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(entree, "enregistrement vide").c_str());
         return EXIT_FAILURE;
     }
     if (normaliser) voxcat::normaliser(son, crete);
@@ -110,8 +111,7 @@ int main(int argc, char* argv[]) {
     const voxcat::Unite unite = voxcat::encoderUnite(son, reglages);
     if (reglages.avancement) std::fprintf(stderr, "\r\033[K");
     if (!voxcat::ecrireEntier(sortie, unite.octets)) {
-        std::fprintf(stderr, "Ce fichier ne va pas %s\n", sortie);
-        return EXIT_FAILURE;
+        return voxcat::signaler(voxcat::fauteFichier(sortie));
     }
     const double secondes = static_cast<double>(son.size()) / voxcat::frequenceUnites;
     // MCD against the recording as encoded: after trimming and normalizing.
