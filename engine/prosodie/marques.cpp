@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace voxcat {
 
@@ -30,11 +29,20 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
     const std::string chemin = dossier + "/marques.txt";
     std::ifstream f(chemin);
     if (!f) return true;
+    // Read word by word without a string stream per line: dire loads these
+    // marks at every start, and the streams took longer than the voice itself.
     std::string ligne;
     for (int numero = 1; std::getline(f, ligne); ++numero) {
-        std::istringstream mots(ligne);
+        const char* p = ligne.c_str();
+        auto mot = [&p](std::string& sortie) {
+            while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+            const char* debut = p;
+            while (*p && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+            sortie.assign(debut, p);
+            return p != debut;
+        };
         std::string nom;
-        if (!(mots >> nom) || nom[0] == '#') continue;
+        if (!mot(nom) || nom[0] == '#') continue;
         const int i = indexDuNom(nom);
         auto mauvaise = [&] {
             erreur = chemin + " ligne " + std::to_string(numero) + ": " + ligne;
@@ -44,7 +52,7 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         std::vector<std::uint32_t>& m = marques_[i];
         m.clear();
         std::string nombre;
-        while (mots >> nombre) {
+        while (mot(nombre)) {
             char* fin = nullptr;
             errno = 0;
             const unsigned long v = std::strtoul(nombre.c_str(), &fin, 10);
