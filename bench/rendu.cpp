@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// In-memory rendering and dire: the voice's load, a sentence's render, and dire's wall time, as medians.
+// In-memory rendering and dire: the voice's load, a sentence's render, and dire's wall and CPU time, as medians.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -21,22 +22,30 @@ double maintenant() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Median wall time of a program run to its end, in milliseconds.
-double lancer(const std::vector<std::string>& arguments, int fois) {
-    std::vector<double> t;
+struct Duree {
+    double mur = -1, cpu = -1;  // ms
+};
+
+// Median wall and CPU time of a program run to its end. On a shared machine
+// the CPU time (user and system) says what the program costs, the wall time
+// what it also waited for.
+Duree lancer(const std::vector<std::string>& arguments, int fois) {
+    std::vector<double> t, c;
     for (int i = 0; i < fois; ++i) {
         std::vector<char*> argv;
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         const double debut = maintenant();
         pid_t pid;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
         int etat;
-        waitpid(pid, &etat, 0);
-        if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return -1;
+        rusage r{};
+        wait4(pid, &etat, 0, &r);
+        if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return {};
         t.push_back((maintenant() - debut) * 1000);
+        c.push_back((r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3);
     }
-    return mediane(t);
+    return {mediane(t), mediane(c)};
 }
 
 }  // namespace
@@ -88,8 +97,9 @@ int main(int argc, char* argv[]) {
         std::fputs(phrase.c_str(), f);
         std::fclose(f);
     }
-    std::printf("/bin/true (process start)     %7.2f ms\n", lancer({"/bin/true"}, fois));
-    std::printf("dire TEXT -o OUT.wav          %7.2f ms\n", lancer({DIRE_BIN, "-v", voix, texte, "-o", sortie}, fois));
+    const Duree vrai = lancer({"/bin/true"}, fois), dire = lancer({DIRE_BIN, "-v", voix, texte, "-o", sortie}, fois);
+    std::printf("/bin/true (process start)     %7.2f ms wall, %5.2f ms CPU\n", vrai.mur, vrai.cpu);
+    std::printf("dire TEXT -o OUT.wav          %7.2f ms wall, %5.2f ms CPU\n", dire.mur, dire.cpu);
     std::remove(texte.c_str());
     std::remove(sortie.c_str());
     return 0;

@@ -5,6 +5,8 @@
 A private PulseAudio with a null sink and a private speech-dispatcher with two
 modules, sd_voxcat and Debian's sd_espeak-ng; the sink's monitor is listened to
 all along. Prints, as medians of interleaved runs:
+- first audio on the module's own pipes, without the server: from the end
+  of a SPEAK's text to the first 705 AUDIO block, for the same three texts;
 - first sound: from launching spd-say to the first loud sample, for one word,
   a sentence and 200 words;
 - stop: from launching spd-say -C to the last loud sample;
@@ -224,6 +226,49 @@ def fichiers_ouverts(pid):
     return [x for x in liens if not x.startswith(("pipe:", "socket:", "/dev/"))]
 
 
+def sur_les_tuyaux(sd_voxcat, textes, runs):
+    """sd_voxcat driven on its pipes as the server drives it: ms from the end of
+    each SPEAK's text to its first audio block, median per text."""
+    p = subprocess.Popen([sd_voxcat], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, bufsize=0)
+    reste = b""
+
+    def jusqua(*debuts):
+        nonlocal reste
+        while True:
+            while b"\n" not in reste:
+                lu = os.read(p.stdout.fileno(), 65536)
+                if not lu:
+                    sys.exit("sd_voxcat: closed its output")
+                reste += lu
+            ligne, reste = reste.split(b"\n", 1)
+            if ligne.startswith(debuts):
+                return ligne
+
+    try:
+        p.stdin.write(b"INIT\n")
+        if jusqua(b"299 ", b"399 ").startswith(b"399"):
+            sys.exit("sd_voxcat: INIT failed")
+        p.stdin.write(b"AUDIO\naudio_output_method=server\n.\n")
+        jusqua(b"203 ")
+        mesures = {nom: [] for nom, _ in textes}
+        for _ in range(runs):
+            for nom, texte in textes:
+                p.stdin.write(b"SPEAK\n")
+                jusqua(b"202 ")
+                t0 = time.perf_counter()
+                p.stdin.write(texte.encode() + b"\n.\n")
+                jusqua(b"705-AUDIO")
+                mesures[nom].append((time.perf_counter() - t0) * 1000)
+                p.stdin.write(b"STOP\n")
+                jusqua(b"702 ", b"703 ")
+        p.stdin.write(b"QUIT\n")
+        return {nom: mediane(v) for nom, v in mesures.items()}
+    finally:
+        p.kill()
+        p.wait()
+
+
 def mediane(valeurs):
     valeurs = [v for v in valeurs if v is not None]
     return statistics.median(valeurs) if valeurs else float("nan")
@@ -238,6 +283,13 @@ def main():
     racine = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
     modules = ["espeak-ng", "voxcat"]
 
+    textes = (("one word", MOT), ("a sentence", PHRASE), ("200 words", deux_cents_mots()))
+    print(f"First audio on sd_voxcat's own pipes, from the end of the text to the first block "
+          f"(ms, median of {max(a.runs, 15)}):")
+    tuyaux = sur_les_tuyaux(a.sd_voxcat, textes, max(a.runs, 15))
+    print("| " + " | ".join(nom for nom, _ in textes) + " |\n|---:|---:|---:|")
+    print("| " + " | ".join(f"{tuyaux[nom]:.1f}" for nom, _ in textes) + " |\n")
+
     s = Service(a.sd_voxcat, racine)
     try:
         for m in modules:  # each module once, so that nothing measured loads anything
@@ -246,7 +298,7 @@ def main():
 
         print(f"First sound, from spd-say to the first loud sample at the sink (ms, median of {a.runs}):")
         print(f"| text | {' | '.join(modules)} |\n|---|---:|---:|")
-        for nom, texte in (("one word", MOT), ("a sentence", PHRASE), ("200 words", deux_cents_mots())):
+        for nom, texte in textes:
             mesures = {m: [] for m in modules}
             for _ in range(a.runs):
                 for m in modules:

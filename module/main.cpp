@@ -12,6 +12,7 @@
 #include "canal.h"
 #include "dossier.h"
 #include "journal.h"
+#include "memoire.h"
 #include "parole.h"
 #include "protocole.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     // What sits in the pipe is played after a STOP: keep the pipe small.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
+    voxcat::garderLesTampons();
 
     voxcat::Configuration configuration;
     configuration.dossierDesVoix = dossierDesVoixDuModule();

@@ -2,6 +2,10 @@
 // Speaking a message: one thread renders it sentence by sentence, another sends the audio at the pace it is played.
 #include "parole.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -97,7 +101,19 @@ struct Parole::Travail {
             dejaDit = true;
             if (phrase.pause > 0) synthese.pause(voix, phrase.pause, prosodie, e.audio);
             if (!e.audio.empty()) pousser(std::move(e));
+            ceder();
         }
+    }
+
+    // Once the first sentence is out, rendering ahead gives way: the sending
+    // thread, the server and the sound chain must not wait for the CPU behind
+    // sentences that play seconds later. Each message has a thread of its own,
+    // so the next one starts at full speed again.
+    bool cede = false;
+    void ceder() {
+        if (cede) return;
+        cede = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     }
 
     void dire(const std::vector<Segment>& segments) {

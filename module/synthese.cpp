@@ -29,15 +29,17 @@ bool Synthese::charger(const std::string& dossier, std::string& erreur) {
         if (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
         return false;
     }
-    voix_[dossier] = std::move(voix);
-    return true;
-}
-
-std::size_t Synthese::tete(const VoixEnMemoire& voix) const {
+    Voix& v = voix_[dossier];
+    v.unites = std::move(voix);
     std::vector<std::int16_t> son;
-    Faute faute;
-    RenduMemoire(voix).rendre("", son, faute);
-    return son.size();
+    RenduMemoire(*v.unites).rendre("", son, faute);
+    v.tete = son.size();
+    // A first word said now, not in the first message: libespeak-ng's start,
+    // the voice's period marks and the prosody stage's tables.
+    son.clear();
+    std::string ignore;
+    direTexte(*v.unites, "a", Reglages{}, son, ignore);
+    return true;
 }
 
 bool Synthese::dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool suite,
@@ -48,8 +50,8 @@ bool Synthese::dire(const std::string& dossier, std::string_view texte, const Re
         return false;
     }
     std::vector<std::int16_t> son;
-    if (!direTexte(*it->second, std::string(texte), reglages, son, erreur)) return false;
-    const std::size_t saut = suite ? std::min(tete(*it->second), son.size()) : 0;
+    if (!direTexte(*it->second.unites, std::string(texte), reglages, son, erreur)) return false;
+    const std::size_t saut = suite ? std::min(it->second.tete, son.size()) : 0;
     sortie.insert(sortie.end(), son.begin() + static_cast<std::ptrdiff_t>(saut), son.end());
     return true;
 }
@@ -62,8 +64,8 @@ void Synthese::pause(const std::string& dossier, int millisecondes, const Reglag
     if (it != voix_.end()) {
         // Less the head every rendering starts with, which the sentence
         // before it already had.
-        const std::size_t saut = tete(*it->second);
-        RenduMemoire rendu(*it->second);
+        const std::size_t saut = it->second.tete;
+        RenduMemoire rendu(*it->second.unites);
         if (rendu.rendre(" " + std::string(static_cast<std::size_t>(millisecondes / 100) * 2, 'h'), son, faute) &&
             son.size() > saut)
             son.erase(son.begin(), son.begin() + static_cast<std::ptrdiff_t>(saut));

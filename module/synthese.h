@@ -50,10 +50,11 @@ public:
                std::vector<std::int16_t>& sortie);
 
 private:
-    std::map<std::string, std::unique_ptr<VoixEnMemoire>> voix_;
-
-    // The samples of the head of a rendering with this voice.
-    std::size_t tete(const VoixEnMemoire& voix) const;
+    struct Voix {
+        std::unique_ptr<VoixEnMemoire> unites;
+        std::size_t tete = 0;  // the samples of the head of a rendering with this voice
+    };
+    std::map<std::string, Voix> voix_;
 };
 
 }  // namespace voxcat

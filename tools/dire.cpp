@@ -173,6 +173,7 @@ int main(int argc, char* argv[]) {
     }
     // A reader of standard output that goes away is a failed write, not a death.
     std::signal(SIGPIPE, SIG_IGN);
+    voxcat::garderLesTampons();
     // libespeak-ng starts a thread of its own. Started while the signals that
     // end dire are blocked, it keeps them blocked, so that they reach this
     // thread alone, which holds them while OUT is written.

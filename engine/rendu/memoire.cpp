@@ -3,6 +3,7 @@
 #include "memoire.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +126,14 @@ bool RenduMemoire::rendre(std::string_view paires, std::vector<std::int16_t>& so
     e.rendeur.vider();
     e.rendeur.versMemoire(e.aucune);
     return ok;
+}
+
+void garderLesTampons() {
+    // Blocks up to 32 MiB (glibc's most) from the heap, and up to 64 MiB
+    // free at its top before it shrinks: above what a sentence needs, so the
+    // heap settles after the first few.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace voxcat

@@ -75,4 +75,11 @@ private:
     std::unique_ptr<Etat> etat_;
 };
 
+// Keeps freed buffers in the heap for the next sentence instead of handing
+// them back to the system. A sentence's buffers run to megabytes, and each
+// page fresh from the system costs a fault: on a virtual machine these were
+// three quarters of the speech module's time to first sound. Called once at
+// the start of a program that speaks.
+void garderLesTampons();
+
 }  // namespace voxcat
