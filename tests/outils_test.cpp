@@ -108,6 +108,21 @@ Son lireSon(const fs::path& fichier) {
     return s;
 }
 
+bool ecrireSon(const fs::path& fichier, const std::vector<double>& x, int frequence, int format, int canaux) {
+    SF_INFO info{};
+    info.samplerate = frequence;
+    info.channels = canaux;
+    info.format = format;
+    SNDFILE* f = sf_open(fichier.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    std::vector<double> trames;
+    for (double v : x)
+        for (int c = 0; c < canaux; ++c) trames.push_back(v / 32768.0);
+    const bool ecrit = sf_writef_double(f, trames.data(), static_cast<sf_count_t>(x.size())) ==
+                       static_cast<sf_count_t>(x.size());
+    return sf_close(f) == 0 && ecrit;
+}
+
 // voxcat's pairing rule, once: calls f(i, unit) for every byte of the text,
 // with the name of the unit that byte calls for ("ab", " "), or "" for none.
 template <class F>

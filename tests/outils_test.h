@@ -2,6 +2,8 @@
 // Helpers for tests that run the real programs in a fresh temporary working directory.
 #pragma once
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,10 @@ struct Son {
     std::vector<std::int16_t> echantillons;
 };
 Son lireSon(const fs::path& fichier);
+// Writes x, samples on the 16-bit scale each copied to every channel, as
+// libsndfile writes it, not our own writer; false when it cannot.
+bool ecrireSon(const fs::path& fichier, const std::vector<double>& x, int frequence = 44100,
+               int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, int canaux = 1);
 
 // The units voxcat calls for a text, in order, by its pairing rule: ASCII
 // letters two by two as the text writes them ("Ab"), " " for a space, which

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The files the tools write: the mode a new file gets under the umask, and an existing file's mode kept.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -14,20 +13,6 @@ namespace {
 
 using essai::Dossier;
 namespace fs = std::filesystem;
-
-// A short tone written by libsndfile, for wav-a-dp.
-void ecrireTon(const fs::path& chemin) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<short> x(4410);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<short>(8000 * std::sin(i * 0.05));
-    sf_write_short(f, x.data(), static_cast<sf_count_t>(x.size()));
-    sf_close(f);
-}
 
 struct Outil {
     const char* nom;
@@ -45,7 +30,10 @@ const Outil outils[] = {
 void preparer(const Dossier& d) {
     d.ecrire("patron.dpa", "200 10\n60 20\n");
     d.ecrire("u.dp", essai::octets({200, 10, 60, 20}));
-    ecrireTon(d / "ton.wav");
+    // A short tone, for wav-a-dp.
+    std::vector<double> ton(4410);
+    for (std::size_t i = 0; i < ton.size(); ++i) ton[i] = std::trunc(8000 * std::sin(i * 0.05));
+    ASSERT_TRUE(essai::ecrireSon(d / "ton.wav", ton));
 }
 
 fs::perms droits(const fs::path& chemin) { return fs::status(chemin).permissions(); }

@@ -22,22 +22,6 @@ using essai::Dossier;
 constexpr double pi = 3.14159265358979323846;
 constexpr int frequence = 44100;
 
-// A mono WAV written by libsndfile, not by our own code.
-void ecrireWav(const essai::fs::path& chemin, const std::vector<double>& x, int taux = frequence,
-               int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, int canaux = 1) {
-    SF_INFO info{};
-    info.samplerate = taux;
-    info.channels = canaux;
-    info.format = format;
-    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<double> trames;
-    for (double v : x)
-        for (int c = 0; c < canaux; ++c) trames.push_back(v / 32768.0);
-    sf_writef_double(f, trames.data(), static_cast<sf_count_t>(x.size()));
-    sf_close(f);
-}
-
 std::vector<double> genere(double secondes, const std::function<double(double)>& f) {
     std::vector<double> x(static_cast<std::size_t>(secondes * frequence));
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = f(static_cast<double>(i) / frequence);
@@ -99,7 +83,7 @@ std::vector<Signal> signaux() {
 TEST(wav_a_dp, signaux_encodes_puis_rendus_par_voxcat) {
     for (const auto& s : signaux()) {
         Dossier d;
-        ecrireWav(d / "son.wav", s.x);
+        ASSERT_TRUE(essai::ecrireSon(d / "son.wav", s.x));
         // At the default quality, without the default ceiling on bytes per
         // second: a full-scale chirp costs twice what speech does.
         const auto r = essai::lancer(WAV_A_DP_BIN, {"-q", "6", "son.wav", "ab.dp"}, d.chemin());
@@ -167,7 +151,7 @@ TEST(wav_a_dp, formats_taux_et_canaux) {
     };
     for (const auto& c : cas) {
         Dossier d;
-        ecrireWav(d / c.fichier, c.x, c.taux, c.format, c.canaux);
+        ASSERT_TRUE(essai::ecrireSon(d / c.fichier, c.x, c.taux, c.format, c.canaux));
         const auto r = essai::lancer(WAV_A_DP_BIN, {c.fichier, "ab.dp"}, d.chemin());
         ASSERT_EQ(r.statut, 0) << c.fichier << r.erreurs;
         const auto y = parVoxcat(d, d.lire("ab.dp"));
@@ -183,7 +167,7 @@ TEST(wav_a_dp, rogner_et_qualite) {
     // 0.1 s of silence, 0.2 s of tone, 0.1 s of silence: trimming keeps the tone only.
     auto x = genere(0.4, [](double t) { return t >= 0.1 && t < 0.3 ? 12000 * std::sin(2 * pi * 500 * (t - 0.1)) : 0.0; });
     Dossier d;
-    ecrireWav(d / "son.wav", x);
+    ASSERT_TRUE(essai::ecrireSon(d / "son.wav", x));
     auto r = essai::lancer(WAV_A_DP_BIN, {"--rogner", "son.wav", "ab.dp"}, d.chemin());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     const auto y = parVoxcat(d, d.lire("ab.dp"));
@@ -191,7 +175,7 @@ TEST(wav_a_dp, rogner_et_qualite) {
 
     // More quality: a bigger file that sounds closer.
     const auto chirp = signaux()[1].x;
-    ecrireWav(d / "chirp.wav", chirp);
+    ASSERT_TRUE(essai::ecrireSon(d / "chirp.wav", chirp));
     std::size_t taille[2];
     double snr[2];
     const char* q[2] = {"2", "10"};
@@ -263,7 +247,7 @@ TEST(wav_a_dp, mcd_affichee) {
     // The MCD it prints is that of what voxcat renders against the recording.
     const auto x = voyelle(500, 1500);
     Dossier d;
-    ecrireWav(d / "son.wav", x);
+    ASSERT_TRUE(essai::ecrireSon(d / "son.wav", x));
     const auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "ab.dp"}, d.chemin());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     const auto pos = r.sortie.find(", MCD ");
@@ -370,7 +354,7 @@ TEST(wav_a_dp, plafond_d_octets_par_seconde) {
     // lowered to fit; a quality asked for is kept unless a ceiling is asked
     // for too; and voxcat still renders exactly what the encoder predicted.
     Dossier d;
-    ecrireWav(d / "son.wav", souffle());
+    ASSERT_TRUE(essai::ecrireSon(d / "son.wav", souffle()));
     struct {
         std::vector<std::string> options;
         double plafond;       // 0: none
@@ -423,7 +407,8 @@ TEST(wav_a_dp, avancement_sur_un_terminal) {
     // Through script(1), standard error is a terminal: the share done and the
     // time left, on one line cleared at the end; standard output as ever.
     Dossier d;
-    ecrireWav(d / "son.wav", genere(3, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); }));
+    ASSERT_TRUE(
+        essai::ecrireSon(d / "son.wav", genere(3, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); })));
     const auto r = essai::lancer("/usr/bin/script", {"-qec", std::string(WAV_A_DP_BIN) + " son.wav ab.dp", "/dev/null"},
                                  d.chemin());
     ASSERT_EQ(r.statut, 0) << r.erreurs;
@@ -446,7 +431,8 @@ TEST(wav_a_dp, avancement_sur_un_terminal) {
 // A 0.1 s tone in "son.wav", kept to its first garder bytes (0: all of it),
 // with the bytes at offset replaced: headers that are cut or that lie.
 void retoucherWav(const Dossier& d, std::size_t garder, std::size_t offset, const std::string& octets) {
-    ecrireWav(d / "son.wav", genere(0.1, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); }));
+    ASSERT_TRUE(
+        essai::ecrireSon(d / "son.wav", genere(0.1, [](double t) { return 20000 * std::sin(2 * pi * 440 * t); })));
     std::string wav = d.lire("son.wav");
     if (garder) wav.resize(garder);
     wav.replace(offset, octets.size(), octets);
@@ -472,14 +458,15 @@ TEST(wav_a_dp, mauvaises_entrees_laissent_la_sortie) {
         {"missing input", [](const Dossier&) {}, {"absent.wav", "ab.dp"}, "absent.wav"},
         {"text, not audio", [](const Dossier& d) { d.ecrire("son.wav", "bonjour\n"); }, {"son.wav", "ab.dp"}, "son.wav"},
         {"empty file", [](const Dossier& d) { d.ecrire("son.wav", ""); }, {"son.wav", "ab.dp"}, "son.wav"},
-        {"no samples", [](const Dossier& d) { ecrireWav(d / "son.wav", {}); }, {"son.wav", "ab.dp"}, "son.wav"},
+        {"no samples", [](const Dossier& d) { ASSERT_TRUE(essai::ecrireSon(d / "son.wav", {})); },
+         {"son.wav", "ab.dp"}, "son.wav"},
         {"only silence, trimmed",
-         [](const Dossier& d) { ecrireWav(d / "son.wav", std::vector<double>(1000, 0.0)); },
+         [](const Dossier& d) { ASSERT_TRUE(essai::ecrireSon(d / "son.wav", std::vector<double>(1000, 0.0))); },
          {"--rogner", "son.wav", "ab.dp"}, "son.wav"},
         {"float holding infinity and NaN",
          [](const Dossier& d) {
-             ecrireWav(d / "son.wav", {0.0, 1000.0, HUGE_VAL, 5.0, std::nan(""), 0.0}, frequence,
-                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+             ASSERT_TRUE(essai::ecrireSon(d / "son.wav", {0.0, 1000.0, HUGE_VAL, 5.0, std::nan(""), 0.0}, frequence,
+                                          SF_FORMAT_WAV | SF_FORMAT_FLOAT));
          },
          {"son.wav", "ab.dp"}, "son.wav"},
         {"directory as input", [](const Dossier& d) { essai::fs::create_directory(d / "rep.wav"); },
@@ -503,7 +490,8 @@ TEST(wav_a_dp, mauvaises_entrees_laissent_la_sortie) {
 
 TEST(wav_a_dp, sortie_impossible) {
     Dossier d;
-    ecrireWav(d / "son.wav", genere(0.05, [](double t) { return 8000 * std::sin(2 * pi * 200 * t); }));
+    ASSERT_TRUE(
+        essai::ecrireSon(d / "son.wav", genere(0.05, [](double t) { return 8000 * std::sin(2 * pi * 200 * t); })));
     auto r = essai::lancer(WAV_A_DP_BIN, {"son.wav", "absent/ab.dp"}, d.chemin());
     EXPECT_EQ(r.statut, 1);
     EXPECT_NE(r.erreurs.find("absent/ab.dp"), std::string::npos) << r.erreurs;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // faire-voix as a program on a few sentences libespeak-ng says: complete, reproducible, and what it refuses or leaves out.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <fstream>
@@ -35,19 +34,6 @@ const std::vector<std::pair<std::string, std::string>> phrases = {
     {"trois", "Le matin, la moto part vite."},
 };
 
-void ecrireWav(const fs::path& chemin, const std::vector<float>& son, int frequence) {
-    SF_INFO info{};
-    info.samplerate = frequence;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << chemin;
-    std::vector<float> x(son);
-    for (float& v : x) v /= 32768;
-    sf_write_float(f, x.data(), static_cast<sf_count_t>(x.size()));
-    sf_close(f);
-}
-
 // The sentences as another libespeak-ng variant says them, at another pace,
 // with 0.3 s of silence around: the recordings; and their transcript.
 void preparer(const Dossier& d, const std::string& transcriptionEnPlus = "") {
@@ -57,10 +43,10 @@ void preparer(const Dossier& d, const std::string& transcriptionEnPlus = "") {
         voxcat::Lecture l;
         std::string erreur;
         ASSERT_TRUE(voxcat::lireTexte(texte, "fr+f4", 150, l, erreur)) << erreur;
-        std::vector<float> son(l.frequence * 3 / 10, 0.0f);
+        std::vector<double> son(l.frequence * 3 / 10, 0.0);
         son.insert(son.end(), l.son.begin(), l.son.end());
-        son.resize(son.size() + l.frequence * 3 / 10, 0.0f);
-        ecrireWav(d / "sons" / (nom + ".wav"), son, l.frequence);
+        son.resize(son.size() + l.frequence * 3 / 10, 0.0);
+        ASSERT_TRUE(essai::ecrireSon(d / "sons" / (nom + ".wav"), son, l.frequence));
         transcription += nom + ": " + texte + "\n";
     }
     d.ecrire("transcription.txt", transcription + transcriptionEnPlus);
@@ -146,7 +132,7 @@ TEST(faire_voix, refuse_et_ecarte_en_nommant) {
         preparer(d, c.transcriptionEnPlus);
         if (HasFatalFailure()) return;
         d.ecrire("sons.txt", c.table);
-        ecrireWav(d / "sons" / "vide.wav", std::vector<float>(16000, 0.0f), 16000);
+        ASSERT_TRUE(essai::ecrireSon(d / "sons" / "vide.wav", std::vector<double>(16000, 0.0), 16000));
         d.ecrire("sons/casse.wav", "RIFF, but no sound in it");
         fs::create_directories(d / "voix");
         d.ecrire("voix/ta.dp", "ancienne");
