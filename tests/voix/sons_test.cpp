@@ -36,6 +36,8 @@ Sons lireSons(std::vector<std::string>& fautes) {
 }
 
 TEST(sons, les_regles_du_lecteur) {
+    const std::string espaces = "1: les phonemes se suivent, une seule espace entre eux",
+                      pause = "1: une pause est _ et 0 a 5000 ms, seule";
     const struct {
         const char* quoi;
         std::string texte, erreur;  // erreur empty: read
@@ -47,12 +49,12 @@ TEST(sons, les_regles_du_lecteur) {
         {"an uppercase pair", "Ba b a\n", "1: pas d'unite nommee 'Ba'", 0},
         {"a unit twice", "ba b a\n\nba b E\n", "3: ba deux fois", 1},
         {"no sound", "ba\n", "1: ba ne dit rien", 0},
-        {"two spaces", "ba b  a\n", "1: les phonemes se suivent, une seule espace entre eux", 0},
-        {"a space at the end", "ba b a \n", "1: les phonemes se suivent, une seule espace entre eux", 0},
-        {"a tab", "ba b\ta\n", "1: les phonemes se suivent, une seule espace entre eux", 0},
-        {"a pause with a sound", "espace _10 a\n", "1: une pause est _ et 0 a 5000 ms, seule", 0},
-        {"a pause of no number", "espace _x\n", "1: une pause est _ et 0 a 5000 ms, seule", 0},
-        {"a pause too long", "espace _5001\n", "1: une pause est _ et 0 a 5000 ms, seule", 0},
+        {"two spaces", "ba b  a\n", espaces, 0},
+        {"a space at the end", "ba b a \n", espaces, 0},
+        {"a tab", "ba b\ta\n", espaces, 0},
+        {"a pause with a sound", "espace _10 a\n", pause, 0},
+        {"a pause of no number", "espace _x\n", pause, 0},
+        {"a pause too long", "espace _5001\n", pause, 0},
         {"a pause among phonemes", "ba b _10\n", "1: '_10' n'est pas un phoneme", 0},
     };
     for (const auto& c : cas) {
