@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "faute.h"
 #include "mcd.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
         std::string erreur;
         if (!voxcat::lireEnregistrement(argv[i + 1], sons[i], erreur)) {
-            std::fprintf(stderr, "mcd: Ce fichier ne va pas %s (%s)\n", argv[i + 1], erreur.c_str());
+            std::fprintf(stderr, "mcd: %s\n", voxcat::messageFichier(argv[i + 1], erreur).c_str());
             return 1;
         }
     }
