@@ -11,23 +11,19 @@
 
 #include <sndfile.h>
 
+#include <string>
+
+#include "dossier.h"
+
 // The 676 lowercase units, the space, every other case of a pair as a link to
-// its lowercase unit, and temps/voxcat. Done in-process: the script's
-// thousands of cp and ln take close to a minute on a busy machine.
+// its lowercase unit (voxcat-layout's own poserVoix), and temps/voxcat. Done
+// in-process: the script's thousands of cp and ln take close to a minute on a
+// busy machine.
 inline void disposerVoix() {
-    const QString voix = VOXCAT_SOURCE_DIR "/voix/espeak/";
+    std::string erreur;
+    QVERIFY2(voxcat::poserVoix(VOXCAT_SOURCE_DIR "/voix/espeak", ".", false, erreur), erreur.c_str());
     QVERIFY(QDir().mkpath("temps"));
     QVERIFY(QFile::copy(VOXCAT_BIN, "temps/voxcat"));
-    QVERIFY(QFile::copy(voix + "espace.dp", " .dp"));
-    for (char a = 'a'; a <= 'z'; ++a) {
-        for (char b = 'a'; b <= 'z'; ++b) {
-            const QString paire = QString(a) + b;
-            QVERIFY2(QFile::copy(voix + paire + ".dp", paire + ".dp"), qPrintable(paire));
-            for (const QString& autre : {QString(QChar(a).toUpper()) + b, QString(a) + QChar(b).toUpper(),
-                                          paire.toUpper()})
-                QVERIFY(QFile::link(paire + ".dp", autre + ".dp"));
-        }
-    }
 }
 
 inline QByteArray lireFichier(const QString& nom) {
