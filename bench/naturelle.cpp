@@ -16,6 +16,7 @@
 #include "construction.h"
 #include "mcd.h"
 #include "psola.h"
+#include "reechantillonnage.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ bool lire(const std::string& nom, std::vector<float>& x) {
         for (int c = 0; c < info.channels; ++c) s += tout[i * info.channels + c];
         mono[i] = static_cast<float>(s / info.channels * 32768);
     }
-    x = voxcat::reechantillonner(mono, info.samplerate, 16000);
+    std::string erreur;
+    if (!voxcat::reechantillonner(mono, info.samplerate, 16000, x, erreur)) return false;
     // A windowed-sinc low-pass (Blackman, 127 taps) at 7 kHz.
     constexpr int m = 63;
     std::vector<double> h(2 * m + 1);

@@ -8,7 +8,7 @@
 # licence and attribution. Speaking needs none of this: the voice is
 # committed. Same packages, same bytes.
 # Usage: scripts/build-natural-voice.sh [BUILD_DIR] [VOICE_DIR]
-#   FILS=$(nproc) threads; QUALITE, DEBIT the encoder's -q and -d (faire-voix's defaults);
+#   FILS=$(nproc) threads; MCD, QUALITE, DEBIT the encoder's -m, -q and -d (faire-voix's defaults);
 #   JOURNAL=FILE where each unit was cut from
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +47,7 @@ awk -F: -v d="$tmp/sons" '{ n = $1; sub(/[ \t]+$/, "", n); f = d "/" n ".wav"; i
   "$tmp/transcription.txt" >"$tmp/presentes.txt"
 
 options=(-j "$fils")
+[ -z "${MCD:-}" ] || options+=(-m "$MCD")
 [ -z "${QUALITE:-}" ] || options+=(-q "$QUALITE")
 [ -z "${DEBIT:-}" ] || options+=(-d "$DEBIT")
 [ -z "${JOURNAL:-}" ] || options+=(--journal "$(realpath -m "$JOURNAL")")

@@ -17,12 +17,13 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: faire-voix [-j FILS] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
+                 "usage: faire-voix [-j FILS] [-m MCD] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
                  "                  [--journal FICHIER]\n"
                  "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
                  "  TRANSCRIPTION  lines \"name: text\"; ENREGISTREMENTS holds name.wav (or .flac, .ogg...)\n"
                  "  VOIX           the voice directory written (replaced only once the voice is whole)\n"
-                 "  -j  threads (1)   -q  the encoder's quality (6)   -d  its ceiling in bytes/s (20000, 0: none)\n"
+                 "  -j  threads (1)   -m  the MCD each unit's coding keeps within (10; 0: the quality -q)\n"
+                 "  -q  the encoder's quality (6)   -d  its ceiling in bytes/s (20000, 0: none)\n"
                  "  --table   the sound table (the installed voices' sons.txt)\n"
                  "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n"
                  "  --journal where each unit was cut from, written to FICHIER\n");
@@ -67,12 +68,15 @@ int main(int argc, char* argv[]) {
                                      {"espeak", required_argument, nullptr, 'e'},
                                      {"journal", required_argument, nullptr, 'l'},
                                      {nullptr, 0, nullptr, 0}};
-    for (int c; (c = getopt_long(argc, argv, "j:q:d:", longues, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "j:m:q:d:", longues, nullptr)) != -1;) {
         double v;
         switch (c) {
             case 'j':
                 if (!voxcat::lireNombre(optarg, 1, 64, v)) return usage();
                 r.fils = static_cast<int>(v);
+                break;
+            case 'm':
+                if (!voxcat::lireNombre(optarg, 0, 100, r.mcdVise)) return usage();
                 break;
             case 'q':
                 if (!voxcat::lireNombre(optarg, -20, 40, r.qualite)) return usage();

@@ -5,23 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <string>
 
 #include "reechantillonnage.h"
+#include "spectre.h"
 
 namespace voxcat {
 
 namespace {
 
 constexpr int frequence = 16000;
-constexpr int longueur = 400;  // 25 ms
-constexpr int avance = 160;    // 10 ms
-constexpr int points = 512;
-constexpr int bandes = 26;
 constexpr int coefficients = 12;  // c1..c12
-constexpr double pi = 3.14159265358979323846;
 
 std::vector<double> a16k(const std::vector<float>& x, int f) {
     std::vector<float> y;
@@ -59,74 +54,15 @@ std::vector<double> preparer(std::vector<double> x) {
     return {x.begin() + premiere * trame, x.begin() + (derniere + 1) * trame};
 }
 
-void fft(std::array<std::complex<double>, points>& a) {
-    for (int i = 1, j = 0; i < points; ++i) {
-        int bit = points >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (int n = 2; n <= points; n <<= 1) {
-        const std::complex<double> pas = std::polar(1.0, -2 * pi / n);
-        for (int i = 0; i < points; i += n) {
-            std::complex<double> w = 1;
-            for (int k = 0; k < n / 2; ++k, w *= pas) {
-                const auto u = a[i + k], v = a[i + k + n / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + n / 2] = u - v;
-            }
-        }
-    }
-}
-
 using Cepstre = std::array<double, coefficients>;
 
 std::vector<Cepstre> cepstres(const std::vector<double>& x) {
-    if (x.size() < static_cast<std::size_t>(longueur)) return {};
-    std::vector<double> y(x.size());
-    y[0] = x[0];
-    for (std::size_t i = 1; i < x.size(); ++i) y[i] = x[i] - 0.97 * x[i - 1];
-
-    // Triangular bands on the FFT bins, evenly spaced in mel.
-    const auto mel = [](double f) { return 2595 * std::log10(1 + f / 700); };
-    const auto hz = [](double m) { return 700 * (std::pow(10.0, m / 2595) - 1); };
-    int bins[bandes + 2];
-    for (int i = 0; i < bandes + 2; ++i) {
-        const double m = mel(50) + (mel(7600) - mel(50)) * i / (bandes + 1);
-        bins[i] = static_cast<int>(std::floor((points + 1) * hz(m) / frequence));
-    }
-    double fenetre[longueur];
-    for (int k = 0; k < longueur; ++k) fenetre[k] = 0.54 - 0.46 * std::cos(2 * pi * k / (longueur - 1));
-
-    const std::size_t nb = (y.size() - longueur) / avance + 1;
-    std::vector<std::array<double, bandes>> energies(nb);
-    double maximum = 0;
-    std::array<std::complex<double>, points> a;
-    for (std::size_t t = 0; t < nb; ++t) {
-        a.fill(0);
-        for (int k = 0; k < longueur; ++k) a[k] = y[t * avance + k] * fenetre[k];
-        fft(a);
-        for (int b = 1; b <= bandes; ++b) {
-            const int g = bins[b - 1], c = bins[b], d = bins[b + 1];
-            double s = 0;
-            for (int k = g; k < c; ++k) s += std::norm(a[k]) * (k - g) / std::max(1, c - g);
-            for (int k = c; k < d; ++k) s += std::norm(a[k]) * (d - k) / std::max(1, d - c);
-            energies[t][b - 1] = s;
-            maximum = std::max(maximum, s);
-        }
-    }
-    // Hiss 50 dB under the loudest band is not speech.
-    const double plancher = maximum * 1e-5;
-    std::vector<Cepstre> c(nb);
-    for (std::size_t t = 0; t < nb; ++t) {
-        double l[bandes];
-        for (int b = 0; b < bandes; ++b) l[b] = std::log(std::max(energies[t][b], plancher));
-        for (int i = 1; i <= coefficients; ++i) {
-            double s = 0;
-            for (int b = 0; b < bandes; ++b) s += l[b] * std::cos(pi / bandes * (b + 0.5) * i);
-            c[t][i - 1] = s * std::sqrt(2.0 / bandes);
-        }
-    }
+    // 25 ms frames every 10 ms, 26 bands from 50 to 7600 Hz; hiss 50 dB under
+    // the loudest band is not speech.
+    const std::vector<double> plat = cepstresMel(x, AnalyseMel{});
+    std::vector<Cepstre> c(plat.size() / coefficients);
+    for (std::size_t t = 0; t < c.size(); ++t)
+        std::copy(plat.begin() + t * coefficients, plat.begin() + (t + 1) * coefficients, c[t].begin());
     return c;
 }
 

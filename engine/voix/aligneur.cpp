@@ -3,28 +3,27 @@
 #include "aligneur.h"
 
 #include <espeak-ng/speak_lib.h>
-#include <samplerate.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
 #include <limits>
 
+#include "reechantillonnage.h"
+#include "spectre.h"
+
 namespace voxcat {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr int longueurTrame = 400;  // 25 ms at 16 kHz
 constexpr int avanceTrame = 80;     // 5 ms
-constexpr int points = 512;
 constexpr int bandes = 24;
 constexpr int cepstres = 13;                // c0..c12
 constexpr int dimension = 2 * cepstres;     // and their deltas
@@ -74,70 +73,23 @@ bool demarrer(std::string& erreur) {
     return true;
 }
 
-void fft(std::array<std::complex<double>, points>& a) {
-    for (int i = 1, j = 0; i < points; ++i) {
-        int bit = points >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (int n = 2; n <= points; n <<= 1) {
-        const std::complex<double> pas = std::polar(1.0, -2 * pi / n);
-        for (int i = 0; i < points; i += n) {
-            std::complex<double> w = 1;
-            for (int k = 0; k < n / 2; ++k, w *= pas) {
-                const auto u = a[i + k], v = a[i + k + n / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + n / 2] = u - v;
-            }
-        }
-    }
-}
-
 // Mel cepstra c0..c12 and their deltas every 5 ms of a 16 kHz sound, each
 // dimension brought to mean 0 and deviation 1 over the sound.
 std::vector<Trame> caracteristiques(const std::vector<float>& x) {
     if (x.size() < static_cast<std::size_t>(longueurTrame)) return {};
     const std::size_t n = (x.size() - longueurTrame) / avanceTrame + 1;
-    const auto mel = [](double f) { return 2595 * std::log10(1 + f / 700); };
-    const auto hz = [](double m) { return 700 * (std::pow(10.0, m / 2595) - 1); };
-    int bins[bandes + 2];
-    for (int i = 0; i < bandes + 2; ++i) {
-        const double m = mel(60) + (mel(7600) - mel(60)) * i / (bandes + 1);
-        bins[i] = static_cast<int>(std::floor((points + 1) * hz(m) / frequenceAnalyse));
-    }
-    double fenetre[longueurTrame];
-    for (int k = 0; k < longueurTrame; ++k) fenetre[k] = 0.54 - 0.46 * std::cos(2 * pi * k / (longueurTrame - 1));
-
-    std::vector<std::array<double, bandes>> energies(n);
-    double maximum = 0;
-    std::array<std::complex<double>, points> a;
-    for (std::size_t t = 0; t < n; ++t) {
-        a.fill(0);
-        const float* s = x.data() + t * avanceTrame;
-        for (int k = 0; k < longueurTrame; ++k) a[k] = (s[k] - (k ? 0.97 * s[k - 1] : 0.0)) * fenetre[k];
-        fft(a);
-        for (int b = 1; b <= bandes; ++b) {
-            const int g = bins[b - 1], c = bins[b], d = bins[b + 1];
-            double e = 0;
-            for (int k = g; k < c; ++k) e += std::norm(a[k]) * (k - g) / std::max(1, c - g);
-            for (int k = c; k < d; ++k) e += std::norm(a[k]) * (d - k) / std::max(1, d - c);
-            energies[t][b - 1] = e;
-            maximum = std::max(maximum, e);
-        }
-    }
     // 60 dB under the loudest band is the floor: pauses of both sounds look alike.
-    const double plancher = std::max(maximum * 1e-6, 1e-12);
+    AnalyseMel analyse;
+    analyse.avance = avanceTrame;
+    analyse.bandes = bandes;
+    analyse.fMin = 60;
+    analyse.plancher = 60;
+    analyse.premier = 0;
+    analyse.nombre = cepstres;
+    const std::vector<double> plat = cepstresMel(std::vector<double>(x.begin(), x.end()), analyse);
     std::vector<Trame> c(n);
-    for (std::size_t t = 0; t < n; ++t) {
-        double l[bandes];
-        for (int b = 0; b < bandes; ++b) l[b] = std::log(std::max(energies[t][b], plancher));
-        for (int i = 0; i < cepstres; ++i) {
-            double s = 0;
-            for (int b = 0; b < bandes; ++b) s += l[b] * std::cos(pi / bandes * (b + 0.5) * i);
-            c[t][i] = static_cast<float>(s * std::sqrt(2.0 / bandes));
-        }
-    }
+    for (std::size_t t = 0; t < n; ++t)
+        for (int i = 0; i < cepstres; ++i) c[t][i] = static_cast<float>(plat[t * cepstres + i]);
     const auto a_ = [&](std::ptrdiff_t t) -> const Trame& {
         return c[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(t, 0, static_cast<std::ptrdiff_t>(n) - 1))];
     };
@@ -287,21 +239,6 @@ double debutOcclusion(const std::vector<double>& e, double t, double plusTot) {
 
 bool occlusiveSourde(const std::string& p) { return p == "p" || p == "t" || p == "k"; }
 
-std::vector<float> reechantillonner(const std::vector<float>& son, int de, int vers) {
-    if (de == vers || son.empty()) return son;
-    const double rapport = static_cast<double>(vers) / de;
-    std::vector<float> sortie(static_cast<std::size_t>(son.size() * rapport) + 16);
-    SRC_DATA d{};
-    d.data_in = son.data();
-    d.input_frames = static_cast<long>(son.size());
-    d.data_out = sortie.data();
-    d.output_frames = static_cast<long>(sortie.size());
-    d.src_ratio = rapport;
-    if (src_simple(&d, SRC_SINC_BEST_QUALITY, 1) != 0) return {};
-    sortie.resize(static_cast<std::size_t>(d.output_frames_gen));
-    return sortie;
-}
-
 bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
                std::string& erreur) {
     if (!demarrer(erreur)) return false;
@@ -443,11 +380,13 @@ Etendue etendueParole(const std::vector<float>& son, int frequence) {
     return {static_cast<double>(premiere * trame) / frequence, static_cast<double>((derniere + 1) * trame) / frequence};
 }
 
-bool aligner(const std::vector<float>& enregistrement, int frequence, const Lecture& lecture,
-             Alignement& alignement, std::string& erreur) {
-    const std::vector<float> x = reechantillonner(enregistrement, frequence, frequenceAnalyse);
-    const std::vector<float> y = reechantillonner(lecture.son, lecture.frequence, frequenceAnalyse);
-    const Etendue ex = etendueParole(x, frequenceAnalyse), ey = etendueParole(y, frequenceAnalyse);
+namespace {
+
+// The speech of a recording and of libespeak-ng's reading; false, saying which holds none.
+bool etenduesParole(const std::vector<float>& enregistrement, int frequence, const std::vector<float>& lu,
+                    int frequenceLu, Etendue& ex, Etendue& ey, std::string& erreur) {
+    ex = etendueParole(enregistrement, frequence);
+    ey = etendueParole(lu, frequenceLu);
     if (ex.fin <= ex.debut) {
         erreur = "aucune parole";
         return false;
@@ -456,6 +395,19 @@ bool aligner(const std::vector<float>& enregistrement, int frequence, const Lect
         erreur = "libespeak-ng ne dit rien de ce texte";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool aligner(const std::vector<float>& enregistrement, int frequence, const Lecture& lecture,
+             Alignement& alignement, std::string& erreur) {
+    std::vector<float> x, y;
+    if (!reechantillonner(enregistrement, frequence, frequenceAnalyse, x, erreur) ||
+        !reechantillonner(lecture.son, lecture.frequence, frequenceAnalyse, y, erreur))
+        return false;
+    Etendue ex, ey;
+    if (!etenduesParole(x, frequenceAnalyse, y, frequenceAnalyse, ex, ey, erreur)) return false;
     const auto couper = [](const std::vector<float>& s, const Etendue& e, double& depart) {
         const double d = std::max(0.0, e.debut - marge);
         const double f = std::min(static_cast<double>(s.size()) / frequenceAnalyse, e.fin + marge);
@@ -520,15 +472,8 @@ bool alignerTexte(const std::vector<float>& enregistrement, int frequence, const
                   const std::string& voix, Alignement& alignement, std::string& erreur) {
     Lecture lecture;
     if (!lireTexte(texte, voix, 0, lecture, erreur)) return false;
-    const Etendue ex = etendueParole(enregistrement, frequence), ey = etendueParole(lecture.son, lecture.frequence);
-    if (ex.fin <= ex.debut) {
-        erreur = "aucune parole";
-        return false;
-    }
-    if (ey.fin <= ey.debut) {
-        erreur = "libespeak-ng ne dit rien de ce texte";
-        return false;
-    }
+    Etendue ex, ey;
+    if (!etenduesParole(enregistrement, frequence, lecture.son, lecture.frequence, ex, ey, erreur)) return false;
     const double rapport = (ex.fin - ex.debut) / (ey.fin - ey.debut);
     const int vitesse = std::clamp(static_cast<int>(std::lround(vitesseEspeak / rapport)), 80, 450);
     if (std::fabs(vitesse - vitesseEspeak) > 10 && !lireTexte(texte, voix, vitesse, lecture, erreur)) return false;

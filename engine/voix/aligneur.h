@@ -32,9 +32,6 @@ struct Lecture {
 bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
                std::string& erreur);
 
-// A sound brought from one rate to another (libsamplerate, best quality).
-std::vector<float> reechantillonner(const std::vector<float>& son, int de, int vers);
-
 // The span of a sound that holds speech: from the first to the last 10 ms
 // frame within 35 dB of the loudest. Empty (debut == fin) for a silent sound.
 struct Etendue {

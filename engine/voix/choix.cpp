@@ -25,6 +25,8 @@ constexpr double coutMorceau = 10.0;      // each piece of a unit made of severa
 constexpr double coutPresqueBord = 0.5;   // an edge one phoneme from a pause: lengthened there
 constexpr double coutMotIsole = 1.5;      // a prompt of a word or two, said slowly and with care
 constexpr std::size_t phonemesPhrase = 10; // fewer than this in a prompt: a word or two
+constexpr double coutSpectre = 3.0;       // per phoneme, per median distance of its spectrum to its typical one
+constexpr double ecartSpectreMax = 4.0;   // a phoneme's spectral distance counts up to this many medians
 
 double mediane(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -94,7 +96,31 @@ Locuteur decrireLocuteur(const std::vector<Prise>& prises, const std::vector<dou
     l.coutPhoneme = mediane(coutsPhonemes);
     for (auto& [nom, v] : niveaux) l.niveau[nom] = mediane(v);
     for (auto& [nom, v] : durees) l.duree[nom] = mediane(v);
+    // Each phoneme's typical spectrum, cepstrum by cepstrum, then how far its occurrences lie from it.
+    std::map<std::string, std::vector<const std::vector<float>*>> spectres;
+    for (const auto& p : prises)
+        for (const auto& ph : p.phonemes)
+            if (!pause(ph) && !ph.spectre.empty()) spectres[ph.nom].push_back(&ph.spectre);
+    for (const auto& [nom, v] : spectres) {
+        const std::size_t d = v[0]->size();
+        std::vector<float> type(d);
+        std::vector<double> x(v.size());
+        for (std::size_t k = 0; k < d; ++k) {
+            for (std::size_t i = 0; i < v.size(); ++i) x[i] = v[i]->size() == d ? (*v[i])[k] : 0;
+            type[k] = static_cast<float>(mediane(x));
+        }
+        for (std::size_t i = 0; i < v.size(); ++i) x[i] = distanceSpectres(*v[i], type);
+        l.ecartSpectre[nom] = mediane(x);
+        l.spectre[nom] = std::move(type);
+    }
     return l;
+}
+
+double distanceSpectres(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return 0;
+    double s = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) s += (static_cast<double>(a[k]) - b[k]) * (a[k] - b[k]);
+    return std::sqrt(s);
 }
 
 double ecartMorceau(const Prise& prise, std::size_t debut, std::size_t fin, const Locuteur& locuteur,
@@ -126,6 +152,14 @@ double ecartMorceau(const Prise& prise, std::size_t debut, std::size_t fin, cons
             s += coutDuree * std::fabs(std::log(std::max(ph[k].fin - ph[k].debut, 0.005) / i->second));
         if (classePhoneme(ph[k].nom) == 0 && ph[k].voise < 0.5) s += coutVoyelleSourde;
         if (k > debut && ph[k].debutMot) s += coutMot;
+    }
+    for (std::size_t k = debut; k < fin; ++k) {
+        const auto type = locuteur.spectre.find(ph[k].nom);
+        const auto ecart = locuteur.ecartSpectre.find(ph[k].nom);
+        if (ph[k].spectre.empty() || type == locuteur.spectre.end() || ecart == locuteur.ecartSpectre.end() ||
+            ecart->second <= 0)
+            continue;
+        s += coutSpectre * std::min(ecartSpectreMax, distanceSpectres(ph[k].spectre, type->second) / ecart->second);
     }
     s += coutAlignement * std::max(0.0, prise.cout - locuteur.cout);
     double local = 0;

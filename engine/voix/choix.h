@@ -19,6 +19,7 @@ struct PhonemePris {
     double f0Debut = 0, f0Fin = 0;  // Hz over its first and last 30 ms; 0 when unvoiced there
     double voise = 0;             // share of its 10 ms frames that are voiced
     double cout = 0;              // the aligner's mean distance over its frames
+    std::vector<float> spectre;   // its mean mel cepstrum (c1..c12); empty when not measured
 };
 
 // One aligned recording.
@@ -34,8 +35,15 @@ struct Locuteur {
     double coutPhoneme = 0;                    // and of the phonemes
     std::map<std::string, double> niveau;      // median level of each phoneme, dB
     std::map<std::string, double> duree;       // median duration of each phoneme, s
+    // The typical spectrum of each phoneme (the median of each cepstrum over
+    // its occurrences) and the median distance of an occurrence to it.
+    std::map<std::string, std::vector<float>> spectre;
+    std::map<std::string, double> ecartSpectre;
 };
 Locuteur decrireLocuteur(const std::vector<Prise>& prises, const std::vector<double>& f0Voises);
+
+// Euclidean distance between two spectra (0 when their sizes differ).
+double distanceSpectres(const std::vector<float>& a, const std::vector<float>& b);
 
 // Phonemes [debut, fin) of one recording.
 struct Morceau {
@@ -54,7 +62,9 @@ struct Choix {
 // at or next to a pause, a prompt of a word or two (said slowly), its pitch at both edges away from the speaker's median, its
 // edge levels away from its phonemes' median levels, phonemes much shorter or
 // longer than usual (a misplaced boundary), vowels the pitch tracker finds
-// unvoiced, a poorly aligned recording or phoneme. avant and apres, when not empty, are
+// unvoiced, a poorly aligned recording or phoneme, phonemes whose spectrum
+// lies far from their typical one (a sound said unlike the others, which
+// the ear hears at once). avant and apres, when not empty, are
 // the phonemes the stretch will be joined to: a neighbour in the recording of
 // another class costs more than one of the same class, which costs more than
 // the same phoneme.

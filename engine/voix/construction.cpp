@@ -26,6 +26,8 @@
 #include "paire.h"
 #include "patron.h"
 #include "psola.h"
+#include "reechantillonnage.h"
+#include "spectre.h"
 
 namespace voxcat {
 
@@ -155,6 +157,28 @@ void decrirePrise(Travail& t) {
         }
         return n ? static_cast<double>(v) / n : 0.0;
     };
+    // Mel cepstra every 10 ms, at the rate of the alignment.
+    std::vector<float> a16k;
+    std::string erreur;
+    std::vector<double> cepstres;
+    const AnalyseMel analyse;
+    if (reechantillonner(t.son, t.frequence, frequenceAnalyse, a16k, erreur))
+        cepstres = cepstresMel(std::vector<double>(a16k.begin(), a16k.end()), analyse);
+    const std::size_t trames = cepstres.size() / analyse.nombre;
+    const auto spectreEntre = [&](double a, double b) {
+        std::vector<float> m;
+        if (trames == 0) return m;
+        const double centre = analyse.longueur / 2.0, pas = analyse.avance;
+        const auto premiere = static_cast<long>(std::ceil((a * frequenceAnalyse - centre) / pas));
+        const auto derniere = static_cast<long>(std::ceil((b * frequenceAnalyse - centre) / pas)) - 1;
+        long i0 = std::clamp(premiere, 0L, static_cast<long>(trames) - 1);
+        long i1 = std::clamp(derniere, i0, static_cast<long>(trames) - 1);
+        m.assign(static_cast<std::size_t>(analyse.nombre), 0.0f);
+        for (long i = i0; i <= i1; ++i)
+            for (int k = 0; k < analyse.nombre; ++k)
+                m[k] += static_cast<float>(cepstres[static_cast<std::size_t>(i) * analyse.nombre + k] / (i1 - i0 + 1));
+        return m;
+    };
     t.prise = Prise{};
     t.prise.cout = t.alignement.cout;
     for (const auto& ph : t.alignement.phones) {
@@ -180,6 +204,7 @@ void decrirePrise(Travail& t) {
             p.f0Fin = f0Entre(std::max(p.debut, p.fin - 0.03), p.fin);
             p.voise = partVoisee(p.debut, p.fin);
             p.cout = ph.cout;
+            p.spectre = spectreEntre(p.debut, p.fin);
             t.prise.phonemes.push_back(p);
         }
     }
@@ -484,7 +509,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
             unite[i] *= g;
             unite[unite.size() - 1 - i] *= g;
         }
-        sons[u] = reechantillonner(unite, frequence, frequenceUnites);
+        if (!reechantillonner(unite, frequence, frequenceUnites, sons[u], erreur)) return false;
         bilan.entieres += choix[u].morceaux.size() == 1;
     }
     // One gain for the whole voice keeps the levels just matched.
@@ -498,6 +523,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> marques(table.size());
     ReglagesEncodeur encodage;
     encodage.qualite = r.qualite;
+    encodage.mcdVise = r.mcdVise;
     encodage.debitMax = r.debitMax;
     faits = 0;
     enParallele(table.size(), r.fils, [&](std::size_t u) {

@@ -33,6 +33,7 @@ struct ReglagesVoix {
     std::string table;            // the sound table, voix/sons.txt
     std::string voixEspeak = "fr+f3";
     int fils = 1;
+    double mcdVise = 10;          // the MCD each unit's coding keeps within (0: qualite as given)
     double qualite = 6;           // the encoder's quality
     double debitMax = 20000;      // and its ceiling in bytes per second (0: none)
     // Progress: the stage's name, its share done (0 to 1).

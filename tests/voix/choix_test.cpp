@@ -71,6 +71,24 @@ TEST(choix, prend_l_occurrence_qui_joint_le_mieux) {
     EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, p2, l)[0]), "4:2-4");
 }
 
+TEST(choix, ecarte_un_son_dit_autrement_que_les_autres) {
+    // Four occurrences of "b a" alike in all but their spectra: the earliest,
+    // whose a lies far from the speaker's typical a, is passed over for the
+    // one nearest the typical spectra.
+    std::vector<Prise> prises(4, prise("e o b a t u e o"));
+    for (std::size_t p = 0; p < prises.size(); ++p)
+        for (auto& ph : prises[p].phonemes) ph.spectre = {static_cast<float>(ph.nom[0]), 1.0f, 0.1f * p};
+    prises[0].phonemes[3].spectre = {'a' + 8.0f, -3.0f, 0};  // 0: its a said unlike the others
+    const auto l = locuteur(prises);
+    EXPECT_EQ(l.spectre.at("a"), (std::vector<float>{'a', 1.0f, 0.2f}));
+    EXPECT_NEAR(l.ecartSpectre.at("a"), 0.1, 1e-6);
+    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, prises, l)[0]), "2:2-4");
+    // Without spectra the choice is the earliest of the equals, as before.
+    for (auto& p : prises)
+        for (auto& ph : p.phonemes) ph.spectre.clear();
+    EXPECT_EQ(decrire(voxcat::choisirUnites({{"b", "a"}}, prises, locuteur(prises))[0]), "0:2-4");
+}
+
 TEST(choix, fait_de_morceaux_les_unites_absentes) {
     const std::vector<Prise> prises = {
         prise("o p s a"),    // 0: p before a consonant
