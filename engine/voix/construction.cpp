@@ -22,6 +22,7 @@
 #include "choix.h"
 #include "couverture.h"
 #include "encodeur.h"
+#include "faute.h"
 #include "marques.h"
 #include "paire.h"
 #include "patron.h"
@@ -54,7 +55,7 @@ struct EntreeTable {
 bool lireTable(const std::string& chemin, std::vector<EntreeTable>& table, std::string& erreur) {
     std::ifstream f(chemin);
     if (!f) {
-        erreur = "Ce fichier ne va pas " + chemin;
+        erreur = messageFichier(chemin);
         return false;
     }
     std::string ligne;
@@ -255,7 +256,7 @@ bool ecrireTexte(const std::string& nom, const std::string& texte) {
 bool lireTranscription(const std::string& chemin, std::vector<LigneTranscription>& lignes, std::string& erreur) {
     std::ifstream f(chemin);
     if (!f) {
-        erreur = "Ce fichier ne va pas " + chemin;
+        erreur = messageFichier(chemin);
         return false;
     }
     std::set<std::string> vus;
@@ -453,7 +454,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
             journal += score;
         }
         if (!ecrireTexte(r.journal, journal)) {
-            erreur = "Ce fichier ne va pas " + r.journal;
+            erreur = messageFichier(r.journal);
             return false;
         }
     }
@@ -551,7 +552,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         return false;
     }
     auto echec = [&](const std::string& nom) {
-        erreur = "Ce fichier ne va pas " + nom;
+        erreur = messageFichier(nom);
         std::error_code ignore;
         fs::remove_all(neuf, ignore);
         return false;
