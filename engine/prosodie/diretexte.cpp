@@ -206,6 +206,7 @@ bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglag
     } else {
         std::shared_ptr<const MarquesVoix> mv = marquesDe(voix.dossier(), erreur);
         if (!mv) return false;
+        stage.setBande(mv->bande());
         Rendu r;
         if (rendreEnPieces(voix, mv->vide() ? nullptr : mv.get(), paires, r, faute)) {
             // The kinds of sentence from the text's punctuation, matched to the

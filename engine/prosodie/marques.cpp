@@ -2,6 +2,7 @@
 // Reads and writes a voice's "marques.txt".
 #include "marques.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -43,11 +44,20 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         };
         std::string nom;
         if (!mot(nom) || nom[0] == '#') continue;
-        const int i = indexDuNom(nom);
         auto mauvaise = [&] {
             erreur = chemin + " ligne " + std::to_string(numero) + ": " + ligne;
             return false;
         };
+        if (nom == "bande") {
+            std::string nombre, reste;
+            if (bande_ || !mot(nombre) || mot(reste) || nombre.size() > 6 ||
+                !std::all_of(nombre.begin(), nombre.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return mauvaise();
+            bande_ = std::atoi(nombre.c_str());
+            if (bande_ <= 0) return mauvaise();
+            continue;
+        }
+        const int i = indexDuNom(nom);
         if (i < 0) return mauvaise();
         std::vector<std::uint32_t>& m = marques_[i];
         m.clear();
@@ -84,8 +94,11 @@ const std::vector<std::uint32_t>* MarquesVoix::unite(char a, char b) const {
     return connue_[i] ? &marques_[i] : nullptr;
 }
 
-std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites) {
-    std::string s = "# period marks of each unit rendered alone, samples at 44.1 kHz\n";
+std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites,
+                          int bande) {
+    std::string s;
+    if (bande > 0) s = "# the recordings' band, Hz\nbande " + std::to_string(bande) + "\n";
+    s += "# period marks of each unit rendered alone, samples at 44.1 kHz\n";
     for (const auto& [nom, marques] : unites) {
         s += nom;
         for (std::uint32_t m : marques) s += ' ' + std::to_string(m);

@@ -11,6 +11,10 @@ namespace voxcat {
 
 // "marques.txt" in a voice directory is optional. Its lines:
 //   # a comment, and blank lines, are passed over
+//   bande 8000
+// at most once: the highest frequency (Hz) the voice's recordings hold. The
+// units' coding spreads a hiss over the whole band; the prosody stage takes
+// out what lies above this one.
 //   ba 312 533 754 ...
 // a unit's name ("ba" or "ba.dp", either case; "espace" for the space),
 // then the samples (44.1 kHz, from 0, increasing) where its periods are
@@ -32,14 +36,19 @@ public:
     // True when no unit has a line (no file, or a file of comments).
     bool vide() const { return vide_; }
 
+    // The voice's band in Hz; 0 when the file does not give it.
+    int bande() const { return bande_; }
+
 private:
     static constexpr int nbUnites = 26 * 26 + 1;
     std::vector<std::uint32_t> marques_[nbUnites];
     bool connue_[nbUnites] = {};
     bool vide_ = true;
+    int bande_ = 0;
 };
 
-// The text of a marks file: one line per unit, in the order given.
-std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites);
+// The text of a marks file: the band when above 0, then one line per unit, in the order given.
+std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites,
+                          int bande = 0);
 
 }  // namespace voxcat

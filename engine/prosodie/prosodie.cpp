@@ -106,6 +106,26 @@ std::vector<std::int16_t> limiter(const std::vector<float>& x, double taux) {
     return s;
 }
 
+void passeBas(std::vector<float>& x, double coupure, double taux) {
+    // Four biquads (bilinear transform), one per pair of the poles evenly
+    // spread on the left half circle: Q = 1 / (2 cos(pi (2k + 1) / 16)).
+    constexpr int ordre = 8;
+    const double w = 2 * M_PI * coupure / taux, cw = std::cos(w), sw = std::sin(w);
+    for (int k = 0; k < ordre / 2; ++k) {
+        const double q = 1 / (2 * std::cos(M_PI * (2 * k + 1) / (2 * ordre)));
+        const double alpha = sw / (2 * q), a0 = 1 + alpha;
+        const double b0 = (1 - cw) / 2 / a0, b1 = (1 - cw) / a0, b2 = b0;
+        const double a1 = -2 * cw / a0, a2 = (1 - alpha) / a0;
+        double z1 = 0, z2 = 0;  // transposed direct form II
+        for (float& v : x) {
+            const double e = v, s = b0 * e + z1;
+            z1 = b1 * e - a1 * s + z2;
+            z2 = b2 * e - a2 * s;
+            v = static_cast<float>(s);
+        }
+    }
+}
+
 void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
                          const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) const {
     if (neutre()) {
@@ -140,6 +160,7 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
     }
     if (volume_ != 1)
         for (float& v : x) v *= static_cast<float>(volume_);
+    if (bande_ > 0 && bande_ < taux_ / 2) passeBas(x, bande_, taux_);
     sortie = limiter(x, taux_);
     // Speed after the pitch: the periods are marked at the pace the voice
     // was recorded at (a vowel sped up fourfold is too short to track), and

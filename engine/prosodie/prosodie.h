@@ -16,7 +16,8 @@ constexpr double hauteurMin = 0.5, hauteurMax = 2;
 constexpr double volumeMin = 0, volumeMax = 1;
 
 // One job each, in this order: the contour and the pitch factor by TD-PSOLA
-// on the voice's own periods (formants kept), the volume, a limiter that
+// on the voice's own periods (formants kept), the volume, a low-pass at the
+// voice's band when it has one (the coding hiss above it), a limiter that
 // brings the loudest peaks under full scale smoothly instead of clipping
 // them, and the speed by libsonic (duration divided by vitesse, pitch kept;
 // its overlap-add of periods never goes beyond the louder one). With
@@ -30,6 +31,10 @@ public:
     void setHauteur(double h);
     void setVolume(double v);
     void setMonotone(bool m) { monotone_ = m; }
+    // The highest frequency the voice's recordings hold, Hz (marques.h); 0,
+    // or half the rate or more, for none. Not applied when neutre(): the
+    // samples then stay exactly as rendered.
+    void setBande(double hz) { bande_ = hz; }
     double vitesse() const { return vitesse_; }
     double hauteur() const { return hauteur_; }
     double volume() const { return volume_; }
@@ -48,7 +53,12 @@ private:
     double taux_;
     double vitesse_ = 1, hauteur_ = 1, volume_ = 1;
     bool monotone_ = false;
+    double bande_ = 0;
 };
+
+// An 8th-order Butterworth low-pass at coupure Hz (-3 dB there, -48 dB an
+// octave above), in place, on x at taux samples per second.
+void passeBas(std::vector<float>& x, double coupure, double taux);
 
 // The limiter alone: x (full scale 1) to 16-bit samples; where a peak would
 // pass 0.97 of full scale the gain comes down over 5 ms before it and back

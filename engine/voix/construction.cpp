@@ -564,7 +564,12 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         bilan.secondes += static_cast<double>(sons[u].size()) / frequenceUnites;
         ++bilan.unites;
     }
-    if (!ecrireTexte((neuf / "marques.txt").string(), ecrireMarques(marques))) return echec((neuf / "marques.txt").string());
+    // The band of the recordings the units come from: above it, only coding hiss.
+    int bande = frequenceUnites / 2;
+    for (std::size_t u = 0; u < table.size(); ++u)
+        for (const auto& m : choix[u].morceaux) bande = std::min(bande, travaux[gardes[m.prise]].frequence / 2);
+    if (!ecrireTexte((neuf / "marques.txt").string(), ecrireMarques(marques, bande < frequenceUnites / 2 ? bande : 0)))
+        return echec((neuf / "marques.txt").string());
     if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
 
     // The old voice's other files (licence, attribution...) are not the builder's: they stay.

@@ -4,15 +4,20 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "diretexte.h"
 #include "epeler.h"
+#include "marques.h"
 #include "prosodie.h"
 #include "outils_test.h"
 #include "psola.h"
+#include "spectre.h"
 
 namespace {
 
@@ -324,4 +329,82 @@ TEST(dire_prosodie, la_voix_et_ses_marques) {
     // --monotone at 1 needs no marks: the voice still speaks.
     r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "--monotone", "-o", "avec.wav", "texte.txt"}, d.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreurs;
+}
+
+namespace {
+
+// The power of x between two frequencies over its total, in dB: 512-point
+// Hann-windowed spectra every 256 samples, summed.
+double partBande(const std::vector<float>& x, double de, double a) {
+    std::array<std::complex<double>, voxcat::pointsSpectre> f;
+    double dedans = 0, tout = 1e-30;
+    for (std::size_t debut = 0; debut + voxcat::pointsSpectre <= x.size(); debut += voxcat::pointsSpectre / 2) {
+        for (int i = 0; i < voxcat::pointsSpectre; ++i)
+            f[i] = x[debut + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / voxcat::pointsSpectre));
+        voxcat::fft(f);
+        for (int k = 1; k < voxcat::pointsSpectre / 2; ++k) {
+            const double hz = k * 44100.0 / voxcat::pointsSpectre, p = std::norm(f[k]);
+            tout += p;
+            if (hz >= de && hz < a) dedans += p;
+        }
+    }
+    return 10 * std::log10(dedans / tout + 1e-30);
+}
+
+}  // namespace
+
+// A voice's marks file may give its recordings' band: the stage takes out
+// the coding hiss above it and leaves the speech under it as it was.
+TEST(dire_prosodie, la_bande_de_la_voix) {
+    // The line, and the lines refused (each named with its number).
+    const struct {
+        const char* fichier;
+        int bande;  // -1: refused at line 2
+    } cas[] = {
+        {"# marks\nbande 8000\nba 10 20\n", 8000},
+        {"ba 10 20\n", 0},
+        {"ba 10\nbande\n", -1},
+        {"ba 10\nbande 0\n", -1},
+        {"ba 10\nbande 8k\n", -1},
+        {"ba 10\nbande 8000 9000\n", -1},
+        {"bande 8000\nbande 8000\n", -1},
+    };
+    for (const auto& c : cas) {
+        Dossier v;
+        v.ecrire("marques.txt", c.fichier);
+        voxcat::MarquesVoix m;
+        std::string erreur;
+        EXPECT_EQ(m.charger(v.chemin().string(), erreur), c.bande >= 0) << c.fichier;
+        if (c.bande >= 0) EXPECT_EQ(m.bande(), c.bande) << c.fichier;
+        else EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
+    }
+
+    // The filter: a tone under the band passes, one an octave above is gone.
+    for (const auto& [hz, gainMin, gainMax] : {std::tuple{1000.0, -0.1, 0.1}, {7000.0, -1.0, 0.1},
+                                               {16000.0, -200.0, -45.0}}) {
+        std::vector<float> x(44100);
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * std::sin(2 * M_PI * hz * i / 44100);
+        const double avant = rms(std::vector<float>(x.begin() + 22050, x.end()));
+        voxcat::passeBas(x, 8000, 44100);
+        const double gain = 20 * std::log10(rms(std::vector<float>(x.begin() + 22050, x.end())) / avant);
+        EXPECT_GE(gain, gainMin) << hz;
+        EXPECT_LE(gain, gainMax) << hz;
+    }
+
+    // Through dire: the same voice with and without its band, heard by libsndfile.
+    Dossier v;
+    for (const auto& e : essai::fs::directory_iterator(voix)) essai::fs::copy(e.path(), v / e.path().filename().string());
+    Dossier d;
+    const std::string texte = "Il fait beau aujourd'hui, le chat dort sur le canapé.";
+    ASSERT_EQ(dire(d, texte, {}).statut, 0);
+    const std::vector<float> sans = lire(d);
+    v.ecrire("marques.txt", "bande 4000\n");
+    d.ecrire("texte.txt", texte);
+    const auto r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "-o", "avec.wav", "texte.txt"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::vector<float> avec = lire(d, "avec.wav");
+    ASSERT_EQ(avec.size(), sans.size());
+    EXPECT_GT(partBande(sans, 6000, 22050), -40.0);
+    EXPECT_LT(partBande(avec, 6000, 22050), partBande(sans, 6000, 22050) - 30);
+    EXPECT_NEAR(20 * std::log10(rms(avec) / rms(sans)), 0.0, 1.0);
 }

@@ -100,6 +100,8 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
     }
     ASSERT_NE(marques.unite('h', 'h'), nullptr);
     EXPECT_TRUE(marques.unite('h', 'h')->empty());
+    // The band of the recordings: libespeak-ng speaks at 22.05 kHz.
+    EXPECT_EQ(marques.bande(), 11025);
 
     // Again, on two threads, over the first: the same bytes; a file the
     // builder does not make (a licence) stays.
