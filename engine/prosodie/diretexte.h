@@ -21,7 +21,8 @@ struct Reglages {
 // UTF-8 French text to 16-bit mono 44.1 kHz samples: respelled by epeler,
 // rendered in memory from voix, then through the prosody stage (intonation
 // from the text's punctuation unless monotone, then pitch, volume, the
-// voice's band as its marques.txt gives it, the limiter and speed). Settings outside their ranges are brought to the nearest end.
+// voice's band as its marques.txt gives it, the limiter and speed). Settings
+// outside their ranges are brought to the nearest end.
 // With every setting at 1 and monotone, the samples are exactly those of
 // voxcat's rendu1.wav for the respelled text. An empty text gives no samples.
 // False with the reason in erreur (a unit the voice lacks, named as voxcat

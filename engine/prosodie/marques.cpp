@@ -2,7 +2,6 @@
 // Reads and writes a voice's "marques.txt".
 #include "marques.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +21,16 @@ int indexDuNom(std::string nom) {
     const int b = std::tolower(static_cast<unsigned char>(nom[1])) - 'a';
     if (a < 0 || a >= 26 || b < 0 || b >= 26) return -1;
     return a * 26 + b;
+}
+
+// A word of decimal digits only, at most 32 bits.
+bool entier(const std::string& mot, std::uint32_t& v) {
+    char* fin = nullptr;
+    errno = 0;
+    const unsigned long x = std::strtoul(mot.c_str(), &fin, 10);
+    if (!std::isdigit(static_cast<unsigned char>(mot[0])) || *fin || errno || x > 0xFFFFFFFFul) return false;
+    v = static_cast<std::uint32_t>(x);
+    return true;
 }
 
 }  // namespace
@@ -50,11 +59,9 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         };
         if (nom == "bande") {
             std::string nombre, reste;
-            if (bande_ || !mot(nombre) || mot(reste) || nombre.size() > 6 ||
-                !std::all_of(nombre.begin(), nombre.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return mauvaise();
-            bande_ = std::atoi(nombre.c_str());
-            if (bande_ <= 0) return mauvaise();
+            std::uint32_t v = 0;
+            if (bande_ || !mot(nombre) || mot(reste) || !entier(nombre, v) || v == 0 || v > 999999) return mauvaise();
+            bande_ = static_cast<int>(v);
             continue;
         }
         const int i = indexDuNom(nom);
@@ -63,13 +70,9 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         m.clear();
         std::string nombre;
         while (mot(nombre)) {
-            char* fin = nullptr;
-            errno = 0;
-            const unsigned long v = std::strtoul(nombre.c_str(), &fin, 10);
-            if (!std::isdigit(static_cast<unsigned char>(nombre[0])) || *fin || errno || v > 0xFFFFFFFFul ||
-                (!m.empty() && v <= m.back()))
-                return mauvaise();
-            m.push_back(static_cast<std::uint32_t>(v));
+            std::uint32_t v = 0;
+            if (!entier(nombre, v) || (!m.empty() && v <= m.back())) return mauvaise();
+            m.push_back(v);
         }
         connue_[i] = true;
         vide_ = false;

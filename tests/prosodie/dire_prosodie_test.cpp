@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "diretexte.h"
