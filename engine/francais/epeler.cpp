@@ -196,17 +196,39 @@ void epelerMot(const std::vector<int>& mot, std::string& paires) {
 }
 
 // Characters passed to espeak-ng: the Latin script with its punctuation and
-// symbols, and the plain Greek and Cyrillic alphabets. Elsewhere libespeak-ng
-// 1.51 reads freed memory for some code points (U+0380, U+038B: unassigned
-// Greek), so other scripts are passed over.
+// symbols, and the plain Cyrillic alphabet. Elsewhere libespeak-ng 1.51 reads
+// freed memory for some code points (U+0380, U+038B: unassigned Greek), so
+// other scripts are passed over.
 bool accepte(unsigned long c) {
-    return c < 0x370 || (c >= 0x391 && c <= 0x3C9 && c != 0x3A2) || (c >= 0x410 && c <= 0x44F) ||
-           (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x2000 && c <= 0x22FF && c != 0x2028 && c != 0x2029);
+    return c < 0x370 || (c >= 0x410 && c <= 0x44F) || (c >= 0x1E00 && c <= 0x1EFF) ||
+           (c >= 0x2000 && c <= 0x22FF && c != 0x2028 && c != 0x2029);
+}
+
+// A Greek letter's French name, or null. Greek never reaches libespeak-ng:
+// 1.51 frees its Greek dictionary while still reading it after texts such as
+// "α?β" or "Ṻπ", and a French reader says "pi" for π anyway.
+const char* lettreGrecque(unsigned long c) {
+    static const char* const noms[] = {"alpha", "bêta",  "gamma",   "delta", "epsilon", "dzêta",  "êta",
+                                       "têta",  "iota",  "kappa",   "lambda", "mu",     "nu",     "ksi",
+                                       "omicron", "pi",  "rhô",     "sigma", "sigma",   "tau",    "ypsilon",
+                                       "phi",   "khi",   "psi",     "oméga"};
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return noms[c - 0x391];
+    if (c >= 0x3B1 && c <= 0x3C9) return noms[c - 0x3B1];  // final sigma among them
+    // With a tonos or a dialytika: the plain letter's name.
+    static const struct {
+        unsigned long point;
+        int lettre;
+    } accentuees[] = {{0x386, 0},  {0x388, 4},  {0x389, 6},  {0x38A, 8},  {0x38C, 14}, {0x38E, 20}, {0x38F, 24},
+                      {0x390, 8},  {0x3AA, 8},  {0x3AB, 20}, {0x3AC, 0},  {0x3AD, 4},  {0x3AE, 6},  {0x3AF, 8},
+                      {0x3B0, 20}, {0x3CA, 8},  {0x3CB, 20}, {0x3CC, 14}, {0x3CD, 20}, {0x3CE, 24}};
+    for (const auto& a : accentuees)
+        if (a.point == c) return noms[a.lettre];
+    return nullptr;
 }
 
 // The text with what espeak-ng should not see made into spaces: bytes that
 // are not UTF-8, control characters, the NUL that would end it early, and
-// scripts it does not read safely.
+// scripts it does not read safely. Greek letters become their names.
 std::string nettoyer(const std::string& texte) {
     std::string propre;
     propre.reserve(texte.size());
@@ -215,16 +237,21 @@ std::string nettoyer(const std::string& texte) {
     while (i < n) {
         unsigned long point = 0;
         const std::size_t l = caractereUtf8(texte, i, point);
-        const bool bon = l > 0;
-        const bool controle = point < 0x20 ? point != '\n' : (point >= 0x7F && point < 0xA0) || !accepte(point);
-        if (!bon) {
+        if (l == 0) {
             propre += ' ';
             ++i;
-        } else {
-            if (controle) propre += ' ';
-            else propre.append(texte, i, l);
-            i += l;
+            continue;
         }
+        if (const char* nom = lettreGrecque(point)) {
+            propre += ' ';
+            propre += nom;
+            propre += ' ';
+        } else if (point < 0x20 ? point != '\n' : (point >= 0x7F && point < 0xA0) || !accepte(point)) {
+            propre += ' ';
+        } else {
+            propre.append(texte, i, l);
+        }
+        i += l;
     }
     return propre;
 }

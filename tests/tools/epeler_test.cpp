@@ -60,6 +60,8 @@ TEST(epeler, textes_francais_et_leur_epellation) {
         {"control character between words", "bon\x01jour", "bq jwrh\n"},
         {"bytes that are not UTF-8 only", "\xff\xfe\xc3", ""},
         {"a cut sequence ends the word", "caf\xc3", "cafh\n"},
+        {"a Greek letter by its name", "2\xcf\x80", "dheu pi\n"},
+        {"Greek letters, one accented, across a question mark", "\xce\x91?\xce\xac", "alfa hhhhhhhh\nalfa\n"},
     };
     Dossier d;
     for (const auto& c : cas) {
