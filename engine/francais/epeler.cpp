@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sons.h"
@@ -197,7 +198,7 @@ void epelerMot(const std::vector<int>& mot, std::string& paires) {
 
 // Characters passed to espeak-ng: the Latin script with its punctuation and
 // symbols, and the plain Cyrillic alphabet. Elsewhere libespeak-ng 1.51 reads
-// freed memory for some code points (U+0380, U+038B: unassigned Greek), so
+// freed memory (unassigned Greek such as U+0380, and Greek text itself), so
 // other scripts are passed over.
 bool accepte(unsigned long c) {
     return c < 0x370 || (c >= 0x410 && c <= 0x44F) || (c >= 0x1E00 && c <= 0x1EFF) ||
@@ -208,21 +209,19 @@ bool accepte(unsigned long c) {
 // 1.51 frees its Greek dictionary while still reading it after texts such as
 // "α?β" or "Ṻπ", and a French reader says "pi" for π anyway.
 const char* lettreGrecque(unsigned long c) {
+    // With a tonos or a dialytika: the plain small letter.
+    static const std::pair<unsigned long, unsigned long> accentuees[] = {
+        {0x386, 0x3B1}, {0x388, 0x3B5}, {0x389, 0x3B7}, {0x38A, 0x3B9}, {0x38C, 0x3BF}, {0x38E, 0x3C5}, {0x38F, 0x3C9},
+        {0x390, 0x3B9}, {0x3AA, 0x3B9}, {0x3AB, 0x3C5}, {0x3AC, 0x3B1}, {0x3AD, 0x3B5}, {0x3AE, 0x3B7}, {0x3AF, 0x3B9},
+        {0x3B0, 0x3C5}, {0x3CA, 0x3B9}, {0x3CB, 0x3C5}, {0x3CC, 0x3BF}, {0x3CD, 0x3C5}, {0x3CE, 0x3C9}};
+    for (const auto& [accentuee, simple] : accentuees)
+        if (c == accentuee) c = simple;
     static const char* const noms[] = {"alpha", "bêta",  "gamma",   "delta", "epsilon", "dzêta",  "êta",
                                        "têta",  "iota",  "kappa",   "lambda", "mu",     "nu",     "ksi",
                                        "omicron", "pi",  "rhô",     "sigma", "sigma",   "tau",    "ypsilon",
                                        "phi",   "khi",   "psi",     "oméga"};
     if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return noms[c - 0x391];
     if (c >= 0x3B1 && c <= 0x3C9) return noms[c - 0x3B1];  // final sigma among them
-    // With a tonos or a dialytika: the plain letter's name.
-    static const struct {
-        unsigned long point;
-        int lettre;
-    } accentuees[] = {{0x386, 0},  {0x388, 4},  {0x389, 6},  {0x38A, 8},  {0x38C, 14}, {0x38E, 20}, {0x38F, 24},
-                      {0x390, 8},  {0x3AA, 8},  {0x3AB, 20}, {0x3AC, 0},  {0x3AD, 4},  {0x3AE, 6},  {0x3AF, 8},
-                      {0x3B0, 20}, {0x3CA, 8},  {0x3CB, 20}, {0x3CC, 14}, {0x3CD, 20}, {0x3CE, 24}};
-    for (const auto& a : accentuees)
-        if (a.point == c) return noms[a.lettre];
     return nullptr;
 }
 
