@@ -2,11 +2,14 @@
 // Whole files: read at once, replaced whole or not at all (written beside, then renamed into place).
 #include "fichier.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace voxcat {
 
@@ -21,7 +24,85 @@ mode_t modeVoulu(const std::string& nom) {
     return 0666 & ~masque;
 }
 
+const char* genreDeFichier(mode_t mode) {
+    if (S_ISDIR(mode)) return "un dossier";
+    if (S_ISFIFO(mode)) return "un tube nommé";
+    if (S_ISCHR(mode)) return "un périphérique caractère";
+    if (S_ISBLK(mode)) return "un périphérique bloc";
+    if (S_ISSOCK(mode)) return "une socket";
+    return "pas un fichier ordinaire";
+}
+
+template <typename Octets>
+bool lireBorne(const std::string& nom, std::size_t limite, Octets& contenu, std::string& raison) {
+    contenu.clear();
+    // O_NONBLOCK: opening a FIFO waits for a writer, and a device may wait too.
+    const int fd = open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int erreur = errno;
+        raison = std::strerror(erreur);
+        errno = erreur;
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    int erreur = errno;
+    if (!ok) raison = std::strerror(erreur);
+    if (ok && !S_ISREG(st.st_mode)) {
+        raison = std::string(genreDeFichier(st.st_mode)) + ", pas un fichier ordinaire";
+        ok = false;
+        erreur = EINVAL;
+    } else if (ok && static_cast<std::uintmax_t>(st.st_size) > limite) {
+        ok = false;
+        erreur = EFBIG;
+    }
+    // One byte more than the size, where the end shows; the file may have
+    // grown meanwhile, and the limit holds as the bytes come.
+    if (ok) contenu.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t lus = 0;
+    while (ok) {
+        if (lus == contenu.size()) {
+            if (contenu.size() > limite) {
+                ok = false;
+                erreur = EFBIG;
+                break;
+            }
+            contenu.resize(std::min(limite + 1, std::max<std::size_t>(contenu.size() * 2, 4096)));
+        }
+        const ssize_t n = read(fd, &contenu[lus], contenu.size() - lus);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            erreur = errno;
+            raison = std::strerror(erreur);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            lus += static_cast<std::size_t>(n);
+        }
+    }
+    close(fd);
+    if (erreur == EFBIG) raison = "plus de " + std::to_string(limite) + " octets";
+    if (!ok) {
+        contenu.clear();
+        contenu.shrink_to_fit();
+        errno = erreur;
+        return false;
+    }
+    contenu.resize(lus);
+    return true;
+}
+
 }  // namespace
+
+bool lireFichierVoix(const std::string& nom, std::size_t limite, std::string& contenu, std::string& raison) {
+    return lireBorne(nom, limite, contenu, raison);
+}
+
+bool lireFichierVoix(const std::string& nom, std::size_t limite, std::vector<unsigned char>& contenu,
+                     std::string& raison) {
+    return lireBorne(nom, limite, contenu, raison);
+}
 
 bool lireTout(std::FILE* f, std::string& contenu) {
     contenu.clear();

@@ -2,9 +2,11 @@
 // Whole files: read at once, replaced whole or not at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "faute.h"
 
@@ -15,6 +17,23 @@ bool lireTout(std::FILE* f, std::string& contenu);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool lireEntier(const std::string& nom, std::string& contenu);
+
+// The most a voice's files may hold: a unit is two bytes per segment, and a
+// pair's sound runs to a fraction of a second (some ten kilobytes), so a
+// mebibyte is far past any; a marks line runs to a few hundred bytes.
+constexpr std::size_t maxOctetsUnite = std::size_t{1} << 20;
+constexpr std::size_t maxOctetsMarques = std::size_t{16} << 20;
+constexpr std::size_t maxOctetsLigneMarques = std::size_t{64} << 10;
+
+// Reads a whole file of a voice, which may not be what its name says: it is
+// opened without waiting (a FIFO with no writer would hold the program for
+// good), used only when it is a regular file, and read to at most limite
+// bytes, so that neither a device nor a huge or growing file is read without
+// end. False with the reason in raison, worded for messageFichier; errno is
+// then ENOENT when the file does not exist (a voice may lack a file).
+bool lireFichierVoix(const std::string& nom, std::size_t limite, std::string& contenu, std::string& raison);
+bool lireFichierVoix(const std::string& nom, std::size_t limite, std::vector<unsigned char>& contenu,
+                     std::string& raison);
 
 // Has ecrire write into a temporary file beside nom, then renames it into
 // place once ecrire has succeeded and the bytes are on disk: any failure
