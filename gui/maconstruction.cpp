@@ -20,6 +20,7 @@ void MaConstruction::lancer(const QString& programme, const QStringList& argumen
     resteSortie.clear();
     resteErreur.clear();
     derniereErreur.clear();
+    messagesErreur.clear();
     programmeLance = QFileInfo(programme).fileName();
     processus = new QProcess(this);
     connect(processus, &QProcess::readyReadStandardOutput, this,
@@ -75,8 +76,10 @@ void MaConstruction::lire(QByteArray& reste, const QByteArray& venu, bool erreur
         const QRegularExpressionMatch m = compte.match(texte);
         if (m.hasMatch() && m.captured(2).toInt() > 0)
             emit progression(m.captured(1).toInt(), m.captured(2).toInt());
-        else if (erreur)
+        else if (erreur) {
             derniereErreur = texte;
+            messagesErreur << texte;
+        }
         emit ligne(texte);
     }
     reste.remove(0, debut);

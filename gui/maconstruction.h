@@ -19,6 +19,9 @@ public:
     // Starts the program; ignored while a build runs.
     void lancer(const QString& programme, const QStringList& arguments);
     bool enCours() const { return processus != nullptr; }
+    // Every line the last build printed on standard error but its progress:
+    // the takes it left out and why, the units missing, its failure.
+    const QStringList& messages() const { return messagesErreur; }
     void annuler();
 
 signals:
@@ -38,4 +41,5 @@ private:
     QByteArray resteSortie;
     QByteArray resteErreur;
     QString derniereErreur;
+    QStringList messagesErreur;
 };

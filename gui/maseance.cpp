@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "construction.h"
+#include "controle.h"
 #include "couverture.h"
 #include "faute.h"
 #include "maconstruction.h"
@@ -79,6 +81,10 @@ bool MaSeance::ouvrir(const QString& script, const QString& dossier, QString& er
     cheminScript = copie;
     dossierPrises = dossier;
     phrases = lues;
+    ecartees.clear();
+    conseils.clear();
+    accords.clear();
+    jugements.clear();
     ici = 0;
     while (ici < phrases.size() - 1 && aUnePrise(ici)) ++ici;
     compterUnites();
@@ -147,7 +153,37 @@ QString MaSeance::nomPrise(int i) const {
     return QDir(dossierPrises).filePath(QString("%1.wav").arg(phrases[i].ligne, 3, 10, QChar('0')));
 }
 
+QString MaSeance::nomPriseEcartee(int i) const {
+    return QDir(dossierPrises).filePath(QString("%1.ecartee.wav").arg(phrases[i].ligne, 3, 10, QChar('0')));
+}
+
 bool MaSeance::aUnePrise(int i) const { return QFileInfo(nomPrise(i)).isFile(); }
+
+bool MaSeance::estEcartee(int i) const {
+    return ecartees.contains(i) || (!aUnePrise(i) && QFileInfo(nomPriseEcartee(i)).isFile());
+}
+
+QString MaSeance::avis(int i) const {
+    if (jugements.contains(i)) return "Prise en cours de vérification…";
+    if (ecartees.contains(i))
+        return "Prise écartée : " + ecartees.value(i) + (aUnePrise(i) ? " (la prise d'avant reste)" : "");
+    if (estEcartee(i)) return "Prise écartée";
+    return conseils.value(i);
+}
+
+QVector<QPair<int, int>> MaSeance::plusUtiles(int combien) const {
+    if (unitesParPhrase.size() != phrases.size() || unitesTable <= 0) return {};
+    std::vector<std::vector<int>> comptes(phrases.size(), std::vector<int>(std::size_t(unitesTable), 0));
+    std::vector<int> dites(std::size_t(unitesTable), 0);
+    for (int i = 0; i < phrases.size(); ++i) {
+        const bool prise = aUnePrise(i);
+        for (int u : unitesParPhrase[i]) (prise ? dites[u] : comptes[i][u]) = 1;
+    }
+    QVector<QPair<int, int>> utiles;
+    for (const voxcat::PhraseUtile& p : voxcat::choisirPhrases(comptes, dites, 1, std::size_t(combien)))
+        utiles.append({int(p.phrase), int(p.unites.size())});
+    return utiles;
+}
 
 int MaSeance::prises() const {
     int n = 0;
@@ -157,21 +193,83 @@ int MaSeance::prises() const {
 
 bool MaSeance::enregistre() const { return entree->enregistre(); }
 
-// Writes the take that just ended; false when there was none or it failed.
+// Writes the take that just ended, when its samples alone do not condemn it,
+// and has it judged against its sentence; false when it was not kept.
 bool MaSeance::garder() {
+    const int i = ici;
+    // Whatever was being judged of this sentence no longer counts.
+    jugements.remove(i);
     if (entree->prise().isEmpty()) {
-        emit statut(entree->conseil());
+        ecarter(i, "rien n'a été entendu");
         return false;
     }
+    const std::vector<float> son = entree->monophonique();
+    const QString defaut = QString::fromStdString(voxcat::defautPrise(son, entree->frequence()));
     QString erreur;
-    if (!entree->ecrire(nomPrise(ici), erreur)) {
-        emit statut(QString("La prise ne s'écrit pas dans %1 : %2").arg(nomPrise(ici), erreur));
+    if (!defaut.isEmpty()) {
+        // Kept apart, to be listened to; the sentence's good take, if any, stays.
+        if (!entree->ecrire(nomPriseEcartee(i), erreur))
+            emit statut(QString("La prise ne s'écrit pas dans %1 : %2").arg(nomPriseEcartee(i), erreur));
+        ecarter(i, defaut);
         return false;
     }
-    const QString conseil = entree->conseil();
-    emit statut(conseil);
-    emit priseGardee(ici, conseil);
+    if (!entree->ecrire(nomPrise(i), erreur)) {
+        emit statut(QString("La prise ne s'écrit pas dans %1 : %2").arg(nomPrise(i), erreur));
+        return false;
+    }
+    QFile::remove(nomPriseEcartee(i));
+    ecartees.remove(i);
+    conseils.remove(i);
+    accords.remove(i);
+    emit statut(QString());
+    juger(i, son, entree->frequence());
     return true;
+}
+
+void MaSeance::ecarter(int i, const QString& raison) {
+    ecartees[i] = raison;
+    conseils.remove(i);
+    accords.remove(i);
+    emit priseJugee(i, raison);
+    emit change();
+}
+
+// Against its sentence, as the voice build will judge it, on the thread that
+// may call libespeak-ng; a take left out then goes out of the build's way.
+void MaSeance::juger(int i, const std::vector<float>& son, int frequence) {
+    const int numero = ++numeroJugement;
+    jugements[i] = numero;
+    std::vector<voxcat::PriseGardee> gardees;
+    for (auto a = accords.cbegin(); a != accords.cend(); ++a)
+        if (a.key() != i) gardees.push_back({a.value().first, a.value().second});
+    const std::string texte = phrases[i].texte.toStdString();
+    auto travail = [son, frequence, texte, gardees]() {
+        voxcat::ControlePrise c;
+        std::string erreur;
+        // Unable to judge is no reason to lose a take: the build judges it again.
+        if (!voxcat::controlerPrise(son, frequence, texte, voxcat::ReglagesVoix{}.voixEspeak, gardees, c, erreur))
+            c = voxcat::ControlePrise{};
+        return c;
+    };
+    auto* suivi = new QFutureWatcher<voxcat::ControlePrise>(this);
+    const QString dossier = dossierPrises;
+    connect(suivi, &QFutureWatcher<voxcat::ControlePrise>::finished, this, [this, suivi, i, numero, dossier] {
+        suivi->deleteLater();
+        if (dossier != dossierPrises || jugements.value(i, -1) != numero) return;
+        jugements.remove(i);
+        const voxcat::ControlePrise c = suivi->result();
+        if (!c.raison.empty()) {
+            QFile::remove(nomPriseEcartee(i));
+            if (!QFile::rename(nomPrise(i), nomPriseEcartee(i))) QFile::remove(nomPrise(i));
+            ecarter(i, QString::fromStdString(c.raison));
+            return;
+        }
+        if (c.aligne) accords[i] = {c.cout, c.rapport};
+        conseils[i] = QString::fromStdString(c.conseil);
+        emit priseJugee(i, QString());
+        emit change();
+    });
+    suivi->setFuture(QtConcurrent::run(ouvrierEspeak(), travail));
 }
 
 void MaSeance::basculer() {
@@ -218,7 +316,8 @@ void MaSeance::aller(int i) {
 void MaSeance::ecouter() {
     if (phrases.isEmpty() || entree->enregistre()) return;
     QString erreur;
-    if (!son->charger(nomPrise(ici), erreur)) {
+    const QString prise = aUnePrise(ici) ? nomPrise(ici) : nomPriseEcartee(ici);
+    if (!son->charger(prise, erreur)) {
         emit statut(QString("Pas de prise à écouter pour cette phrase"));
         return;
     }

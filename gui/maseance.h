@@ -2,11 +2,14 @@
 // A reading session: the reading script, one take per sentence kept in a folder, and the voice built from them.
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <vector>
 
 class MaConstruction;
 class MonLecteur;
@@ -36,8 +39,19 @@ public:
     int position() const { return ici; }
     const Phrase& phrase(int i) const { return phrases[i]; }
     QString nomPrise(int i) const;
+    // Where a take left out is kept, for listening to what went wrong.
+    QString nomPriseEcartee(int i) const;
     bool aUnePrise(int i) const;
     int prises() const;
+    // Why the last take of sentence i was left out; empty when it was not
+    // (or it was left out before this session opened the folder).
+    QString raisonEcartee(int i) const { return ecartees.value(i); }
+    bool estEcartee(int i) const;
+    // What the last take of sentence i tells the reader: why it was left
+    // out, or advice on a take kept ("Trop faible"...); empty when all is well.
+    QString avis(int i) const;
+    // Sentences whose take is being judged still.
+    bool enJugement(int i) const { return jugements.contains(i); }
 
     // Units of the sound table said by the sentences that have a take, and
     // by the whole script; -1 until they are known (counted off the GUI
@@ -45,6 +59,10 @@ public:
     int unitesCouvertes() const;
     int unitesDuScript() const;
     int unitesDeLaTable() const { return unitesTable; }
+    // The sentences without a take that would add the most units of the
+    // table not yet covered, the best first, with how many each adds; empty
+    // until the units are known.
+    QVector<QPair<int, int>> plusUtiles(int combien) const;
 
     MonMicro* micro() const { return entree; }
     MonLecteur* lecteur() const { return son; }
@@ -71,11 +89,13 @@ signals:
     void change();
     // What the user should read: an error or a warning; empty when all is well.
     void statut(const QString& message);
-    // A take was written: its sentence, and how it sounds.
-    void priseGardee(int i, const QString& conseil);
+    // A take was judged: its sentence, and why it was left out (empty when kept).
+    void priseJugee(int i, const QString& raison);
 
 private:
     bool garder();
+    void ecarter(int i, const QString& raison);
+    void juger(int i, const std::vector<float>& son, int frequence);
     void compterUnites();
 
     QString cheminScript;
@@ -85,6 +105,15 @@ private:
     // For each sentence, the units of the table it says.
     QVector<QVector<int>> unitesParPhrase;
     int unitesTable = -1;
+    // Of this session's takes: why each one left out was, the advice on
+    // each kept, the alignment of each kept (what later takes are judged
+    // by), and which are being judged (by the number of their judgement, so
+    // that a take redone meanwhile is not judged by an older verdict).
+    QHash<int, QString> ecartees;
+    QHash<int, QString> conseils;
+    QHash<int, QPair<double, double>> accords;
+    QHash<int, int> jugements;
+    int numeroJugement = 0;
     MonMicro* entree;
     MonLecteur* son;
     MaConstruction* chantier;

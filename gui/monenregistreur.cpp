@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -21,6 +22,13 @@ namespace {
 
 // The meter spans -60 dBFS to full scale.
 constexpr double plancherDb = -60;
+// Sentences suggested, the most useful first.
+constexpr int suggestions = 3;
+
+// French counts 0 and 1 in the singular.
+QString pluriel(int n, const QString& un, const QString& plusieurs) {
+    return QString("%1 %2").arg(n).arg(n < 2 ? un : plusieurs);
+}
 
 QPushButton* bouton(const QString& texte, QWidget* parent, int x, int y, int largeur) {
     QPushButton* b = new QPushButton(texte, parent);
@@ -60,39 +68,57 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
     boutonPasser = bouton("Passer", this, 358, 156, 70);
     boutonSuivante = bouton("Suivante (Entrée)", this, 434, 156, 116);
 
+    // What the take of the sentence shown was judged: it belongs to that sentence.
+    avisPrise = new QLabel(this);
+    avisPrise->setObjectName("avis");
+    avisPrise->setGeometry(10, 192, 540, 22);
+    avisPrise->setStyleSheet("color: #a00000");
+
     bilan = new QLabel(this);
     bilan->setObjectName("bilan");
-    bilan->setGeometry(10, 194, 540, 38);
+    bilan->setGeometry(10, 216, 540, 56);
     bilan->setWordWrap(true);
+    bilan->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lieu = new QLabel(this);
-    lieu->setGeometry(10, 238, 440, 22);
+    lieu->setGeometry(10, 280, 340, 22);
     lieu->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    boutonDossier = bouton("Dossier…", this, 456, 234, 94);
+    boutonUtile = bouton("La plus utile", this, 356, 276, 94);
+    boutonDossier = bouton("Dossier…", this, 456, 276, 94);
 
-    boutonConstruire = bouton("Construire", this, 10, 272, 110);
+    boutonConstruire = bouton("Construire", this, 10, 314, 110);
     avancement = new QProgressBar(this);
     avancement->setObjectName("avancement");
-    avancement->setGeometry(130, 278, 420, 20);
+    avancement->setGeometry(130, 320, 420, 20);
     avancement->setRange(0, 1);
     avancement->setValue(0);
     avancement->setFormat("%v/%m");
     avancement->setTextVisible(false);
     journal = new QLabel(this);
     journal->setObjectName("journal");
-    journal->setGeometry(10, 308, 540, 22);
+    journal->setGeometry(10, 350, 540, 22);
 
     statut = new QLabel(this);
     statut->setObjectName("statut");
-    statut->setGeometry(10, 334, 540, 40);
+    statut->setGeometry(10, 376, 540, 40);
     statut->setWordWrap(true);
     statut->setStyleSheet("color: #a00000");
-    setFixedSize(560, 380);
+
+    // The build's whole word: every take it left out and why, the units
+    // still missing and the sentences that say them.
+    rapport = new QPlainTextEdit(this);
+    rapport->setObjectName("rapport");
+    rapport->setGeometry(10, 420, 540, 150);
+    rapport->setReadOnly(true);
+    rapport->setFocusPolicy(Qt::NoFocus);
+    rapport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setFixedSize(560, 580);
 
     connect(boutonEnregistrer, &QPushButton::clicked, session, &MaSeance::basculer);
     connect(boutonEcouter, &QPushButton::clicked, session, &MaSeance::ecouter);
     connect(boutonPrecedente, &QPushButton::clicked, session, &MaSeance::precedente);
     connect(boutonPasser, &QPushButton::clicked, session, &MaSeance::passer);
     connect(boutonSuivante, &QPushButton::clicked, session, &MaSeance::suivante);
+    connect(boutonUtile, &QPushButton::clicked, this, &MonEnregistreur::allerPlusUtile);
     connect(boutonDossier, &QPushButton::clicked, this, &MonEnregistreur::choisirDossier);
     connect(boutonConstruire, &QPushButton::clicked, this, &MonEnregistreur::lancerConstruction);
 
@@ -116,6 +142,7 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
     connect(chantier, &MaConstruction::ligne, journal, &QLabel::setText);
     connect(chantier, &MaConstruction::finie, this, [this](bool reussie, const QString& raison) {
         montrer();
+        montrerRapport();
         avancement->setTextVisible(false);
         avancement->setRange(0, 1);
         avancement->setValue(reussie ? 1 : 0);
@@ -155,6 +182,7 @@ void MonEnregistreur::lancerConstruction() {
         return;
     }
     statut->clear();
+    rapport->clear();
     journal->setText("Construction…");
     avancement->setRange(0, 0);  // busy until the first progress line
     session->construire(chemins.construire, chemins.avant, chemins.voix);
@@ -172,17 +200,30 @@ void MonEnregistreur::montrer() {
                             .arg(n)
                             .arg(session->aUnePrise(i) ? " : déjà enregistrée" : ""));
         phrase->setText(session->phrase(i).texte);
-        QString texte = QString("%1 phrases enregistrées sur %2").arg(session->prises()).arg(n);
+        avisPrise->setText(session->avis(i));
+        QString texte = pluriel(session->prises(), "phrase enregistrée", "phrases enregistrées") +
+                        QString(" sur %1").arg(n);
+        QStringList ecartees;
+        for (int k = 0; k < n; ++k)
+            if (session->estEcartee(k) && !session->aUnePrise(k)) ecartees << QString::number(k + 1);
+        if (!ecartees.isEmpty())
+            texte += QString(", %1 (%2)")
+                         .arg(pluriel(ecartees.size(), "écartée", "écartées"), ecartees.join(", "));
         if (session->unitesCouvertes() >= 0)
             texte += QString(" ; unités couvertes : %1 sur %2 (le texte entier en dit %3)")
                          .arg(session->unitesCouvertes())
                          .arg(session->unitesDeLaTable())
                          .arg(session->unitesDuScript());
+        QStringList utiles;
+        for (const auto& u : session->plusUtiles(suggestions))
+            utiles << QString("%1 (+%2)").arg(u.first + 1).arg(u.second);
+        if (!utiles.isEmpty()) texte += "\nÀ lire d'abord, pour les unités qui manquent : phrases " + utiles.join(", ");
         bilan->setText(texte);
         lieu->setText("Prises dans " + session->dossier());
     } else {
         numero->clear();
         phrase->clear();
+        avisPrise->clear();
         bilan->clear();
         lieu->clear();
     }
@@ -194,9 +235,24 @@ void MonEnregistreur::montrer() {
     boutonPrecedente->setEnabled(ouverte && session->position() > 0);
     boutonPasser->setEnabled(ouverte && session->position() < n - 1);
     boutonSuivante->setEnabled(ouverte && session->position() < n - 1);
+    boutonUtile->setEnabled(ouverte && !enCours && !session->plusUtiles(1).isEmpty());
     boutonDossier->setEnabled(!enCours && !construit);
     boutonConstruire->setEnabled(ouverte && !construit);
     boutonConstruire->setText(construit ? "Construction…" : "Construire");
+}
+
+// What the build said, but the sentences not recorded: the window shows
+// which those are, and there are many while a reading is under way.
+void MonEnregistreur::montrerRapport() {
+    QStringList lignes;
+    for (const QString& l : session->construction()->messages())
+        if (!l.contains(" sans enregistrement, passée")) lignes << l;
+    rapport->setPlainText(lignes.join('\n'));
+}
+
+void MonEnregistreur::allerPlusUtile() {
+    const auto utiles = session->plusUtiles(1);
+    if (!utiles.isEmpty()) session->aller(utiles.first().first);
 }
 
 void MonEnregistreur::closeEvent(QCloseEvent* evenement) {

@@ -8,6 +8,7 @@
 
 class MaSeance;
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -41,11 +42,14 @@ private:
     void choisirDossier();
     void ouvrirDossier(const QString& dossier);
     void lancerConstruction();
+    void montrerRapport();
+    void allerPlusUtile();
 
     Chemins chemins;
     MaSeance* session;
     QLabel* numero;
     QLabel* phrase;
+    QLabel* avisPrise;
     QProgressBar* niveau;
     QPushButton* boutonEnregistrer;
     QPushButton* boutonEcouter;
@@ -54,9 +58,11 @@ private:
     QPushButton* boutonSuivante;
     QLabel* bilan;
     QLabel* lieu;
+    QPushButton* boutonUtile;
     QPushButton* boutonDossier;
     QPushButton* boutonConstruire;
     QProgressBar* avancement;
     QLabel* journal;
     QLabel* statut;
+    QPlainTextEdit* rapport;
 };

@@ -18,11 +18,6 @@
 
 namespace {
 
-// A peak this close to full scale has most likely been cut flat.
-constexpr double seuilSature = 0.98;
-// Below -26 dBFS speech drowns in the noise of the unit encoder.
-constexpr double seuilBas = 0.05;
-
 double creteDe(const char* octets, qint64 taille) {
     const qint16* e = reinterpret_cast<const qint16*>(octets);
     int haut = 0;
@@ -125,11 +120,16 @@ double MonMicro::secondes() const {
     return double(echantillons.size() / 2 / canauxEntree) / frequenceEntree;
 }
 
-QString MonMicro::conseil() const {
-    if (echantillons.isEmpty()) return "Rien n'a été entendu";
-    if (creteTotale >= seuilSature) return "Trop fort : le son sature, éloignez-vous du micro ou baissez l'entrée";
-    if (creteTotale < seuilBas) return "Trop faible : rapprochez-vous du micro ou montez l'entrée";
-    return QString();
+std::vector<float> MonMicro::monophonique() const {
+    if (canauxEntree <= 0) return {};
+    const qint16* e = reinterpret_cast<const qint16*>(echantillons.constData());
+    std::vector<float> son(std::size_t(echantillons.size() / 2 / canauxEntree));
+    for (std::size_t i = 0; i < son.size(); ++i) {
+        double s = 0;
+        for (int c = 0; c < canauxEntree; ++c) s += e[i * std::size_t(canauxEntree) + std::size_t(c)];
+        son[i] = float(s / canauxEntree);
+    }
+    return son;
 }
 
 bool MonMicro::ecrire(const QString& chemin, QString& erreur) const {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class QAudioInput;
 class QIODevice;
 
@@ -30,8 +32,8 @@ public:
     double secondes() const;
     // The take's highest absolute sample, 1 for full scale.
     double crete() const { return creteTotale; }
-    // What the take's level says to the reader, empty when it is fine.
-    QString conseil() const;
+    // The take's channels mixed into one, in the signed 16-bit range.
+    std::vector<float> monophonique() const;
 
     // The take as a 16-bit WAV file, written beside chemin and renamed over it.
     bool ecrire(const QString& chemin, QString& erreur) const;

@@ -14,7 +14,8 @@
 # VOICE_DIR, which it replaces only once the voice is whole.
 #
 # Progress goes to standard output, one line per step, "N/M what"; what went
-# wrong to standard error. Status 0 when the voice is made, 1 when it is not,
+# wrong to standard error: each recording left out and why and, when units
+# are still missing, the sentences of the script that would make them. Status 0 when the voice is made, 1 when it is not,
 # 2 for a wrong command line.
 #   -j THREADS    faire-voix's threads (default: the number of cores)
 #   --table SONS  the sound table (default: the one the voices are cut for)
@@ -134,7 +135,7 @@ etape() {
     esac
   done
 }
-"$faire" -j "$fils" "${table[@]}" "$travail/transcription.txt" "$enregistrements" "$voix" \
+"$faire" -j "$fils" "${table[@]}" --script "$script" "$travail/transcription.txt" "$enregistrements" "$voix" \
   2>&1 >"$travail/bilan" | etape
 etat=${PIPESTATUS[0]}
 [ "$etat" = 0 ] || erreur "la voix n'est pas faite ($voix reste tel qu'il était)"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "construction.h"
 #include "dossier.h"
@@ -18,7 +19,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: faire-voix [-j FILS] [-m MCD] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
-                 "                  [--journal FICHIER]\n"
+                 "                  [--journal FICHIER] [--script LECTURE]\n"
                  "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
                  "  TRANSCRIPTION  lines \"name: text\"; ENREGISTREMENTS holds name.wav (or .flac, .ogg...)\n"
                  "  VOIX           the voice directory written (replaced only once the voice is whole)\n"
@@ -26,7 +27,8 @@ int usage() {
                  "  -q  the encoder's quality (6)   -d  its ceiling in bytes/s (20000, 0: none)\n"
                  "  --table   the sound table (the installed voices' sons.txt)\n"
                  "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n"
-                 "  --journal where each unit was cut from, written to FICHIER\n");
+                 "  --journal where each unit was cut from, written to FICHIER\n"
+                 "  --script  the reading script the recordings were read from: units missing name its sentences\n");
     return 2;
 }
 
@@ -59,14 +61,38 @@ private:
     std::chrono::steady_clock::time_point depart_;
 };
 
+// The sentences that would make the units missing, one a line.
+void direQuoiLire(const std::string& table, const std::string& script, const std::vector<std::string>& manquantes) {
+    std::vector<voxcat::PhraseALire> phrases;
+    std::vector<std::string> introuvables;
+    std::string erreur;
+    if (!voxcat::phrasesALire(table, script, manquantes, phrases, introuvables, erreur)) {
+        std::fprintf(stderr, "faire-voix: %s\n", erreur.c_str());
+        return;
+    }
+    for (const auto& p : phrases) {
+        std::string unites;
+        for (const auto& u : p.unites) unites += (unites.empty() ? "" : " ") + u;
+        std::fprintf(stderr, "faire-voix: à enregistrer : phrase %d (%s) : %s\n", p.ligne, unites.c_str(),
+                     p.texte.c_str());
+    }
+    if (!introuvables.empty()) {
+        std::string noms;
+        for (const auto& u : introuvables) noms += " " + u;
+        std::fprintf(stderr, "faire-voix: aucune phrase de %s ne dit%s\n", script.c_str(), noms.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     voxcat::ReglagesVoix r;
+    std::string script;
     r.table = voxcat::dossierDesVoix() + "/sons.txt";
     static const option longues[] = {{"table", required_argument, nullptr, 't'},
                                      {"espeak", required_argument, nullptr, 'e'},
                                      {"journal", required_argument, nullptr, 'l'},
+                                     {"script", required_argument, nullptr, 's'},
                                      {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "j:m:q:d:", longues, nullptr)) != -1;) {
         double v;
@@ -93,6 +119,9 @@ int main(int argc, char* argv[]) {
             case 'l':
                 r.journal = optarg;
                 break;
+            case 's':
+                script = optarg;
+                break;
             default:
                 return usage();
         }
@@ -111,6 +140,7 @@ int main(int argc, char* argv[]) {
     avancement.finir();
     if (!ok) {
         std::fprintf(stderr, "faire-voix: %s\n", erreur.c_str());
+        if (!script.empty() && !bilan.manquantes.empty()) direQuoiLire(r.table, script, bilan.manquantes);
         return EXIT_FAILURE;
     }
     std::printf("%d enregistrements (%d écartés), %d unités dont %d entières, %.1f s de son, %zu octets, à %.0f Hz\n",

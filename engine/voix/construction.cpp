@@ -20,6 +20,7 @@
 
 #include "aligneur.h"
 #include "choix.h"
+#include "controle.h"
 #include "couverture.h"
 #include "encodeur.h"
 #include "faute.h"
@@ -211,37 +212,14 @@ void decrirePrise(Travail& t) {
     }
 }
 
-double mediane(std::vector<double> v) {
-    if (v.empty()) return 0;
-    const std::size_t m = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + m, v.end());
-    return v[m];
-}
-
 // The recordings whose alignment cost or length against libespeak-ng's
 // reading lie far from all the others': they do not say their text.
 void ecarterDesaccords(std::vector<Travail>& travaux) {
     std::vector<double> couts, rapports;
     for (const auto& t : travaux)
         if (t.raison.empty()) couts.push_back(t.alignement.cout), rapports.push_back(t.alignement.rapport);
-    if (couts.size() < 5) return;
-    const double c = mediane(couts), r = mediane(rapports);
-    std::vector<double> ecarts;
-    for (double x : couts) ecarts.push_back(std::fabs(x - c));
-    const double dispersion = std::max(0.02, 1.4826 * mediane(ecarts));
-    for (auto& t : travaux) {
-        if (!t.raison.empty()) continue;
-        char texte[160];
-        if (t.alignement.cout > c + 5 * dispersion) {
-            std::snprintf(texte, sizeof texte, "ne dit pas son texte (coût d'alignement %.2f, médiane %.2f)",
-                          t.alignement.cout, c);
-            t.raison = texte;
-        } else if (t.alignement.rapport > 1.8 * r || t.alignement.rapport < r / 1.35) {
-            std::snprintf(texte, sizeof texte, "ne dit pas son texte (durée %.2f fois la lecture, médiane %.2f)",
-                          t.alignement.rapport, r);
-            t.raison = texte;
-        }
-    }
+    for (auto& t : travaux)
+        if (t.raison.empty()) t.raison = desaccord(t.alignement.cout, t.alignement.rapport, couts, rapports);
 }
 
 bool ecrireTexte(const std::string& nom, const std::string& texte) {
@@ -318,22 +296,19 @@ bool lireEnregistrementBrut(const std::string& chemin, std::vector<float>& son, 
         return false;
     }
     son.assign(static_cast<std::size_t>(info.frames), 0.0f);
-    std::size_t pleins = 0;
     for (std::size_t i = 0; i < son.size(); ++i) {
         double s = 0;
         for (int c = 0; c < info.channels; ++c) s += tout[i * info.channels + c];
         son[i] = static_cast<float>(s / info.channels * 32768);
-        pleins += std::fabs(son[i]) >= 32767 * 0.999;
     }
     frequence = info.samplerate;
-    const Etendue e = etendueParole(son, frequence);
-    if (e.fin <= e.debut) {
+    const MesureSignal m = mesurerSignal(son, frequence);
+    if (m.silencieux) {
         erreur = "silencieux";
         return false;
     }
-    // A few samples at full scale happen; a run of them is a clipped recording.
-    if (pleins > 8 + son.size() / 10000) {
-        erreur = "saturé (" + std::to_string(pleins) + " échantillons à pleine échelle)";
+    if (m.sature) {
+        erreur = "saturé (" + std::to_string(m.pleins) + " échantillons à pleine échelle)";
         return false;
     }
     return true;
@@ -430,7 +405,10 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     const std::vector<Choix> choix = choisirUnites(sequences, prises, locuteur);
     std::string manquantes;
     for (std::size_t u = 0; u < table.size(); ++u)
-        if (table[u].pause < 0 && choix[u].morceaux.empty()) manquantes += " " + table[u].nom;
+        if (table[u].pause < 0 && choix[u].morceaux.empty()) {
+            manquantes += " " + table[u].nom;
+            bilan.manquantes.push_back(table[u].nom);
+        }
     if (!manquantes.empty()) {
         erreur = "aucun enregistrement ne fait les unités" + manquantes;
         return false;
@@ -592,6 +570,54 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         fs::rename(neuf, cible, e);
         if (e) return echec(cible.string());
     }
+    return true;
+}
+
+bool phrasesALire(const std::string& cheminTable, const std::string& script, const std::vector<std::string>& unites,
+                  std::vector<PhraseALire>& phrases, std::vector<std::string>& introuvables, std::string& erreur) {
+    phrases.clear();
+    introuvables.clear();
+    std::vector<EntreeTable> table;
+    if (!lireTable(cheminTable, table, erreur)) return false;
+    std::vector<std::vector<std::string>> sequences;
+    std::vector<std::string> noms;
+    for (const std::string& nom : unites)
+        for (const EntreeTable& e : table)
+            if (e.nom == nom && e.pause < 0) {
+                sequences.push_back(e.phonemes);
+                noms.push_back(nom);
+                break;
+            }
+    std::ifstream f(script);
+    if (!f) {
+        erreur = messageFichier(script);
+        return false;
+    }
+    std::vector<std::string> textes;
+    std::vector<int> lignes;
+    std::string ligne;
+    for (int n = 1; std::getline(f, ligne); ++n) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        if (ligne.find_first_not_of(" \t") == std::string::npos) continue;
+        textes.push_back(ligne);
+        lignes.push_back(n);
+    }
+    std::vector<std::vector<int>> comptes;
+    if (!compterUnites(sequences, textes, comptes, erreur)) return false;
+    std::vector<bool> dites(noms.size(), false);
+    for (const PhraseUtile& p : choisirPhrases(comptes, {}, 1)) {
+        PhraseALire a{lignes[p.phrase], textes[p.phrase], {}};
+        for (std::size_t u : p.unites) {
+            a.unites.push_back(noms[u]);
+            dites[u] = true;
+        }
+        phrases.push_back(std::move(a));
+    }
+    for (std::size_t u = 0; u < noms.size(); ++u)
+        if (!dites[u]) introuvables.push_back(noms[u]);
+    // Names not in the table at all cannot be said either.
+    for (const std::string& nom : unites)
+        if (std::find(noms.begin(), noms.end(), nom) == noms.end()) introuvables.push_back(nom);
     return true;
 }
 

@@ -52,6 +52,7 @@ struct BilanVoix {
     double f0 = 0;           // the pitch every unit was brought to, Hz
     double secondes = 0;     // of sound in the units
     std::size_t octets = 0;  // of unit files
+    std::vector<std::string> manquantes;  // units no recording makes, when that failed the build
 };
 
 // Builds a voice into dossierVoix from a transcript and the folder of its
@@ -63,5 +64,21 @@ struct BilanVoix {
 // same bytes, whatever the number of threads.
 bool construireVoix(const ReglagesVoix& reglages, const std::string& transcription, const std::string& dossierSons,
                     const std::string& dossierVoix, BilanVoix& bilan, std::string& erreur);
+
+// A sentence of a reading script to record, and the units of those asked
+// for that it says.
+struct PhraseALire {
+    int ligne = 0;  // in the script, from 1
+    std::string texte;
+    std::vector<std::string> unites;
+};
+
+// What to record for the units named (by their names in the sound table):
+// sentences of the reading script (one a line), as few as will do, the one
+// that says the most of them first; units that no sentence says, or that are
+// not in the table, in introuvables. False with the reason when the table or
+// the script does not read, or libespeak-ng cannot start.
+bool phrasesALire(const std::string& table, const std::string& script, const std::vector<std::string>& unites,
+                  std::vector<PhraseALire>& phrases, std::vector<std::string>& introuvables, std::string& erreur);
 
 }  // namespace voxcat

@@ -48,4 +48,28 @@ struct Occurrence {
 std::vector<std::vector<Occurrence>> trouverOccurrences(const std::vector<std::vector<std::string>>& unites,
                                                         const std::vector<PhonemeLu>& suite);
 
+// How many times each unit occurs in each text as libespeak-ng reads it:
+// comptes[t][u] for text t and unit u (see trouverOccurrences). False, with
+// the reason, when libespeak-ng cannot start. One thread at a time.
+bool compterUnites(const std::vector<std::vector<std::string>>& unites, const std::vector<std::string>& textes,
+                   std::vector<std::vector<int>>& comptes, std::string& erreur);
+
+// A sentence worth reading: its index, and the units it brings that were
+// still wanted (each index of unit once, however often it says it).
+struct PhraseUtile {
+    std::size_t phrase = 0;
+    std::vector<std::size_t> unites;
+};
+
+// The sentences to read so that each unit is said besoin times, chosen
+// greedily: first the sentence that adds the most occurrences still wanted
+// (ties to the first given), then the next given those, until nothing more
+// is wanted, no sentence adds any, or maximum sentences are chosen (0: no
+// limit). comptes[p][u] counts unit u in candidate sentence p; dejaDites[u]
+// counts what was said before (an empty vector: nothing); a unit said by no
+// sentence stays wanted. When elaguer, a sentence the others chosen make
+// unneeded is dropped afterwards (the last added tried first).
+std::vector<PhraseUtile> choisirPhrases(const std::vector<std::vector<int>>& comptes, std::vector<int> dejaDites,
+                                        int besoin, std::size_t maximum = 0, bool elaguer = false);
+
 }  // namespace voxcat

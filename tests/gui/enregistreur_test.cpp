@@ -216,11 +216,18 @@ private slots:
             QVERIFY(seance->unitesCouvertes() > 10);
             QVERIFY(seance->unitesCouvertes() < seance->unitesDuScript());
             QVERIFY(seance->unitesDuScript() < seance->unitesDeLaTable());
+            // The sentence left says units the others do not: it is the one to read next.
+            const QVector<QPair<int, int>> utiles = seance->plusUtiles(3);
+            QCOMPARE(utiles.size(), 1);
+            QCOMPARE(utiles[0].first, 2);
+            QVERIFY(utiles[0].second > 0);
             QCOMPARE(texte(&fenetre, "bilan"),
-                     QString("2 phrases enregistrées sur 3 ; unités couvertes : %1 sur %2 (le texte entier en dit %3)")
+                     QString("2 phrases enregistrées sur 3 ; unités couvertes : %1 sur %2 (le texte entier en dit %3)"
+                             "\nÀ lire d'abord, pour les unités qui manquent : phrases 3 (+%4)")
                          .arg(seance->unitesCouvertes())
                          .arg(seance->unitesDeLaTable())
-                         .arg(seance->unitesDuScript()));
+                         .arg(seance->unitesDuScript())
+                         .arg(utiles[0].second));
             QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
             QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
             QCOMPARE(texte(&fenetre, "phrase"), QString("Bonjour à tous."));
@@ -236,25 +243,38 @@ private slots:
         }
     }
 
-    // What the level of a take tells the reader.
+    // Each take judged when it ends: a bad one is left out with its reason,
+    // not counted, kept apart for listening; a faint one is kept with advice.
     void conseils_data() {
         QTest::addColumn<QString>("son");
-        QTest::addColumn<QString>("conseil");
-        QTest::newRow("speech at -40 dB") << QString("bas") << QString("Trop faible");
-        QTest::newRow("full-scale square") << QString("carre") << QString("Trop fort");
-        QTest::newRow("speech") << QString("espeak") << QString();
+        QTest::addColumn<QString>("avis");
+        QTest::addColumn<bool>("gardee");
+        QTest::newRow("speech at -40 dB") << QString("bas") << QString("Trop faible") << true;
+        QTest::newRow("full-scale square") << QString("carre") << QString("Prise écartée : saturée") << false;
+        // Silent, or nothing came at all, as the sound server goes.
+        QTest::newRow("nothing played") << QString("rien") << QString("Prise écartée : ") << false;
+        QTest::newRow("another sentence's half")
+            << QString("moitie") << QString("Prise écartée : trop courte pour sa phrase") << false;
+        QTest::newRow("speech") << QString("espeak") << QString() << true;
     }
     void conseils() {
         QFETCH(QString, son);
-        QFETCH(QString, conseil);
+        QFETCH(QString, avis);
+        QFETCH(bool, gardee);
         QSettings("voxcat", "pupitre").clear();
         MonEnregistreur::Chemins c = chemins();
-        c.dossier = essai->chemin("conseils");
+        c.dossier = essai->chemin("conseils-" + son);
         MonEnregistreur fenetre(c);
         montrer(fenetre);
         QString fichier;
         fichier = lire(fenetre, "espeak3.wav");
-        if (son != "espeak") {
+        if (son == "rien") {
+            fichier.clear();
+        } else if (son == "moitie") {
+            const int etat = QProcess::execute("espeak-ng", {"-v", "fr", "-w", essai->chemin("moitie.wav"), "Bonjour."});
+            QCOMPARE(etat, 0);
+            fichier = essai->chemin("moitie.wav");
+        } else if (son != "espeak") {
             Son change = lireSon(fichier);
             for (size_t i = 0; i < change.echantillons.size(); ++i)
                 change.echantillons[i] = son == "bas" ? change.echantillons[i] / 100 : (i / 110) % 2 ? 32767 : -32767;
@@ -262,10 +282,22 @@ private slots:
             ecrireSon(fichier, change);
         }
         prendre(fenetre, fichier);
-        QVERIFY2(texte(&fenetre, "statut").startsWith(conseil), qPrintable(texte(&fenetre, "statut")));
-        if (conseil.isEmpty()) QCOMPARE(texte(&fenetre, "statut"), QString());
-        // A take is kept however it sounds: the reader decides to redo it.
-        QVERIFY(QFile::exists(c.dossier + "/001.wav"));
+        // The take's word belongs to its sentence, once judged.
+        QTRY_VERIFY_WITH_TIMEOUT(!fenetre.seance()->enJugement(0), 30000);
+        QVERIFY2(texte(&fenetre, "avis").startsWith(avis), qPrintable(texte(&fenetre, "avis")));
+        if (avis.isEmpty()) QCOMPARE(texte(&fenetre, "avis"), QString());
+        QCOMPARE(texte(&fenetre, "statut"), QString());
+        QCOMPARE(QFile::exists(c.dossier + "/001.wav"), gardee);
+        QCOMPARE(fenetre.seance()->prises(), gardee ? 1 : 0);
+        QVERIFY(texte(&fenetre, "bilan").startsWith(gardee ? "1 phrase enregistrée sur 3" : "0 phrase enregistrée sur 3"));
+        if (gardee) return;
+        QVERIFY(texte(&fenetre, "bilan").startsWith("0 phrase enregistrée sur 3, 1 écartée (1)"));
+        if (son != "rien") QVERIFY(QFile::exists(c.dossier + "/001.ecartee.wav"));
+        // On the next sentence, the word stays with the first.
+        QTest::keyClick(&fenetre, Qt::Key_Return);
+        QCOMPARE(texte(&fenetre, "avis"), QString());
+        QTest::mouseClick(bouton(&fenetre, "Précédente"), Qt::LeftButton);
+        QVERIFY(texte(&fenetre, "avis").startsWith(avis));
     }
 
     // Stopping half-way loses nothing: closing the window, or the program
@@ -320,6 +352,31 @@ private slots:
             QVERIFY(fin.wait(10000));
             QCOMPARE(texte(&fenetre, "statut"),
                      "La construction a échoué : construire.sh: aucune prise dans " + vide.dossier);
+        }
+
+        // Everything a failed build says is in the window, not only its last
+        // line; the sentences it merely passed over are not.
+        essai->ecrire("bavard.sh",
+                      "#!/bin/sh\n"
+                      "echo '1/5 transcription' \n"
+                      "echo 'make-voice.sh: phrase 2 sans enregistrement, passée : Le lama.' >&2\n"
+                      "echo 'faire-voix: 001 écarté : saturé (120 échantillons à pleine échelle)' >&2\n"
+                      "echo 'faire-voix: aucun enregistrement ne fait les unités aw bj' >&2\n"
+                      "echo 'faire-voix: à enregistrer : phrase 3 (aw bj) : Le chat.' >&2\n"
+                      "echo 'make-voice.sh: la voix n'\\''est pas faite' >&2\n"
+                      "exit 1\n");
+        QVERIFY(QFile::setPermissions(essai->chemin("bavard.sh"), QFile::ReadOwner | QFile::ExeOwner));
+        {
+            MonEnregistreur fenetre(chemins());
+            QSignalSpy fin(fenetre.seance()->construction(), &MaConstruction::finie);
+            fenetre.seance()->construire(essai->chemin("bavard.sh"), {}, vide.voix);
+            QVERIFY(fin.wait(10000));
+            QCOMPARE(texte(&fenetre, "statut"), QString("La construction a échoué : make-voice.sh: la voix n'est pas faite"));
+            QCOMPARE(fenetre.findChild<QPlainTextEdit*>("rapport")->toPlainText(),
+                     QString("faire-voix: 001 écarté : saturé (120 échantillons à pleine échelle)\n"
+                             "faire-voix: aucun enregistrement ne fait les unités aw bj\n"
+                             "faire-voix: à enregistrer : phrase 3 (aw bj) : Le chat.\n"
+                             "make-voice.sh: la voix n'est pas faite"));
         }
 
         QSettings("voxcat", "pupitre").clear();

@@ -113,6 +113,40 @@ TEST(couverture, phonemes_d_un_texte) {
     }
 }
 
+TEST(couverture, choix_glouton_des_phrases) {
+    // comptes[p][u]: how often candidate sentence p says unit u.
+    const std::vector<std::vector<int>> trois = {{1, 1, 0}, {2, 0, 0}, {0, 1, 1}, {0, 0, 0}};
+    const std::vector<std::vector<int>> redondante = {
+        {1, 1, 1, 1, 0, 0}, {1, 1, 0, 0, 1, 0}, {0, 0, 1, 1, 0, 1}};
+    struct Cas {
+        const char* quoi;
+        const std::vector<std::vector<int>>& comptes;
+        std::vector<int> deja;
+        int besoin;
+        std::size_t maximum;
+        bool elaguer;
+        const char* attendu;  // "phrase:unit,unit" in the order chosen
+    } const cas[] = {
+        // Ties to the first given; then the one adding most; unit 2 stays wanted.
+        {"twice each", trois, {}, 2, 0, false, "0:0,1 2:1,2 1:0"},
+        {"pruning keeps every needed one", trois, {}, 2, 0, true, "0:0,1 2:1,2 1:0"},
+        {"at most one", trois, {}, 2, 1, false, "0:0,1"},
+        {"what was said counts", trois, {2, 2, 0}, 2, 0, false, "2:2"},
+        {"all said already", trois, {1, 1, 1}, 1, 0, false, ""},
+        // The greediest first choice, made unneeded by the two after it.
+        {"without pruning", redondante, {}, 1, 0, false, "0:0,1,2,3 1:4 2:5"},
+        {"with pruning", redondante, {}, 1, 0, true, "1:0,1,4 2:2,3,5"},
+    };
+    for (const auto& c : cas) {
+        std::string obtenu;
+        for (const auto& p : voxcat::choisirPhrases(c.comptes, c.deja, c.besoin, c.maximum, c.elaguer)) {
+            obtenu += (obtenu.empty() ? "" : " ") + std::to_string(p.phrase) + ":";
+            for (std::size_t k = 0; k < p.unites.size(); ++k) obtenu += (k ? "," : "") + std::to_string(p.unites[k]);
+        }
+        EXPECT_EQ(obtenu, c.attendu) << c.quoi;
+    }
+}
+
 // The units of voix/sons.txt that speak, by their phoneme sequence (several
 // pairs may say the same sequence; they are recorded once).
 std::set<std::vector<std::string>> sequencesDeLaTable() {

@@ -104,6 +104,8 @@ TEST(make_voice, refuse_en_disant_pourquoi) {
     d.ecrire("vide/lecture.txt", script);
     fs::create_directories(d / "rien");
     d.ecrire("sans-gn.txt", table + "gn n^\n");
+    // "mange" of line 4, never recorded, and gn, which no sentence says.
+    d.ecrire("sans-ange.txt", table + "gn n^\nanj A~ Z\n");
     const std::string construction = VOXCAT_BUILD_DIR;
     struct Cas {
         std::vector<std::string> arguments;
@@ -116,6 +118,11 @@ TEST(make_voice, refuse_en_disant_pourquoi) {
         // faire-voix's own reason comes through, then the script's.
         {{"--table", "sans-gn.txt", "prises", "voix", construction}, 1, "aucun enregistrement ne fait les unités gn"},
         {{"--table", "sans-gn.txt", "prises", "voix", construction}, 1, "la voix n'est pas faite (voix reste"},
+        // What to record next: the sentence that makes a unit missing, and the units none makes.
+        {{"--table", "sans-ange.txt", "prises", "voix", construction}, 1,
+         "faire-voix: aucun enregistrement ne fait les unités gn anj\n"
+         "faire-voix: à enregistrer : phrase 4 (anj) : Le lama mange.\n"
+         "faire-voix: aucune phrase de prises/lecture.txt ne dit gn\n"},
         {{"prises"}, 2, "usage: make-voice.sh"},
         {{"-j", "0", "prises", "voix"}, 2, "usage: make-voice.sh"},
         {{"--vite", "prises", "voix"}, 2, "usage: make-voice.sh"},
