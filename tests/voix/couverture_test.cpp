@@ -166,14 +166,12 @@ std::string nom(const std::vector<std::string>& sequence) {
 }
 
 // The reading script: every sound of the table twice at least, so that the
-// voice build can choose between two takes, except the sequences French
-// never says as libespeak-ng reads it (w before a consonant or a rounded
-// vowel, j or z before a schwa...): the voice builds make those from pieces.
+// voice build can choose between two takes. Even the sequences French rarely
+// says are there, as libespeak-ng reads them: w before a consonant in names
+// read the French way ("Howe nota", "Mowgli"), a schwa after w, j, z or k s
+// ("Ouedraogo", "Goyeneche", "Zelig", "Ksenia"), w after a vowel across
+// two words ("connaît Ouessant" would be a liaison: "le chalet ouest").
 TEST(couverture, le_script_de_lecture_dit_chaque_unite_deux_fois) {
-    const std::set<std::string> jamaisDites = {
-        "E w", "i w", "y w", "j @", "z @", "k s @", "w @", "w o", "w u", "w y", "w b", "w d", "w f",
-        "w g", "w k", "w l", "w m", "w n", "w p", "w r", "w s", "w t", "w v",
-    };
     const auto table = sequencesDeLaTable();
     ASSERT_GT(table.size(), 500u);
     std::vector<std::vector<std::string>> unites(table.begin(), table.end());
@@ -194,17 +192,7 @@ TEST(couverture, le_script_de_lecture_dit_chaque_unite_deux_fois) {
         const auto o = voxcat::trouverOccurrences(unites, p);
         for (std::size_t u = 0; u < unites.size(); ++u) vues[u] += static_cast<int>(o[u].size());
     }
-    std::set<std::string> absentes;
-    for (std::size_t u = 0; u < unites.size(); ++u) {
-        const std::string n = nom(unites[u]);
-        if (jamaisDites.count(n)) {
-            if (vues[u] == 0) absentes.insert(n);
-            continue;
-        }
-        EXPECT_GE(vues[u], 2) << n;
-    }
-    // A unit of the list that the script does say after all: the list is out of date.
-    EXPECT_EQ(absentes, jamaisDites);
+    for (std::size_t u = 0; u < unites.size(); ++u) EXPECT_GE(vues[u], 2) << nom(unites[u]);
 }
 
 }  // namespace
