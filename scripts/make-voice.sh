@@ -119,7 +119,10 @@ while IFS= read -r ligne || [ -n "$ligne" ]; do
   lues=$((lues + 1))
 done <"$script"
 [ "$lues" -gt 0 ] || erreur "aucun enregistrement des phrases de $script dans $enregistrements"
-echo "1/$etapes transcription : $lues phrases enregistrées, $absentes sans enregistrement"
+# French counts 0 and 1 in the singular.
+phrases="phrases enregistrées"
+[ "$lues" -ge 2 ] || phrases="phrase enregistrée"
+echo "1/$etapes transcription : $lues $phrases, $absentes sans enregistrement"
 
 # faire-voix names each stage on a line of its own when its standard error is
 # not a terminal: each becomes a step; its other lines (recordings left out
