@@ -294,8 +294,9 @@ bool demarrer(std::string& erreur) {
 
 }  // namespace
 
-bool epeler(const std::string& texte, std::string& paires, std::string& erreur) {
+bool epeler(const std::string& texte, std::string& paires, std::string& erreur, std::string* pauseFinale) {
     paires.clear();
+    if (pauseFinale) pauseFinale->clear();
     erreur.clear();
     if (!demarrer(erreur)) return false;
     const Table& t = table(erreur);
@@ -303,16 +304,19 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur) 
     const std::string propre = nettoyer(texte);
 
     int pauseEnAttente = 0;
+    auto pause = [&](std::string& vers) {
+        const int n = std::max(1, (pauseEnAttente + t.pauseMs / 2) / t.pauseMs);
+        vers += ' ';
+        for (int k = 0; k < n; ++k) vers += t.pause;
+        // A sentence's end also ends the line, which voxcat passes over.
+        vers += pauseEnAttente >= pausePoint ? '\n' : ' ';
+    };
     auto ecrireMot = [&](const std::vector<int>& mot) {
         std::string lettres;
         epelerMot(mot, lettres);
         if (lettres.empty()) return;
         if (pauseEnAttente && !t.pause.empty() && !paires.empty()) {
-            const int n = std::max(1, (pauseEnAttente + t.pauseMs / 2) / t.pauseMs);
-            paires += ' ';
-            for (int k = 0; k < n; ++k) paires += t.pause;
-            // A sentence's end also ends the line, which voxcat passes over.
-            paires += pauseEnAttente >= pausePoint ? '\n' : ' ';
+            pause(paires);
         } else if (!paires.empty()) {
             paires += ' ';
         }
@@ -368,6 +372,7 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur) 
             if (!mot.empty()) ecrireMot(mot);
         pauseEnAttente = std::max(pauseEnAttente, pauseApres(propre, fin));
     }
+    if (pauseFinale && pauseEnAttente && !t.pause.empty()) pause(*pauseFinale);
     if (!paires.empty()) paires += '\n';
     return true;
 }

@@ -12,6 +12,10 @@ namespace voxcat {
 // from libespeak-ng. False, with the reason in erreur, when libespeak-ng
 // cannot be started; paires is then left empty. libespeak-ng keeps global
 // state: call this from one thread at a time.
-bool epeler(const std::string& texte, std::string& paires, std::string& erreur);
+// pauseFinale (if given) receives the pause the text's last punctuation asks
+// for after it, as it would stand before a next word (" hhhh" and its line
+// end, or empty): a text spelled in pieces joins as the text spelled whole.
+bool epeler(const std::string& texte, std::string& paires, std::string& erreur,
+            std::string* pauseFinale = nullptr);
 
 }  // namespace voxcat

@@ -51,11 +51,11 @@ struct Rendu {
     std::vector<std::size_t> marques;
 };
 
-// Renders paires piece by piece (a pair, a space, a word's end), which gives
-// the samples of the whole, noting where each word, pause and line ends.
-bool rendreEnPieces(const VoixEnMemoire& voix, const MarquesVoix* mv, const std::string& paires, Rendu& r,
+// Renders paires bit by bit (a pair, a space, a word's end) with rendeur,
+// which gives the samples of the whole, noting where each word, pause and
+// line ends.
+bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_view paires, Rendu& r,
                     Faute& faute) {
-    RenduMemoire rendeur(voix);
     Phrase phrase;
     auto finirPhrase = [&] {
         if (!phrase.mots.empty()) {
@@ -78,8 +78,6 @@ bool rendreEnPieces(const VoixEnMemoire& voix, const MarquesVoix* mv, const std:
         for (std::size_t k = 0; k < x.size(); ++k) x[k] = r.son[debut + k] / 32768.f;
         for (std::size_t p : marquerPeriodes(x.data(), x.size(), taux)) ajouter(debut + p);
     };
-    // The rendering's own start (the rest level voxcat's buffer opens with), even for no text.
-    if (!rendeur.rendre("", r.son, faute)) return false;
     std::size_t i = 0;
     while (i < paires.size()) {
         const char c = paires[i];
@@ -132,8 +130,8 @@ bool rendreEnPieces(const VoixEnMemoire& voix, const MarquesVoix* mv, const std:
 
 }  // namespace
 
-std::vector<char> genresDesPhrases(const std::string& texte) {
-    std::vector<char> genres;
+std::vector<FinDePhrase> finsDesPhrases(const std::string& texte) {
+    std::vector<FinDePhrase> genres;
     bool contenu = false;
     std::size_t i = 0;
     auto ponctuation = [&](std::size_t k) -> char {  // '.', '?', '!' or 0, and its length
@@ -164,7 +162,7 @@ std::vector<char> genresDesPhrases(const std::string& texte) {
                              texte[k] == '\r' || texte.compare(k, 2, "\xC2\xA0") == 0 ||
                              texte.compare(k, 3, "\xE2\x80\xAF") == 0;
             if (fin && contenu) {
-                genres.push_back(genre);
+                genres.push_back({k, genre});
                 contenu = false;
             }
             i = j;
@@ -172,7 +170,7 @@ std::vector<char> genresDesPhrases(const std::string& texte) {
         }
         if (c == '\n') {
             if (++lignesVides >= 2 && contenu) {
-                genres.push_back('.');
+                genres.push_back({i, '.'});
                 contenu = false;
             }
         } else if (c != ' ' && c != '\t' && c != '\r') {
@@ -182,51 +180,157 @@ std::vector<char> genresDesPhrases(const std::string& texte) {
         }
         ++i;
     }
-    if (contenu) genres.push_back('.');
+    if (contenu) genres.push_back({texte.size(), '.'});
     return genres;
 }
 
-bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglages& reglages,
-               std::vector<std::int16_t>& sortie, std::string& erreur, Faute* fauteRendu) {
-    sortie.clear();
-    erreur.clear();
-    std::string paires;
-    if (!epeler(texte, paires, erreur)) return false;
+std::vector<char> genresDesPhrases(const std::string& texte) {
+    std::vector<char> genres;
+    for (const FinDePhrase& f : finsDesPhrases(texte)) genres.push_back(f.genre);
+    return genres;
+}
 
-    Prosodie stage(taux);
-    stage.setVitesse(reglages.vitesse);
-    stage.setHauteur(reglages.hauteur);
-    stage.setVolume(reglages.volume);
-    stage.setMonotone(reglages.monotone);
+std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax) {
+    std::vector<std::size_t> fins;
+    longueurMax = std::max<std::size_t>(longueurMax, 8);
+    std::size_t debut = 0;
+    auto jusqua = [&](std::size_t fin) {
+        while (fin - debut > longueurMax) {
+            // After the last comma in the window's second half, else the last space.
+            const std::size_t bout = debut + longueurMax;
+            std::size_t coupe = 0;
+            for (std::size_t k = bout; k > debut + longueurMax / 2 && !coupe; --k)
+                if ((texte[k - 1] == ',' || texte[k - 1] == ';') && (texte[k] == ' ' || texte[k] == '\n')) coupe = k;
+            for (std::size_t k = bout; k > debut && !coupe; --k)
+                if (texte[k] == ' ' || texte[k] == '\n' || texte[k] == '\t') coupe = k;
+            if (!coupe) {
+                coupe = bout;  // no space: at the start of a character
+                while (coupe > debut + 1 && (static_cast<unsigned char>(texte[coupe]) & 0xC0) == 0x80) --coupe;
+            }
+            fins.push_back(coupe);
+            debut = coupe;
+        }
+        if (fin > debut) fins.push_back(fin);
+        debut = fin;
+    };
+    for (const FinDePhrase& f : finsDesPhrases(texte)) jusqua(f.fin);
+    jusqua(texte.size());
+    return fins;
+}
+
+struct ParoleEnPieces::Etat {
+    const VoixEnMemoire& voix;
+    Reglages reglages;
+    RenduMemoire rendeur;
+    Prosodie stage{taux};
+    std::shared_ptr<const MarquesVoix> marques;
+    bool commence = false;  // the rendering's head is out
+    bool dit = false;       // a word of the text is said
+    std::string pause;      // the pause due before the next word
+
+    Etat(const VoixEnMemoire& v, const Reglages& r) : voix(v), reglages(r), rendeur(v) {
+        stage.setVitesse(r.vitesse);
+        stage.setHauteur(r.hauteur);
+        stage.setVolume(r.volume);
+        stage.setMonotone(r.monotone);
+    }
+};
+
+ParoleEnPieces::ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r)
+    : etat_(std::make_unique<Etat>(voix, r)) {}
+
+ParoleEnPieces::~ParoleEnPieces() = default;
+
+bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sortie, std::string& erreur,
+                          Faute* fauteRendu) {
+    Etat& e = *etat_;
+    erreur.clear();
+    std::string paires, pause;
+    if (!epeler(std::string(piece), paires, erreur, &pause)) return false;
+    if (!paires.empty() && paires.back() == '\n') paires.pop_back();
+    // Joined to the words before as the text spelled whole joins them.
+    if (!paires.empty()) {
+        if (e.dit) paires.insert(0, e.pause.empty() ? std::string(" ") : e.pause);
+        e.dit = true;
+        e.pause = pause;
+    } else if (pause.size() > e.pause.size()) {
+        e.pause = pause;
+    }
 
     Faute faute;
-    if (stage.neutre()) {
-        RenduMemoire rendeur(voix);
-        if (rendeur.rendre(paires, sortie, faute)) return true;
+    bool ok;
+    // The rendering's own start (the rest level voxcat's buffer opens with)
+    // comes with its first call, even for no text.
+    if (e.stage.neutre()) {
+        ok = (e.commence || e.rendeur.rendre("", sortie, faute)) && e.rendeur.rendre(paires, sortie, faute);
     } else {
-        std::shared_ptr<const MarquesVoix> mv = marquesDe(voix.dossier(), erreur);
-        if (!mv) return false;
-        stage.setBande(mv->bande());
+        if (!e.marques) {
+            e.marques = marquesDe(e.voix.dossier(), erreur);
+            if (!e.marques) return false;
+            e.stage.setBande(e.marques->bande());
+        }
+        const MarquesVoix* mv = e.marques->vide() ? nullptr : e.marques.get();
         Rendu r;
-        if (rendreEnPieces(voix, mv->vide() ? nullptr : mv.get(), paires, r, faute)) {
-            // The kinds of sentence from the text's punctuation, matched to the
-            // spelling's lines from the last one back: a text whose clauses
-            // libespeak-ng cuts otherwise still ends as its last mark says.
-            const std::vector<char> genres = genresDesPhrases(texte);
+        ok = (e.commence || e.rendeur.rendre("", r.son, faute)) && rendreEnPieces(e.rendeur, mv, paires, r, faute);
+        if (ok) {
+            // The kinds of sentence from the piece's punctuation, matched to
+            // the spelling's lines from the last one back: a text whose
+            // clauses libespeak-ng cuts otherwise still ends as its last mark says.
+            const std::vector<char> genres = genresDesPhrases(std::string(piece));
             for (std::size_t k = 0; k < r.phrases.size() && k < genres.size(); ++k) {
                 const char g = genres[genres.size() - 1 - k];
                 r.phrases[r.phrases.size() - 1 - k].genre =
                     g == '?' ? Phrase::question : g == '!' ? Phrase::exclamation : Phrase::affirmation;
             }
-            stage.appliquer(r.son, r.phrases, mv->vide() ? nullptr : &r.marques, sortie);
-            return true;
+            e.stage.appliquerPiece(r.son, r.phrases, mv ? &r.marques : nullptr, sortie);
         }
     }
-    sortie.clear();
+    e.commence = true;
+    if (ok) return true;
     if (fauteRendu) *fauteRendu = faute;
     erreur = messageFaute(faute);
     while (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
     return false;
+}
+
+void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie) {
+    Etat& e = *etat_;
+    e.stage.finir(sortie);
+    e.rendeur.recommencer();
+    e.commence = e.dit = false;
+    e.pause.clear();
+}
+
+bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,
+                  const std::function<bool(const std::vector<std::int16_t>&, double)>& recevoir,
+                  std::string& erreur, Faute* faute) {
+    ParoleEnPieces parole(voix, r);
+    std::vector<std::int16_t> son;
+    std::size_t debut = 0;
+    std::vector<std::size_t> fins = couperTexte(texte);
+    if (fins.empty()) fins.push_back(0);  // no text still has the rendering's head
+    for (std::size_t fin : fins) {
+        son.clear();
+        if (!parole.dire(std::string_view(texte).substr(debut, fin - debut), son, erreur, faute)) return false;
+        debut = fin;
+        if (fin == texte.size()) parole.finir(son);
+        if (!recevoir(son, texte.empty() ? 1.0 : static_cast<double>(fin) / texte.size())) return true;
+    }
+    return true;
+}
+
+bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglages& reglages,
+               std::vector<std::int16_t>& sortie, std::string& erreur, Faute* faute) {
+    sortie.clear();
+    const bool ok = direEnPieces(
+        voix, texte, reglages,
+        [&](const std::vector<std::int16_t>& son, double) {
+            sortie.insert(sortie.end(), son.begin(), son.end());
+            return true;
+        },
+        erreur, faute);
+    if (!ok) sortie.clear();
+    return ok;
 }
 
 }  // namespace voxcat

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "memoire.h"
@@ -18,7 +21,8 @@ struct Reglages {
     bool monotone = false;  // no intonation: the voice's own pitch
 };
 
-// UTF-8 French text to 16-bit mono 44.1 kHz samples: respelled by epeler,
+// UTF-8 French text to 16-bit mono 44.1 kHz samples, said in pieces
+// (ParoleEnPieces) and gathered: respelled by epeler,
 // rendered in memory from voix, then through the prosody stage (intonation
 // from the text's punctuation unless monotone, then pitch, volume, the
 // voice's band as its marques.txt gives it, the limiter and speed). Settings
@@ -33,11 +37,67 @@ struct Reglages {
 bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,
                std::vector<std::int16_t>& sortie, std::string& erreur, Faute* faute = nullptr);
 
+// The longest piece of text said at once, in bytes: about a minute of speech,
+// whose buffers hold some tens of megabytes at most.
+constexpr std::size_t longueurPiece = 600;
+
+// A text said piece by piece, each piece's samples finished as it comes: the
+// one step from text to sound that every program goes through. Each piece is
+// respelled, joined to the piece before it as the text spelled whole would
+// be (the pause its punctuation asks for), rendered from the voice going on
+// from where the piece before left it, then through the prosody stage (its
+// band filter and speed going on too). Pieces cut where couperTexte cuts
+// sound as the text said at once, joins included.
+class ParoleEnPieces {
+public:
+    ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r);
+    ~ParoleEnPieces();
+    ParoleEnPieces(const ParoleEnPieces&) = delete;
+    ParoleEnPieces& operator=(const ParoleEnPieces&) = delete;
+
+    // The next piece of the text (UTF-8), its samples appended to sortie (the
+    // speed may keep the last few periods until the next piece or finir).
+    // False with the reason in erreur, as direTexte gives it.
+    bool dire(std::string_view piece, std::vector<std::int16_t>& sortie, std::string& erreur,
+              Faute* faute = nullptr);
+
+    // The text's end: what the speed still holds, appended to sortie. The
+    // next piece starts a new text.
+    void finir(std::vector<std::int16_t>& sortie);
+
+private:
+    struct Etat;
+    std::unique_ptr<Etat> etat_;
+};
+
+// Where a text is cut to be said in pieces: after each sentence, as
+// genresDesPhrases sees them, and within a sentence longer than longueurMax
+// bytes after its last comma, else its last space, before that length (at a
+// character's start when it has none). The ends of the pieces, increasing;
+// the last is the text's size (none for an empty text).
+std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax = longueurPiece);
+
+// Says texte piece by piece through ParoleEnPieces and hands each piece's
+// samples to recevoir as they are finished, with the share of the text done
+// (0 to 1). recevoir returns false to stop: direEnPieces then returns true
+// without the rest. False with the reason as direTexte gives it.
+bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,
+                  const std::function<bool(const std::vector<std::int16_t>&, double)>& recevoir,
+                  std::string& erreur, Faute* faute = nullptr);
+
 // The kind of each sentence of a text, in order, from its punctuation: '?'
 // when its final marks hold a question mark (whatever the word order), '!'
 // for an exclamation mark, '.' otherwise (a full stop, an ellipsis, a blank
 // line or the end of the text). A mark not followed by a space or the end
 // (3.5, a.b) ends nothing; a sentence with no letter or digit counts for none.
 std::vector<char> genresDesPhrases(const std::string& texte);
+
+// The same sentences with where each ends in texte (past its marks and the
+// quotes or brackets closing it).
+struct FinDePhrase {
+    std::size_t fin;
+    char genre;
+};
+std::vector<FinDePhrase> finsDesPhrases(const std::string& texte);
 
 }  // namespace voxcat

@@ -17,36 +17,15 @@ double borner(double v, double bas, double haut) { return std::isnan(v) ? 1.0 : 
 
 constexpr float plafond = 0.97f;  // the limiter's ceiling: 0.26 dB under full scale, no sample reaches it
 
-// libsonic's speed change: pitch-synchronous, made for fast speech. On
-// 16-bit samples, sonic's own format; its overlap-add of two periods never
-// goes beyond the louder of them, so the limiter's work before it holds.
-std::vector<std::int16_t> accelerer(const std::vector<std::int16_t>& x, double taux, double vitesse) {
-    sonicStream flux = sonicCreateStream(static_cast<int>(taux), 1);
-    if (!flux) return x;
-    sonicSetSpeed(flux, static_cast<float>(vitesse));
-    std::vector<std::int16_t> y(static_cast<std::size_t>(x.size() / vitesse) + 8192);
-    std::size_t lus = 0;
-    auto vider = [&] {
-        for (;;) {
-            if (y.size() - lus < 4096) y.resize(y.size() + y.size() / 2 + 4096);
-            const int k = sonicReadShortFromStream(flux, y.data() + lus, static_cast<int>(y.size() - lus));
-            if (k <= 0) break;
-            lus += static_cast<std::size_t>(k);
-        }
-    };
-    const std::size_t morceau = 1 << 16;
-    std::vector<short> entree(morceau);
-    for (std::size_t i = 0; i < x.size(); i += morceau) {
-        const std::size_t k = std::min(morceau, x.size() - i);
-        std::copy(x.begin() + i, x.begin() + i + k, entree.begin());
-        sonicWriteShortToStream(flux, entree.data(), static_cast<int>(k));
-        vider();
+// Reads what libsonic has ready into y.
+void lireSonic(sonicStream flux, std::vector<std::int16_t>& y) {
+    for (;;) {
+        const std::size_t lus = y.size();
+        y.resize(lus + 8192);
+        const int k = sonicReadShortFromStream(flux, y.data() + lus, 8192);
+        y.resize(lus + static_cast<std::size_t>(std::max(k, 0)));
+        if (k <= 0) break;
     }
-    sonicFlushStream(flux);
-    vider();
-    sonicDestroyStream(flux);
-    y.resize(lus);
-    return y;
 }
 
 // A word ends, for its pitch, where its voice ends: its last period (and a
@@ -73,6 +52,21 @@ void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marqu
 }
 
 }  // namespace
+
+// libsonic's speed change (pitch-synchronous, made for fast speech, on
+// 16-bit samples, sonic's own format: its overlap-add of two periods never
+// goes beyond the louder of them, so the limiter's work before it holds) and
+// the band's filter, both going on from one piece of a text to the next.
+struct Prosodie::Flux {
+    sonicStream sonic = nullptr;
+    EtatPasseBas filtre;
+    ~Flux() {
+        if (sonic) sonicDestroyStream(sonic);
+    }
+};
+
+Prosodie::Prosodie(double taux) : taux_(taux) {}
+Prosodie::~Prosodie() = default;
 
 void Prosodie::setVitesse(double v) { vitesse_ = borner(v, vitesseMin, vitesseMax); }
 void Prosodie::setHauteur(double h) { hauteur_ = borner(h, hauteurMin, hauteurMax); }
@@ -107,6 +101,11 @@ std::vector<std::int16_t> limiter(const std::vector<float>& x, double taux) {
 }
 
 void passeBas(std::vector<float>& x, double coupure, double taux) {
+    EtatPasseBas etat;
+    passeBas(x, coupure, taux, etat);
+}
+
+void passeBas(std::vector<float>& x, double coupure, double taux, EtatPasseBas& etat) {
     // Four biquads (bilinear transform), one per pair of the poles evenly
     // spread on the left half circle: Q = 1 / (2 cos(pi (2k + 1) / 16)).
     constexpr int ordre = 8;
@@ -116,22 +115,33 @@ void passeBas(std::vector<float>& x, double coupure, double taux) {
         const double alpha = sw / (2 * q), a0 = 1 + alpha;
         const double b0 = (1 - cw) / 2 / a0, b1 = (1 - cw) / a0, b2 = b0;
         const double a1 = -2 * cw / a0, a2 = (1 - alpha) / a0;
-        double z1 = 0, z2 = 0;  // transposed direct form II
+        double z1 = etat.z[k][0], z2 = etat.z[k][1];  // transposed direct form II
         for (float& v : x) {
             const double e = v, s = b0 * e + z1;
             z1 = b1 * e - a1 * s + z2;
             z2 = b2 * e - a2 * s;
             v = static_cast<float>(s);
         }
+        etat.z[k][0] = z1;
+        etat.z[k][1] = z2;
     }
 }
 
 void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
-                         const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) const {
+                         const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) {
+    sortie.clear();
+    flux_.reset();
+    appliquerPiece(son, phrases, marques, sortie);
+    finir(sortie);
+}
+
+void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
+                              const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) {
     if (neutre()) {
-        sortie = son;
+        sortie.insert(sortie.end(), son.begin(), son.end());
         return;
     }
+    if (!flux_) flux_ = std::make_unique<Flux>();
     std::vector<float> x(son.size());
     for (std::size_t i = 0; i < son.size(); ++i) x[i] = son[i] / 32768.f;
 
@@ -160,12 +170,37 @@ void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector
     }
     if (volume_ != 1)
         for (float& v : x) v *= static_cast<float>(volume_);
-    if (bande_ > 0 && bande_ < taux_ / 2) passeBas(x, bande_, taux_);
-    sortie = limiter(x, taux_);
+    if (bande_ > 0 && bande_ < taux_ / 2) passeBas(x, bande_, taux_, flux_->filtre);
+    std::vector<std::int16_t> limite = limiter(x, taux_);
     // Speed after the pitch: the periods are marked at the pace the voice
     // was recorded at (a vowel sped up fourfold is too short to track), and
     // sonic keeps the pitch it is given.
-    if (vitesse_ != 1) sortie = accelerer(sortie, taux_, vitesse_);
+    if (vitesse_ == 1) {
+        sortie.insert(sortie.end(), limite.begin(), limite.end());
+        return;
+    }
+    if (!flux_->sonic) {
+        flux_->sonic = sonicCreateStream(static_cast<int>(taux_), 1);
+        if (!flux_->sonic) {  // no memory for it: the pace as it is
+            sortie.insert(sortie.end(), limite.begin(), limite.end());
+            return;
+        }
+        sonicSetSpeed(flux_->sonic, static_cast<float>(vitesse_));
+    }
+    const std::size_t morceau = 1 << 16;
+    for (std::size_t i = 0; i < limite.size(); i += morceau) {
+        const std::size_t k = std::min(morceau, limite.size() - i);
+        sonicWriteShortToStream(flux_->sonic, limite.data() + i, static_cast<int>(k));
+        lireSonic(flux_->sonic, sortie);
+    }
+}
+
+void Prosodie::finir(std::vector<std::int16_t>& sortie) {
+    if (flux_ && flux_->sonic) {
+        sonicFlushStream(flux_->sonic);
+        lireSonic(flux_->sonic, sortie);
+    }
+    flux_.reset();
 }
 
 }  // namespace voxcat

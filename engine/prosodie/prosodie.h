@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "intonation.h"
@@ -23,9 +24,16 @@ constexpr double volumeMin = 0, volumeMax = 1;
 // its overlap-add of periods never goes beyond the louder one). With
 // vitesse, hauteur and volume at 1 and monotone on, the samples come out
 // exactly as they went in. Setters clamp to the ranges (NaN is 1).
+// A text may also go through in pieces, one after the other
+// (appliquerPiece, then finir): the band's filter and the speed go on from
+// piece to piece as through the whole, so that pieces cut between sentences
+// sound as the text given at once.
 class Prosodie {
 public:
-    explicit Prosodie(double taux = 44100) : taux_(taux) {}
+    explicit Prosodie(double taux = 44100);
+    ~Prosodie();
+    Prosodie(const Prosodie&) = delete;
+    Prosodie& operator=(const Prosodie&) = delete;
 
     void setVitesse(double v);
     void setHauteur(double h);
@@ -47,18 +55,35 @@ public:
     // where phrases says. marques: the period marks of son (psola.h), or null
     // to find them in the sound itself.
     void appliquer(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
-                   const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie) const;
+                   const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie);
+
+    // The stage on the next piece of a text, its samples appended to sortie.
+    // Speed holds back a few periods of each piece until the next one comes.
+    void appliquerPiece(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,
+                        const std::vector<std::size_t>* marques, std::vector<std::int16_t>& sortie);
+
+    // The end of the text: what speed still holds, appended to sortie; the
+    // next piece starts a new text.
+    void finir(std::vector<std::int16_t>& sortie);
 
 private:
+    struct Flux;
     double taux_;
     double vitesse_ = 1, hauteur_ = 1, volume_ = 1;
     bool monotone_ = false;
     double bande_ = 0;
+    std::unique_ptr<Flux> flux_;  // the filter's and the speed's state within a text
 };
 
 // An 8th-order Butterworth low-pass at coupure Hz (-3 dB there, -48 dB an
 // octave above), in place, on x at taux samples per second.
 void passeBas(std::vector<float>& x, double coupure, double taux);
+
+// The same on a sound given in pieces: etat carries the filter from one piece to the next.
+struct EtatPasseBas {
+    double z[4][2] = {};
+};
+void passeBas(std::vector<float>& x, double coupure, double taux, EtatPasseBas& etat);
 
 // The limiter alone: x (full scale 1) to 16-bit samples; where a peak would
 // pass 0.97 of full scale the gain comes down over 5 ms before it and back
