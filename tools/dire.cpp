@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // dire: ordinary French text to speech in one step: respelled into letter pairs,
 // rendered in memory from the voice's units, given its intonation, speed,
-// pitch and volume, written as a WAV file.
+// pitch and volume, sentence by sentence, each written as it is done.
 #include <getopt.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "memoire.h"
 #include "prosodie.h"
 #include "rendu.h"
+#include "sortie.h"
 #include "utf8.h"
 
 namespace {
@@ -30,6 +34,7 @@ struct Options {
     std::string voix;                  // a name or a directory; empty: the default voice
     std::string sortie = "rendu1.wav";  // "-": standard output
     std::string entree;                // empty or "-": standard input
+    std::string format;                // -f: empty for the output's extension
     voxcat::Reglages reglages;
 };
 
@@ -61,6 +66,7 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
     static const option longues[] = {
         {"voix", required_argument, nullptr, 'v'},
         {"sortie", required_argument, nullptr, 'o'},
+        {"format", required_argument, nullptr, 'f'},
         {"vitesse", required_argument, nullptr, vitesse},
         {"hauteur", required_argument, nullptr, hauteur},
         {"volume", required_argument, nullptr, volume},
@@ -70,10 +76,11 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
     opterr = 0;  // the usage line says it all
     int c;
     voxcat::Reglages& r = o.reglages;
-    while ((c = getopt_long(argc, argv, "v:o:", longues, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "v:o:f:", longues, nullptr)) != -1) {
         switch (c) {
             case 'v': o.voix = optarg; break;
             case 'o': o.sortie = optarg; break;
+            case 'f': o.format = optarg; break;
             case vitesse:
                 if (!lireReglage("--vitesse", optarg, voxcat::vitesseMin, voxcat::vitesseMax, r.vitesse, message))
                     return false;
@@ -95,10 +102,19 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
 }
 
 int usage() {
-    std::fputs("usage: dire [-v VOIX] [-o SORTIE.wav] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
+    std::fputs("usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
                " [--monotone] [TEXTE]\n",
                stderr);
     return 2;
+}
+
+// The format -f names, else the output's extension; false with the message.
+bool choisirFormat(const Options& o, voxcat::FormatSon& format, std::string& message) {
+    if (o.format.empty() ? voxcat::formatDeSortie(o.sortie, format) : voxcat::formatDuNom(o.format, format))
+        return true;
+    message = o.format.empty() ? "dire: " + o.sortie + " : extension inconnue" : "dire: format inconnu « " + o.format + " »";
+    message += " (formats connus : " + voxcat::formatsConnus() + ")\n";
+    return false;
 }
 
 bool lireTexte(const std::string& entree, std::string& texte) {
@@ -120,45 +136,55 @@ std::string depuisLatin1(const std::string& s) {
     return u;
 }
 
-// The text respelled, rendered from the voice and given its prosody; false with the message.
-bool parler(const std::string& texte, const std::string& dossierVoix, const voxcat::Reglages& reglages,
-            std::vector<std::int16_t>& son, std::string& message) {
-    voxcat::VoixEnMemoire voix;
-    voxcat::Faute faute;
-    if (!voix.charger(dossierVoix, faute, true)) {  // a sentence calls for a few units of the 677
-        message = (faute.genre == voxcat::Faute::voix ? "dire: " : "") + voxcat::messageFaute(faute);
-        return false;
+// Share done and time left on standard error, when it is a terminal, at
+// most twice a second; effacer takes the line away.
+class Progression {
+public:
+    Progression() : terminal_(isatty(STDERR_FILENO)), debut_(maintenant()) {}
+    void montrer(double fait) {
+        if (!terminal_ || fait <= 0) return;
+        const double t = maintenant();
+        if (t - dernier_ < 0.5 || t - debut_ < 1) return;
+        dernier_ = t;
+        const long reste = std::lround((t - debut_) * (1 - fait) / fait);
+        std::fprintf(stderr, "\rdire : %3d %%, encore %ld min %02ld s ", static_cast<int>(fait * 100), reste / 60,
+                     reste % 60);
+        montre_ = true;
     }
-    std::string erreur;
-    if (voxcat::direTexte(voix, voxcat::estUtf8(texte) ? texte : depuisLatin1(texte), reglages, son, erreur, &faute))
-        return true;
-    message = faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute) : "dire: " + erreur + "\n";
-    return false;
-}
+    void effacer() {
+        if (montre_) std::fputs("\r                                   \r", stderr);
+        montre_ = false;
+    }
 
-// The WAV file to standard output, or to OUT whole or not at all. While OUT
-// is written beside its place, the signals that end dire wait, so that
-// nothing is left half made.
-bool livrer(const std::vector<std::int16_t>& son, const std::string& sortie, std::string& message) {
+private:
+    static double maintenant() {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return ts.tv_sec + ts.tv_nsec * 1e-9;
+    }
+    bool terminal_, montre_ = false;
+    double debut_, dernier_ = 0;
+};
+
+// The text respelled, rendered from the voice and given its prosody piece by
+// piece, each piece written to sortie as it is done; false with the message.
+bool parler(const std::string& texte, const voxcat::VoixEnMemoire& voix, const voxcat::Reglages& reglages,
+            voxcat::SortieSon& sortie, std::string& message) {
+    Progression progression;
     voxcat::Faute faute;
-    bool ok;
-    if (sortie == "-") {
-        ok = voxcat::ecrireSon(stdout, "-", son, faute);
-    } else {
-        sigset_t fin, avant;
-        sigemptyset(&fin);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fin, s);
-        pthread_sigmask(SIG_BLOCK, &fin, &avant);
-        ok = voxcat::remplacerFichier(sortie, [&](std::FILE* f) { return voxcat::ecrireSon(f, sortie.c_str(), son, faute); });
-        const int erreur = errno;
-        pthread_sigmask(SIG_SETMASK, &avant, nullptr);
-        errno = erreur;
-    }
-    if (!ok) {
-        message = faute.genre == voxcat::Faute::tropLong ? voxcat::messageFaute(faute)
-                                                        : voxcat::messageFichier(sortie, std::strerror(errno)) + "\n";
-    }
-    return ok;
+    std::string erreur;
+    bool ecrit = true;
+    const bool dit = voxcat::direEnPieces(
+        voix, voxcat::estUtf8(texte) ? texte : depuisLatin1(texte), reglages,
+        [&](const std::vector<std::int16_t>& son, double fait) {
+            ecrit = sortie.ecrire(son.data(), son.size(), message);
+            progression.montrer(fait);
+            return ecrit;
+        },
+        erreur, &faute);
+    progression.effacer();
+    if (!dit) message = faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute) : "dire: " + erreur + "\n";
+    return dit && ecrit;
 }
 
 }  // namespace
@@ -166,21 +192,28 @@ bool livrer(const std::vector<std::int16_t>& son, const std::string& sortie, std
 int main(int argc, char* argv[]) {
     Options o;
     std::string message;
+    voxcat::FormatSon format;
     if (!lireOptions(argc, argv, o, message)) {
         if (message.empty()) return usage();
         std::fputs(message.c_str(), stderr);
         return 2;
     }
-    // A reader of standard output that goes away is a failed write, not a death.
+    if (!choisirFormat(o, format, message)) {
+        std::fputs(message.c_str(), stderr);
+        return 2;
+    }
+    // A reader of standard output that goes away is a failed write, not a
+    // death in the middle of a file; dire then ends as that signal would.
     std::signal(SIGPIPE, SIG_IGN);
+    voxcat::surveillerSignaux();
     voxcat::garderLesTampons();
     // libespeak-ng starts a thread of its own. Started while the signals that
     // end dire are blocked, it keeps them blocked, so that they reach this
-    // thread alone, which holds them while OUT is written.
+    // thread alone, which removes what it was writing before it ends.
     {
         sigset_t fin, avant;
         sigemptyset(&fin);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fin, s);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) sigaddset(&fin, s);
         pthread_sigmask(SIG_BLOCK, &fin, &avant);
         std::string paires, erreur;
         voxcat::epeler("", paires, erreur);  // a failure to start is reported when the text is said
@@ -188,16 +221,30 @@ int main(int argc, char* argv[]) {
     }
 
     std::string texte;
+    const std::string nomEntree = o.entree.empty() ? "-" : o.entree;
+    struct stat entree;
+    const bool entreeConnue = nomEntree == "-" ? fstat(STDIN_FILENO, &entree) == 0 : stat(nomEntree.c_str(), &entree) == 0;
     if (!lireTexte(o.entree, texte)) {
-        const std::string nom = o.entree.empty() ? "-" : o.entree;
-        std::fprintf(stderr, "%s\n", voxcat::messageFichier(nom, std::strerror(errno)).c_str());
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(nomEntree, std::strerror(errno)).c_str());
         return EXIT_FAILURE;
     }
-    std::vector<std::int16_t> son;
-    const std::string voix = o.voix.empty() ? voxcat::voixParDefaut() : voxcat::trouverVoix(o.voix);
-    if (!parler(texte, voix, o.reglages, son, message) || !livrer(son, o.sortie, message)) {
-        std::fputs(message.c_str(), stderr);
+    voxcat::VoixEnMemoire voix;
+    voxcat::Faute faute;
+    // A sentence calls for a few units of the 677: each read when first needed.
+    if (!voix.charger(o.voix.empty() ? voxcat::voixParDefaut() : voxcat::trouverVoix(o.voix), faute, true)) {
+        std::fputs(((faute.genre == voxcat::Faute::voix ? "dire: " : "") + voxcat::messageFaute(faute)).c_str(), stderr);
         return EXIT_FAILURE;
     }
-    return EXIT_SUCCESS;
+    voxcat::SortieSon sortie;
+    bool ok = sortie.ouvrir(o.sortie, format, entreeConnue && S_ISREG(entree.st_mode) ? &entree : nullptr, message);
+    ok = ok && parler(texte, voix, o.reglages, sortie, message) && sortie.finir(message);
+    if (ok) return EXIT_SUCCESS;
+    if (sortie.auditeurParti()) {
+        sortie.abandonner();
+        std::signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
+    }
+    if (!message.empty() && message.back() != '\n') message += '\n';
+    std::fputs(message.c_str(), stderr);
+    return EXIT_FAILURE;
 }

@@ -13,16 +13,15 @@
 
 namespace voxcat {
 
-namespace {
-
-// mkstemp makes its file 0600 whatever the umask: the final mode is set by hand.
-mode_t modeVoulu(const std::string& nom) {
+mode_t modeDeRemplacement(const std::string& nom) {
     struct stat existant;
     if (stat(nom.c_str(), &existant) == 0) return existant.st_mode & 07777;
     const mode_t masque = umask(0);  // the only way to read it
     umask(masque);
     return 0666 & ~masque;
 }
+
+namespace {
 
 const char* genreDeFichier(mode_t mode) {
     if (S_ISDIR(mode)) return "un dossier";
@@ -134,7 +133,7 @@ bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE
     }
     bool ok = ecrire(f);
     ok = std::fflush(f) == 0 && ok;
-    ok = fchmod(fd, modeVoulu(nom)) == 0 && ok;
+    ok = fchmod(fd, modeDeRemplacement(nom)) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     ok = ok && std::rename(temporaire.c_str(), nom.c_str()) == 0;

@@ -2,6 +2,8 @@
 // Whole files: read at once, replaced whole or not at all.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -34,6 +36,10 @@ constexpr std::size_t maxOctetsLigneMarques = std::size_t{64} << 10;
 bool lireFichierVoix(const std::string& nom, std::size_t limite, std::string& contenu, std::string& raison);
 bool lireFichierVoix(const std::string& nom, std::size_t limite, std::vector<unsigned char>& contenu,
                      std::string& raison);
+
+// The mode a file replacing nom gets: nom's own when it exists, else what a
+// file created under the umask gets (mkstemp's 0600 is not what a user expects).
+mode_t modeDeRemplacement(const std::string& nom);
 
 // Has ecrire write into a temporary file beside nom, then renames it into
 // place once ecrire has succeeded and the bytes are on disk: any failure
