@@ -169,7 +169,7 @@ struct SortieSon::Etat {
     // A file with no name in chemin's directory (one with a name where the
     // file system cannot do that); false with errno.
     int creerATcote() {
-        const int f = open(dossierDe(chemin).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int f = open(dossierDe(chemin).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (f >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return f;
         std::string modele = chemin + ".XXXXXX";
         const int g = mkostemp(modele.data(), O_CLOEXEC);
@@ -204,6 +204,12 @@ struct SortieSon::Etat {
         if (!sf) {
             erreur = messageFichier(nom, sf_strerror(nullptr));
             return false;
+        }
+        if (format == FormatSon::mp3) {
+            // A constant rate: a reader finds the length from the size even
+            // where the stream could not be gone back over (a pipe).
+            int mode = SF_BITRATE_MODE_CONSTANT;
+            sf_command(sf, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
         }
         if (format == FormatSon::opus) {
             int e = 0;

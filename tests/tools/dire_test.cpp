@@ -125,8 +125,8 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
         {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
          "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
         {"two texts", "'" DIRE_BIN "' a b",
-         "usage: dire [-v VOIX] [-o SORTIE.wav] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1] [--monotone]"
-         " [TEXTE]\n",
+         "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
+         " [--monotone] [TEXTE]\n",
          2},
     };
     for (const auto& c : cas) {
@@ -166,44 +166,48 @@ TEST(dire, plusieurs_a_la_fois_sans_rien_partager) {
 }
 
 TEST(dire, interrompu_il_ne_laisse_rien) {
-    // Stopped at any moment, from its start to its end: then no file at all,
-    // or the whole sound, never a part of it or a file beside it.
+    // Stopped at any moment, from its start to its end, by any signal (even
+    // SIGKILL, which no program can catch): then no file at all, or the whole
+    // sound, never a part of it or a file beside it. A file size signal is
+    // not dire's end: it finishes.
     Dossier d, tmp;
     std::string texte;
     while (texte.size() < 3000) texte += "Le petit chat boit du lait dans la cuisine. ";
     d.ecrire("texte.txt", texte);
     const std::string wav = attendu(texte);
-    int tues = 0, finis = 0;
-    for (int attente : {0, 2, 5, 10, 20, 40, 80, 160, 320}) {
-        fs::remove(d / "out.wav");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            setenv("TMPDIR", tmp.chemin().c_str(), 1);
-            if (chdir(d.chemin().c_str()) != 0) _exit(127);
-            execl(DIRE_BIN, "dire", "--monotone", "-v", voix.c_str(), "texte.txt", "-o", "out.wav",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(attente));
-        kill(pid, SIGTERM);
-        int etat = 0;
-        waitpid(pid, &etat, 0);
-        if (WIFSIGNALED(etat) && WTERMSIG(etat) == SIGTERM) {
-            ++tues;
-            // Killed while the file was written: the signal waited for its end.
-            if (d.existe("out.wav")) {
-                EXPECT_TRUE(d.lire("out.wav") == wav) << attente;
+    for (int signal : {SIGTERM, SIGKILL, SIGINT, SIGHUP, SIGXFSZ}) {
+        int tues = 0;
+        for (int attente : {0, 2, 5, 10, 20, 40, 80, 160, 320}) {
+            fs::remove(d / "out.wav");
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                setenv("TMPDIR", tmp.chemin().c_str(), 1);
+                if (chdir(d.chemin().c_str()) != 0) _exit(127);
+                execl(DIRE_BIN, "dire", "--monotone", "-v", voix.c_str(), "texte.txt", "-o", "out.wav",
+                      static_cast<char*>(nullptr));
+                _exit(127);
             }
-        } else {
-            ++finis;
-            EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << attente;
-            EXPECT_TRUE(d.lire("out.wav") == wav) << attente;
+            std::this_thread::sleep_for(std::chrono::milliseconds(attente));
+            kill(pid, signal);
+            int etat = 0;
+            waitpid(pid, &etat, 0);
+            if (WIFSIGNALED(etat) && WTERMSIG(etat) == signal) {
+                ++tues;
+                if (d.existe("out.wav")) {
+                    EXPECT_TRUE(d.lire("out.wav") == wav) << signal << " " << attente;
+                }
+            } else {
+                EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << signal << " " << attente;
+                EXPECT_TRUE(d.lire("out.wav") == wav) << signal << " " << attente;
+            }
+            EXPECT_EQ(fichiers(d.chemin()), 1 + d.existe("out.wav")) << signal << " " << attente;
+            EXPECT_EQ(fichiers(tmp.chemin()), 0) << signal << " " << attente;
         }
-        EXPECT_EQ(fichiers(d.chemin()), 1 + d.existe("out.wav")) << attente;
-        EXPECT_EQ(fichiers(tmp.chemin()), 0) << attente;
+        if (signal != SIGXFSZ) {
+            EXPECT_GT(tues, 0) << signal;
+        }
     }
-    EXPECT_GT(tues, 0);
 }
 
 TEST(voxcat_layout, refaite_elle_garde_le_texte_et_ne_traverse_pas_les_liens) {
