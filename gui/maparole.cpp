@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The way from a typed text to its sound: save it, respell and render it off the GUI thread, play "rendu1.wav".
+// The way from a typed text to its sound: rendered sentence by sentence off the GUI thread, played as it comes.
 #include "maparole.h"
 
 #include <QByteArray>
@@ -22,6 +22,7 @@
 #include "fichier.h"
 #include "memoire.h"
 #include "monlecteur.h"
+#include "dossier.h"
 #include "rendu.h"
 
 namespace {
@@ -89,7 +90,8 @@ struct MaParole::Memoire {
     }
 
     bool prendre(const QString& voulue, QString& erreur) {
-        if (voulue.isEmpty()) return chargerIci(erreur);
+        if (voulue.isEmpty() && QFile::exists(" .dp")) return chargerIci(erreur);
+        if (voulue.isEmpty()) return prendre(QString::fromStdString(voxcat::voixParDefaut()), erreur);
         if (voulue == dossier) return true;
         dossier.clear();
         if (!charger(voulue, erreur)) return false;
@@ -99,14 +101,15 @@ struct MaParole::Memoire {
 };
 
 MaParole::MaParole(QObject* parent)
-    : QObject(parent), son(new MonLecteur(this)), memoire(std::make_shared<Memoire>()) {
+    : QObject(parent), son(new MonLecteur(this)), memoire(std::make_shared<Memoire>()),
+      porte(std::make_shared<MaParole*>(this)) {
     connect(son, &MonLecteur::avance, this, &MaParole::avance);
     connect(son, &MonLecteur::arrete, this, &MaParole::arrete);
     connect(son, &MonLecteur::panne, this, &MaParole::statut);
 }
 
 // A text still being spoken finishes on the worker; its result goes nowhere.
-MaParole::~MaParole() = default;
+MaParole::~MaParole() { *porte = nullptr; }
 
 void MaParole::choisirVoix(const QString& dossier) { voixChoisie = dossier; }
 
@@ -119,14 +122,17 @@ void MaParole::dire(const QString& texte) {
     if (enCours) return;
     son->oublier();
 
+    // Laid out for voxcat: the text kept where the next window and "Lecture" find it.
+    const bool dispose = QDir("temps").exists();
     QString erreur;
-    if (!ecrire(nomTexte, texte.toUtf8(), erreur)) {
+    if (dispose && !ecrire(nomTexte, texte.toUtf8(), erreur)) {
         emit statut(erreur);
         return;
     }
     enCours = true;
     emit statut(QString());
     emit occupation(true);
+    son->commencer(44100, 1);
 
     // Everything the job needs goes by value: it may outlive this object.
     voxcat::Reglages reglages;
@@ -135,50 +141,78 @@ void MaParole::dire(const QString& texte) {
     const std::string utf8 = texte.toStdString();
     const QString voulue = voixChoisie;
     const std::shared_ptr<Memoire> m = memoire;
-    auto travail = [utf8, voulue, reglages, m]() -> QString {
+    const quint64 tour = ++tourEnCours;
+    const std::shared_ptr<MaParole*> vers = porte;
+    auto travail = [utf8, voulue, reglages, m, dispose, tour, vers]() -> QPair<QString, bool> {
         std::string paires, raison;
-        if (!voxcat::epeler(utf8, paires, raison)) return QString::fromStdString(raison);
         QString erreur;
-        if (!ecrire(nomVocal, QByteArray::fromStdString(paires), erreur)) return erreur;
-        if (!m->prendre(voulue, erreur)) return erreur;
-        std::vector<std::int16_t> echantillons;
-        if (!voxcat::direTexte(m->voix, utf8, reglages, echantillons, raison)) return QString::fromStdString(raison);
-        // rendu1.wav, as voxcat writes it, replaced whole: the view and the
-        // player never see half of it.
+        if (dispose) {
+            // What "Lecture" speaks with voxcat.
+            if (!voxcat::epeler(utf8, paires, raison)) return {QString::fromStdString(raison), false};
+            if (!ecrire(nomVocal, QByteArray::fromStdString(paires), erreur)) return {erreur, false};
+        }
+        if (!m->prendre(voulue, erreur)) return {erreur, false};
+        std::vector<std::int16_t> tout;
+        const bool dit = voxcat::direEnPieces(
+            m->voix, utf8, reglages,
+            [&](const std::vector<std::int16_t>& s, double) {
+                if (dispose) tout.insert(tout.end(), s.begin(), s.end());
+                const QByteArray octets(reinterpret_cast<const char*>(s.data()),
+                                        static_cast<int>(s.size() * sizeof(std::int16_t)));
+                // Run on the GUI thread, where this object lives and dies.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [vers, tour, octets] {
+                        if (*vers) (*vers)->recevoir(tour, octets);
+                    },
+                    Qt::QueuedConnection);
+                return true;
+            },
+            raison);
+        if (!dit) return {QString::fromStdString(raison), false};
+        if (!dispose) return {QString(), false};
+        // rendu1.wav, as voxcat writes it, replaced whole: the picture and
+        // "Jouer" never see half of it.
         voxcat::Faute faute;
-        if (!voxcat::remplacerFichier(nomSon, [&](std::FILE* f) {
-                return voxcat::ecrireSon(f, nomSon, echantillons, faute);
-            }))
-            return QString::fromStdString(faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute)
-                                                                               : voxcat::messageFichier(nomSon));
-        return QString();
+        if (!voxcat::remplacerFichier(nomSon, [&](std::FILE* f) { return voxcat::ecrireSon(f, nomSon, tout, faute); }))
+            return {QString::fromStdString(faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute)
+                                                                                : voxcat::messageFichier(nomSon)),
+                    false};
+        return {QString(), true};
     };
-    auto* suivi = new QFutureWatcher<QString>(this);
-    connect(suivi, &QFutureWatcher<QString>::finished, this, [this, suivi] {
+    auto* suivi = new QFutureWatcher<QPair<QString, bool>>(this);
+    connect(suivi, &QFutureWatcher<QPair<QString, bool>>::finished, this, [this, suivi] {
         suivi->deleteLater();
-        fini(suivi->result());
+        fini(suivi->result().first, suivi->result().second);
     });
     suivi->setFuture(QtConcurrent::run(ouvrierEspeak(), travail));
 }
 
-void MaParole::fini(const QString& erreur) {
+// A piece of the text being said: heard from the first one on.
+void MaParole::recevoir(quint64 tour, const QByteArray& echantillons) {
+    if (tour != tourEnCours || !enCours) return;
+    const bool premier = !son->charge();
+    son->ajouter(echantillons);
+    if (premier && son->charge()) son->jouer(0);
+}
+
+void MaParole::fini(const QString& erreur, bool ecrit) {
     enCours = false;
+    son->terminer();
+    enMemoire = !ecrit;
     emit occupation(false);
-    if (!erreur.isEmpty()) {
-        // rendu1.wav, if any, is still the previous sound: it is not played.
-        emit statut(erreur);
-        return;
-    }
-    QString raison;
-    if (!son->charger(nomSon, raison)) {
-        emit statut(QString("%1 ne se lit pas : %2").arg(nomSon, raison));
-        return;
-    }
-    son->jouer(0);
+    // A failure after the first sentences: what was said is heard, the
+    // reason shown; rendu1.wav is still the previous sound.
+    if (!erreur.isEmpty()) emit statut(erreur);
 }
 
 void MaParole::jouerDepuis(double fraction) {
     if (enCours) return;  // rendu1.wav is being rewritten
+    if (enMemoire && son->charge()) {
+        emit statut(QString());
+        son->jouer(fraction);
+        return;
+    }
     QString erreur;
     if (!son->charger(nomSon, erreur)) {
         emit statut(QString("%1 ne se lit pas : %2").arg(nomSon, erreur));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The way from a typed text to its sound: save it, respell and render it off the GUI thread, play "rendu1.wav".
+// The way from a typed text to its sound: rendered sentence by sentence off the GUI thread, played as it comes.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -32,12 +33,19 @@ public:
     double hauteur() const { return hauteurChoisie; }
 
 public slots:
-    // Ignored while a text is being spoken.
+    // Renders the text sentence by sentence and plays it from its first one.
+    // In a working directory laid out for voxcat (temps/ there), the text,
+    // its respelling and its sound are also kept where the next window,
+    // "Lecture" and the picture find them (temps/texte.txt, temps/vocal.txt,
+    // rendu1.wav); anywhere else nothing is written. Ignored while a text is
+    // being spoken.
     void dire(const QString& texte);
-    // Plays "rendu1.wav" as it is on disk, from that fraction of its length.
+    // Plays "rendu1.wav" as it is on disk, or the sound last said where it
+    // was not written, from that fraction of its length.
     void jouerDepuis(double fraction);
     void arreter();
-    // For the next "Dire".
+    // For the next "Dire": a voice directory, or empty for the units laid out
+    // in the working directory (the default voice where there are none).
     void choisirVoix(const QString& dossier);
     void regler(double vitesse, double hauteur);
 
@@ -50,13 +58,18 @@ signals:
 
 private:
     struct Memoire;
-    void fini(const QString& erreur);
+    void fini(const QString& erreur, bool ecrit);
+    void recevoir(quint64 tour, const QByteArray& echantillons);
 
     bool enCours = false;
+    quint64 tourEnCours = 0;  // which "Dire" the pieces coming in belong to
+    bool enMemoire = false;   // the last sound said is not in rendu1.wav
     MonLecteur* son;
     QString voixChoisie;
     double vitesseChoisie = 1;
     double hauteurChoisie = 1;
     // The voice last loaded, kept for the next text; only the worker touches it.
     std::shared_ptr<Memoire> memoire;
+    // This object for the pieces a job sends to the GUI thread; null once it is gone.
+    std::shared_ptr<MaParole*> porte;
 };

@@ -58,12 +58,36 @@ bool MonLecteur::charger(const QString& chemin, QString& erreur) {
     return true;
 }
 
+void MonLecteur::commencer(int f, int c) {
+    oublier();
+    frequence = f;
+    canaux = c;
+    complet = false;
+}
+
+void MonLecteur::ajouter(const QByteArray& octets) {
+    if (complet || canaux <= 0 || echantillons.size() + octets.size() > octetsMax) return;
+    // The buffer being played reads this very array: it sees the samples at once.
+    echantillons.append(octets);
+    images = echantillons.size() / (canaux * qint64(sizeof(short)));
+}
+
+void MonLecteur::terminer() {
+    complet = true;
+    // Played up to the last piece and waiting: that was the end.
+    if (sortie && flux->atEnd() && sortie->state() == QAudio::IdleState) {
+        emit avance(1);
+        finir();
+    }
+}
+
 MonLecteur::~MonLecteur() { arreter(); }
 
 void MonLecteur::oublier() {
     arreter();
     echantillons.clear();
     images = 0;
+    complet = true;
 }
 
 bool MonLecteur::joue() const { return sortie != nullptr; }
@@ -103,8 +127,8 @@ void MonLecteur::jouer(double fraction) {
     connect(sortie, &QAudioOutput::notify, this, &MonLecteur::suivre);
     connect(sortie, &QAudioOutput::stateChanged, this, [this](QAudio::State etat) {
         // Idle with the whole buffer handed over is the end of the sound; an
-        // underrun before it only waits for more.
-        if (etat == QAudio::IdleState && flux->atEnd()) {
+        // underrun before it only waits for more, as does a sound still being made.
+        if (etat == QAudio::IdleState && flux->atEnd() && complet) {
             emit avance(1);
             finir();
         } else if (etat == QAudio::StoppedState && sortie->error() != QAudio::NoError &&

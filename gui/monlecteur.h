@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The player: "rendu1.wav" read whole with libsndfile, played through Qt Multimedia.
+// The player: "rendu1.wav" read whole with libsndfile, or a sound as it is made, played through Qt Multimedia.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +20,13 @@ public:
 
     // Reads the sound; false with the reason in erreur, the previous sound dropped.
     bool charger(const QString& chemin, QString& erreur);
+    // A sound that comes in pieces as it is made: commencer drops the
+    // previous one, ajouter appends 16-bit samples (native order, interleaved)
+    // and may be played already, terminer says no more will come. Until then
+    // playing that catches up with the pieces waits for the next one.
+    void commencer(int frequence, int canaux);
+    void ajouter(const QByteArray& octets);
+    void terminer();
     void oublier();
     bool charge() const { return images > 0; }
     bool joue() const;
@@ -45,6 +52,7 @@ private:
     int canaux = 0;
     int frequence = 0;
     qint64 depart = 0;  // the frame the current play started from
+    bool complet = true;  // no more samples will come
     QAudioOutput* sortie = nullptr;
     QBuffer* flux = nullptr;
 };
