@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "phrases.h"
 #include "utf8.h"
 
 namespace voxcat {
@@ -203,10 +204,10 @@ std::vector<PhraseCoupee> couperPhrases(std::string_view texte, std::size_t maxi
     std::size_t debut = 0;
     for (std::size_t i = 0; i < texte.size(); ++i) {
         const char c = texte[i];
+        // The sentence ends after its last mark, before the blank.
         const bool suiviDunBlanc = i + 1 == texte.size() || espace(texte[i + 1]);
-        bool fin = (c == '.' || c == '!' || c == '?') && suiviDunBlanc;
-        if (c == '\xA6' && i >= 2 && texte.compare(i - 2, 3, "\xE2\x80\xA6") == 0 && suiviDunBlanc) fin = true;
-        if (fin) {
+        const std::size_t debutMarque = c == '\xA6' && i >= 2 ? i - 2 : i;
+        if (suiviDunBlanc && finDePhrase(texte, debutMarque) == i + 1) {
             garder(texte.substr(debut, i + 1 - debut), pausePhrase);
             debut = i + 1;
         } else if (i + 1 - debut >= maximum) {

@@ -42,7 +42,7 @@ struct PhraseCoupee {
 };
 
 // The text cut into sentences, each kept with its closing sign: after . ! ? or
-// … followed by a space. A sentence longer than maximum bytes is cut after a
+// … followed by a space, where finDePhrase ends a sentence. A sentence longer than maximum bytes is cut after a
 // comma, or else a space (at worst anywhere between two UTF-8 characters). Pieces
 // with nothing to say (spaces only) are dropped.
 std::vector<PhraseCoupee> couperPhrases(std::string_view texte, std::size_t maximum = 300);

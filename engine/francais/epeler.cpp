@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "phrases.h"
 #include "sons.h"
 #include "utf8.h"
 
@@ -196,13 +197,20 @@ void epelerMot(const std::vector<int>& mot, std::string& paires) {
     for (auto u = suite.rbegin(); u != suite.rend(); ++u) paires += (*u)->paire;
 }
 
+// Circled and boxed letters and numbers (ⓐ, 🅰), but not the flags' letters:
+// espeak-ng spells them as "lettre" and their code in hexadecimal.
+bool lettreEntouree(unsigned long c) { return (c >= 0x2460 && c <= 0x24FF) || (c >= 0x1F100 && c < 0x1F1E6); }
+
 // Characters passed to espeak-ng: the Latin script with its punctuation and
-// symbols, and the plain Cyrillic alphabet. Elsewhere libespeak-ng 1.51 reads
-// freed memory (unassigned Greek such as U+0380, and Greek text itself), so
-// other scripts are passed over.
+// symbols, the plain Cyrillic alphabet, and the symbols and emoji that its
+// French dictionary names ("cœur", "visage rieur"), with their variation
+// selectors and skin tones. Elsewhere libespeak-ng 1.51 reads freed memory
+// (unassigned Greek such as U+0380, and Greek text itself), so other scripts
+// are passed over.
 bool accepte(unsigned long c) {
     return c < 0x370 || (c >= 0x410 && c <= 0x44F) || (c >= 0x1E00 && c <= 0x1EFF) ||
-           (c >= 0x2000 && c <= 0x22FF && c != 0x2028 && c != 0x2029);
+           (c >= 0x2000 && c <= 0x27BF && c != 0x2028 && c != 0x2029 && !lettreEntouree(c)) ||
+           (c >= 0x2900 && c <= 0x2BFF) || c == 0xFE0E || c == 0xFE0F || (c >= 0x1F000 && c <= 0x1FAFF && !lettreEntouree(c));
 }
 
 // A Greek letter's French name, or null. Greek never reaches libespeak-ng:
@@ -227,13 +235,21 @@ const char* lettreGrecque(unsigned long c) {
 
 // The text with what espeak-ng should not see made into spaces: bytes that
 // are not UTF-8, control characters, the NUL that would end it early, and
-// scripts it does not read safely. Greek letters become their names.
+// scripts it does not read safely. Greek letters become their names, and
+// abbreviations the words they stand for, without the full stop that
+// espeak-ng would end a clause on.
 std::string nettoyer(const std::string& texte) {
     std::string propre;
     propre.reserve(texte.size());
     const std::size_t n = texte.size();
     std::size_t i = 0;
     while (i < n) {
+        if (const Abreviation a = abreviation(texte, i); a.longueur) {
+            propre += a.dite;
+            if (a.finit) propre += '.';
+            i += a.longueur;
+            continue;
+        }
         unsigned long point = 0;
         const std::size_t l = caractereUtf8(texte, i, point);
         if (l == 0) {

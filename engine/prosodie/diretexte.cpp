@@ -10,6 +10,7 @@
 
 #include "epeler.h"
 #include "marques.h"
+#include "phrases.h"
 #include "prosodie.h"
 #include "psola.h"
 
@@ -133,34 +134,21 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
 std::vector<FinDePhrase> finsDesPhrases(const std::string& texte) {
     std::vector<FinDePhrase> genres;
     bool contenu = false;
-    std::size_t i = 0;
-    auto ponctuation = [&](std::size_t k) -> char {  // '.', '?', '!' or 0, and its length
-        if (k >= texte.size()) return 0;
-        const char c = texte[k];
-        if (c == '.' || c == '?' || c == '!') return c;
-        if (texte.compare(k, 3, "\xE2\x80\xA6") == 0) return '.';  // …
-        return 0;
-    };
-    auto longueur = [&](std::size_t k) { return texte[k] == '\xE2' ? 3u : 1u; };
     int lignesVides = 0;
+    std::size_t i = 0;
     while (i < texte.size()) {
         const char c = texte[i];
-        if (ponctuation(i)) {
+        if (c == '.' || c == '?' || c == '!' || texte.compare(i, 3, "\xE2\x80\xA6") == 0) {
+            const std::size_t fin = finDePhrase(texte, i);
+            // The run of marks: a question mark anywhere in it makes a question.
             char genre = '.';
             std::size_t j = i;
-            while (j < texte.size() && ponctuation(j)) {
-                if (ponctuation(j) == '?') genre = '?';
-                else if (ponctuation(j) == '!' && genre != '?') genre = '!';
-                j += longueur(j);
+            while (j < texte.size() && (texte[j] == '.' || texte[j] == '?' || texte[j] == '!' ||
+                                        texte.compare(j, 3, "\xE2\x80\xA6") == 0)) {
+                if (texte[j] == '?') genre = '?';
+                else if (texte[j] == '!' && genre != '?') genre = '!';
+                j += texte[j] == '\xE2' ? 3 : 1;
             }
-            // Closing quotes and brackets may stand between the mark and the space.
-            std::size_t k = j;
-            while (k < texte.size() && (texte[k] == ')' || texte[k] == ']' || texte[k] == '"' ||
-                                        texte.compare(k, 2, "\xC2\xBB") == 0 || texte.compare(k, 3, "\xE2\x80\x9D") == 0))
-                k += texte[k] == '\xC2' ? 2 : texte[k] == '\xE2' ? 3 : 1;
-            const bool fin = k >= texte.size() || texte[k] == ' ' || texte[k] == '\n' || texte[k] == '\t' ||
-                             texte[k] == '\r' || texte.compare(k, 2, "\xC2\xA0") == 0 ||
-                             texte.compare(k, 3, "\xE2\x80\xAF") == 0;
             if (fin && contenu) {
                 genres.push_back({k, genre});
                 contenu = false;

@@ -88,8 +88,9 @@ bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reg
 // The kind of each sentence of a text, in order, from its punctuation: '?'
 // when its final marks hold a question mark (whatever the word order), '!'
 // for an exclamation mark, '.' otherwise (a full stop, an ellipsis, a blank
-// line or the end of the text). A mark not followed by a space or the end
-// (3.5, a.b) ends nothing; a sentence with no letter or digit counts for none.
+// line or the end of the text). Sentences end where finDePhrase says (not
+// at 3.5, a.b or the full stop of "M. Dupont"); a sentence with no letter or
+// digit counts for none.
 std::vector<char> genresDesPhrases(const std::string& texte);
 
 // The same sentences with where each ends in texte (past its marks and the

@@ -70,7 +70,9 @@ TEST(lecture, phrases_et_leurs_pauses) {
     };
     using P = std::vector<std::string>;
     EXPECT_EQ(coupe("Un. Deux ! Trois? Quatre… Cinq"), (P{"Un.|400", " Deux !|400", " Trois?|400", " Quatre…|400", " Cinq|0"}));
-    EXPECT_EQ(coupe("Pi vaut 3.14 environ... M. Dupont."), (P{"Pi vaut 3.14 environ...|400", " M.|400", " Dupont.|400"}));
+    // No end after an abbreviation or an initial, but after "etc." that a sentence follows.
+    EXPECT_EQ(coupe("Pi vaut 3.14 environ... M. Dupont."), (P{"Pi vaut 3.14 environ...|400", " M. Dupont.|400"}));
+    EXPECT_EQ(coupe("Voir p. 12 et J. Dupont, etc. Puis"), (P{"Voir p. 12 et J. Dupont, etc.|400", " Puis|0"}));
     // A line feed is no end: the respeller runs lines together.
     EXPECT_EQ(coupe("Ligne\nautre.\n\n  \n"), (P{"Ligne\nautre.|400"}));
     EXPECT_EQ(coupe("  \n "), P{});

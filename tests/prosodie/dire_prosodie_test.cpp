@@ -275,10 +275,37 @@ TEST(dire_prosodie, genre_des_phrases) {
         {"Un titre\n\nUn paragraphe.", ".."},
         {"... ? !", ""},
         {"", ""},
+        {"M. Dupont est là ?", "?"},
+        {"Voir p. 12, chap. IV et cf. vol. 2 !", "!"},
+        {"Le Dr. Martin et J. Dupont. St. Louis ?", ".?"},
+        {"Des pommes, etc. Puis des poires, etc.", ".."},
+        {"Au bas de la p. Puis rien.", ".."},
     };
     for (const auto& c : cas) {
         const std::vector<char> g = voxcat::genresDesPhrases(c.texte);
         EXPECT_EQ(std::string(g.begin(), g.end()), c.genres) << c.texte;
+    }
+}
+
+// An abbreviation's full stop makes no sentence end in the sound: no pause
+// and no falling end after "M.", the same sound as the text written out.
+TEST(dire_prosodie, abreviations_sans_fin_de_phrase) {
+    const struct {
+        const char* texte;
+        const char* enToutesLettres;
+    } cas[] = {
+        {"M. Dupont est là.", "monsieur Dupont est là."},
+        {"Le Dr. Martin arrive ?", "Le docteur Martin arrive ?"},
+        {"Voir p. 12.", "Voir page 12."},
+        {"Le chap. 3 est long.", "Le chapitre 3 est long."},
+        {"St. Louis est loin.", "saint Louis est loin."},
+        {"J. Dupont est là.", "J Dupont est là."},
+    };
+    for (const auto& c : cas) {
+        Dossier d;
+        ASSERT_EQ(dire(d, c.texte, {}, "abrege.wav").statut, 0) << c.texte;
+        ASSERT_EQ(dire(d, c.enToutesLettres, {}, "entier.wav").statut, 0) << c.texte;
+        EXPECT_EQ(lire(d, "abrege.wav"), lire(d, "entier.wav")) << c.texte;
     }
 }
 

@@ -3,6 +3,7 @@
 // and every spelling spoken by voxcat with the committed voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +71,48 @@ TEST(epeler, textes_francais_et_leur_epellation) {
         EXPECT_EQ(r.statut, 0) << c.quoi;
         EXPECT_EQ(r.sortie, c.paires) << c.quoi;
         EXPECT_EQ(r.erreurs, "") << c.quoi;
+    }
+}
+
+// An abbreviation is read as the word it stands for, and its full stop ends
+// no sentence: one line, no pause. Emoji and symbols are read by the names
+// espeak-ng's French gives them (espeak-ng -v fr -x). Each text is spelled as
+// the text a reader would have written out.
+TEST(epeler, abreviations_et_emoji_comme_ecrits_en_toutes_lettres) {
+    const struct {
+        const char* texte;
+        const char* enToutesLettres;
+    } cas[] = {
+        {"M. Dupont est là.", "monsieur Dupont est là."},
+        {"Le Dr. Martin arrive.", "Le docteur Martin arrive."},
+        {"Voir p. 12 ce soir.", "Voir page 12 ce soir."},
+        {"Lisez le chap. 3 demain.", "Lisez le chapitre 3 demain."},
+        {"Il habite St. Louis depuis longtemps.", "Il habite saint Louis depuis longtemps."},
+        {"J. Dupont est là.", "J Dupont est là."},
+        {"MM. Durand et Mme Roux, cf. vol. 2, n° 5.", "messieurs Durand et madame Roux, confer volume 2, numéro 5."},
+        {"Des pommes, etc. et des poires.", "Des pommes, et cetera et des poires."},
+        {"J'aime \xF0\x9F\x91\x8D ça.", "J'aime pouce vers le haut ça."},
+        {"\xF0\x9F\x98\x80", "visage rieur"},
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 \xE2\xAD\x90", "drapeau France étoile"},
+    };
+    Dossier d;
+    const auto epele = [&](const std::string& texte) {
+        d.ecrire("texte.txt", texte);
+        const auto r = essai::lancer(EPELER_BIN, {"texte.txt"}, d.chemin());
+        EXPECT_EQ(r.statut, 0) << texte;
+        EXPECT_EQ(r.erreurs, "") << texte;
+        return r.sortie;
+    };
+    for (const auto& c : cas) {
+        const std::string paires = epele(c.texte);
+        EXPECT_EQ(paires, epele(c.enToutesLettres)) << c.texte;
+        EXPECT_EQ(paires.find('\n'), paires.size() - 1) << c.texte << ": " << paires;
+    }
+    // Where the text says otherwise, the full stop still ends its sentence:
+    // "etc." before a new sentence, a word that only looks like an abbreviation.
+    for (const char* texte : {"Des pommes, etc. Puis des poires.", "Au bas de la p. Puis rien.", "La vitamine c. Elle"}) {
+        const std::string paires = epele(texte);
+        EXPECT_EQ(std::count(paires.begin(), paires.end(), '\n'), 2) << texte << ": " << paires;
     }
 }
 
