@@ -60,8 +60,8 @@ bool lireReglage(const char* option, const char* texte, double bas, double haut,
 }
 
 // One parser for every option; false on anything it does not know, with a
-// message when a setting's value is wrong.
-bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
+// message when a setting's value is wrong. aide: -h or --help was asked.
+bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool& aide) {
     enum { vitesse = 1000, hauteur, volume, monotone };
     static const option longues[] = {
         {"voix", required_argument, nullptr, 'v'},
@@ -71,12 +71,13 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
         {"hauteur", required_argument, nullptr, hauteur},
         {"volume", required_argument, nullptr, volume},
         {"monotone", no_argument, nullptr, monotone},
+        {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // the usage line says it all
     int c;
     voxcat::Reglages& r = o.reglages;
-    while ((c = getopt_long(argc, argv, "v:o:f:", longues, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "v:o:f:h", longues, nullptr)) != -1) {
         switch (c) {
             case 'v': o.voix = optarg; break;
             case 'o': o.sortie = optarg; break;
@@ -94,6 +95,7 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
                     return false;
                 break;
             case monotone: r.monotone = true; break;
+            case 'h': aide = true; return true;
             default: return false;
         }
     }
@@ -101,11 +103,39 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message) {
     return optind == argc && !o.sortie.empty();
 }
 
+const char* const ligneUsage =
+    "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
+    " [--monotone] [TEXTE]\n";
+
 int usage() {
-    std::fputs("usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
-               " [--monotone] [TEXTE]\n",
-               stderr);
+    std::fputs(ligneUsage, stderr);
     return 2;
+}
+
+// -h, --help: the usage line and every option, on standard output.
+int aide() {
+    std::fputs(ligneUsage, stdout);
+    const std::string options =
+        "Dit le texte français de TEXTE (ou de l'entrée standard) et en écrit le son.\n"
+        "\n"
+        "  -v, --voix VOIX      la voix : un dossier d'unités ou le nom d'une voix installée\n"
+        "                       (par défaut $VOXCAT_VOIX, sinon la voix par défaut)\n"
+        "  -o SORTIE            où écrire le son, - pour la sortie standard (par défaut rendu1.wav)\n"
+        "  -f, --format FORMAT  le format, quel que soit le nom de SORTIE (" + voxcat::formatsConnus() + ")\n"
+        "  --vitesse F          de 0.5 à 4 (1 par défaut) : 2 dit en deux fois moins de temps\n"
+        "  --hauteur F          de 0.5 à 2 (1 par défaut) : un facteur sur la hauteur de la voix\n"
+        "  --volume F           de 0 à 1 (1 par défaut) : un facteur sur l'amplitude\n"
+        "  --monotone           sans intonation : la hauteur propre de la voix\n"
+        "  -h, --help           cette aide\n"
+        "\n"
+        "Statut : 0 quand le son est écrit, 1 quand il ne l'est pas (texte sans rien à dire,\n"
+        "unité ou fichier illisible), 2 pour une ligne de commande fausse.\n";
+    std::fputs(options.c_str(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier("(sortie standard)", std::strerror(errno)).c_str());
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
 }
 
 // The format -f names, else the output's extension; false with the message.
@@ -193,11 +223,13 @@ int main(int argc, char* argv[]) {
     Options o;
     std::string message;
     voxcat::FormatSon format;
-    if (!lireOptions(argc, argv, o, message)) {
+    bool demandeAide = false;
+    if (!lireOptions(argc, argv, o, message, demandeAide)) {
         if (message.empty()) return usage();
         std::fputs(message.c_str(), stderr);
         return 2;
     }
+    if (demandeAide) return aide();
     if (!choisirFormat(o, format, message)) {
         std::fputs(message.c_str(), stderr);
         return 2;

@@ -150,7 +150,7 @@ std::vector<FinDePhrase> finsDesPhrases(const std::string& texte) {
                 j += texte[j] == '\xE2' ? 3 : 1;
             }
             if (fin && contenu) {
-                genres.push_back({k, genre});
+                genres.push_back({fin, genre});
                 contenu = false;
             }
             i = j;
@@ -281,6 +281,8 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
     return false;
 }
 
+bool ParoleEnPieces::aDit() const { return etat_->dit; }
+
 void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie) {
     Etat& e = *etat_;
     e.stage.finir(sortie);
@@ -294,15 +296,34 @@ bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reg
                   std::string& erreur, Faute* faute) {
     ParoleEnPieces parole(voix, r);
     std::vector<std::int16_t> son;
+    // The samples before the first word (the rendering's head), held back
+    // until a word is said: a text with nothing to say gives no sound at all.
+    std::vector<std::int16_t> avant;
+    bool dit = false;
     std::size_t debut = 0;
     std::vector<std::size_t> fins = couperTexte(texte);
     if (fins.empty()) fins.push_back(0);  // no text still has the rendering's head
     for (std::size_t fin : fins) {
         son.clear();
         if (!parole.dire(std::string_view(texte).substr(debut, fin - debut), son, erreur, faute)) return false;
+        dit = parole.aDit();
         debut = fin;
         if (fin == texte.size()) parole.finir(son);
+        if (!dit) {
+            avant.insert(avant.end(), son.begin(), son.end());
+            continue;
+        }
+        if (!avant.empty()) {
+            son.insert(son.begin(), avant.begin(), avant.end());
+            avant.clear();
+        }
         if (!recevoir(son, texte.empty() ? 1.0 : static_cast<double>(fin) / texte.size())) return true;
+    }
+    if (!dit) {
+        // Only blanks, punctuation or scripts the voice cannot read: an empty
+        // sound would pass for speech.
+        erreur = rienADire;
+        return false;
     }
     return true;
 }

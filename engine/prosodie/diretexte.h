@@ -21,6 +21,9 @@ struct Reglages {
     bool monotone = false;  // no intonation: the voice's own pitch
 };
 
+// Why a text gave no speech when it has nothing to say.
+inline const char* const rienADire = "rien à dire dans ce texte : ni mot ni signe que la voix sache lire";
+
 // UTF-8 French text to 16-bit mono 44.1 kHz samples, said in pieces
 // (ParoleEnPieces) and gathered: respelled by epeler,
 // rendered in memory from voix, then through the prosody stage (intonation
@@ -28,10 +31,11 @@ struct Reglages {
 // voice's band as its marques.txt gives it, the limiter and speed). Settings
 // outside their ranges are brought to the nearest end.
 // With every setting at 1 and monotone, the samples are exactly those of
-// voxcat's rendu1.wav for the respelled text. An empty text gives no samples.
-// False with the reason in erreur (a unit the voice lacks, named as voxcat
-// names it; libespeak-ng that cannot start; a bad marques.txt); sortie is
-// then empty. When the fault is the rendering's, it is also left in *faute
+// voxcat's rendu1.wav for the respelled text. False with the reason in
+// erreur (rienADire for a text with nothing the voice can say: only blanks,
+// punctuation or a script it does not read; a unit the voice lacks, named as
+// voxcat names it; libespeak-ng that cannot start; a bad marques.txt); sortie
+// is then empty. When the fault is the rendering's, it is also left in *faute
 // (if given), so that a program can word it as voxcat does. libespeak-ng
 // keeps global state: one call at a time.
 bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,
@@ -61,6 +65,9 @@ public:
     bool dire(std::string_view piece, std::vector<std::int16_t>& sortie, std::string& erreur,
               Faute* faute = nullptr);
 
+    // True once a piece of the text said a word (until finir).
+    bool aDit() const;
+
     // The text's end: what the speed still holds, appended to sortie. The
     // next piece starts a new text.
     void finir(std::vector<std::int16_t>& sortie);
@@ -80,7 +87,8 @@ std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longu
 // Says texte piece by piece through ParoleEnPieces and hands each piece's
 // samples to recevoir as they are finished, with the share of the text done
 // (0 to 1). recevoir returns false to stop: direEnPieces then returns true
-// without the rest. False with the reason as direTexte gives it.
+// without the rest. False with the reason as direTexte gives it; for a text
+// with nothing to say (rienADire) recevoir is never called.
 bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,
                   const std::function<bool(const std::vector<std::int16_t>&, double)>& recevoir,
                   std::string& erreur, Faute* faute = nullptr);

@@ -211,30 +211,36 @@ TEST(dire_prosodie, valeurs_refusees) {
     EXPECT_FALSE(d.existe("rendu1.wav"));
 }
 
-// The ends of every range are accepted, and a text with nothing to say gives
-// a valid WAV file, almost empty, whatever the settings.
+// The ends of every range are accepted, and a text with nothing to say
+// (only blanks, punctuation, or a script the voice cannot read) is refused
+// with a message and status 1, whatever the settings: no WAV file that would
+// pass for speech, and the one already there left alone.
 TEST(dire_prosodie, bornes_et_texte_vide) {
     const std::vector<std::string> bas = {"--vitesse", "0.5", "--hauteur", "0.5", "--volume", "0"};
     const std::vector<std::string> haut = {"--vitesse", "4", "--hauteur", "2", "--volume", "1"};
     const struct {
         const char* texte;
         std::vector<std::string> options;
-        bool parle;  // else at most the few samples of the rest level
+        bool parle;
     } cas[] = {
-        {"", bas, false}, {"", haut, false}, {"...  ?! ,", bas, false}, {"...  ?! ,", {}, false},
-        {"Oui.", bas, true}, {"Oui.", haut, true},
+        {"", bas, false},          {"", haut, false},   {"...  ?! ,", bas, false}, {"...  ?! ,", {}, false},
+        {"\xE4\xBD\xA0\xE5\xA5\xBD", {}, false}, {" \n\t", {"--vitesse", "2"}, false},
+        {"Oui.", bas, true},       {"Oui.", haut, true},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string("« ") + c.texte + " » " + (c.options.empty() ? "" : c.options[1]));
         Dossier d;
+        d.ecrire("out.wav", "ancien");
         const auto res = dire(d, c.texte, c.options);
+        if (!c.parle) {
+            EXPECT_EQ(res.statut, 1);
+            EXPECT_EQ(res.erreurs, std::string("dire: ") + voxcat::rienADire + "\n");
+            EXPECT_EQ(d.lire("out.wav"), "ancien");
+            continue;
+        }
         ASSERT_EQ(res.statut, 0) << res.erreurs;
         const std::vector<float> x = lire(d);
-        if (c.parle) {
-            EXPECT_GT(x.size(), 500u);
-        } else {
-            EXPECT_LE(x.size(), 8u);
-        }
+        EXPECT_GT(x.size(), 500u);
         if (c.options == bas) {
             EXPECT_EQ(rms(x), 0.0);  // volume 0 is silence, not a wrapped rest level
         }

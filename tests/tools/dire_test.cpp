@@ -143,6 +143,21 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
     }
 }
 
+// -h and --help print the usage line and every option on standard output,
+// write nothing else and end with status 0.
+TEST(dire, aide) {
+    for (const char* option : {"-h", "--help"}) {
+        Dossier d;
+        const auto r = essai::lancer(DIRE_BIN, {option}, d.chemin());
+        EXPECT_EQ(r.statut, 0) << option;
+        EXPECT_EQ(r.erreurs, "") << option;
+        EXPECT_EQ(r.sortie.rfind("usage: dire [-v VOIX]", 0), 0u) << r.sortie;
+        for (const char* o : {"-v, --voix", "-o SORTIE.wav", "--vitesse", "--hauteur", "--volume", "--monotone", "--help"})
+            EXPECT_NE(r.sortie.find(o), std::string::npos) << option << " " << o;
+        EXPECT_EQ(fichiers(d.chemin()), 0) << option;
+    }
+}
+
 TEST(dire, plusieurs_a_la_fois_sans_rien_partager) {
     const std::vector<std::string> textes = {"Bonjour à tous.", "Il fait beau ce matin.",
                                              "Une deux trois quatre cinq six sept.", "Au revoir."};
