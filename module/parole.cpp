@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "dossier.h"
+#include "epeler.h"
 #include "journal.h"
 #include "rendu.h"
 #include "ssml.h"
@@ -96,7 +98,8 @@ struct Parole::Travail {
             if (arret) return;
             Evenement e;
             std::string erreur;
-            if (!synthese.dire(voix, phrase.texte, prosodie, dejaDit, e.audio, erreur))
+            // A piece of only punctuation ("...") says nothing, and that is no fault.
+            if (!synthese.dire(voix, phrase.texte, prosodie, dejaDit, e.audio, erreur) && erreur != rienADire)
                 journal("phrase non dite (" + erreur + "): " + phrase.texte.substr(0, 60));
             dejaDit = true;
             if (phrase.pause > 0) synthese.pause(voix, phrase.pause, prosodie, e.audio);
@@ -293,6 +296,24 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
     } else {
         refuser();
     }
+}
+
+bool Parole::aQuoiDire(const Message& message) {
+    finirTravail();  // libespeak-ng is free now
+    if (message.genre != Message::texte || epellation_) return true;  // every character is named
+    std::string avertissement;
+    for (const Morceau& m : lireSsml(message.contenu, avertissement)) {
+        if (m.genre == Morceau::marque || (m.genre == Morceau::silence && m.millisecondes > 0)) return true;
+        if (m.genre == Morceau::epeler && m.contenu.find_first_not_of(" \t\r\n") != std::string::npos) return true;
+        if (m.genre != Morceau::texte) continue;
+        const std::string texte = direPonctuation(m.contenu, ponctuation_);
+        // A letter or a digit is always said; the rest, as the respeller finds it.
+        for (char c : texte)
+            if (std::isalnum(static_cast<unsigned char>(c))) return true;
+        std::string paires, erreur;
+        if (!epeler(texte, paires, erreur) || !paires.empty()) return true;
+    }
+    return false;
 }
 
 void Parole::parler(Message message) {

@@ -32,6 +32,7 @@ public:
     bool initialiser(std::string& etat) override;
     std::vector<VoixDecrite> voix() const override;
     void regler(const std::string& nom, const std::string& valeur) override;
+    bool aQuoiDire(const Message& message) override;
     void parler(Message message) override;
     void arreter() override;
     void suspendre() override;

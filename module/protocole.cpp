@@ -107,8 +107,10 @@ int servir(int entree, Canal& canal, Orateur& orateur) {
                 repondre("301 ERROR CANT SPEAK");
             } else if (m.genre != Message::texte && nbLignes > 1) {
                 repondre("305 DATA MORE THAN ONE LINE");
+            } else if (m.contenu = std::move(bloc); !orateur.aQuoiDire(m)) {
+                journal("rien à dire: " + m.contenu.substr(0, 60));
+                repondre("301 ERROR CANT SPEAK");
             } else {
-                m.contenu = std::move(bloc);
                 repondre("200 OK SPEAKING");
                 orateur.parler(std::move(m));
             }

@@ -31,6 +31,10 @@ public:
     // left out: the server sends every setting before each message, and one
     // it does not know must not keep the message from being said.
     virtual void regler(const std::string& nom, const std::string& valeur) = 0;
+    // Ends the message being said, as a new one does, and tells whether this
+    // one says anything: false for a text of only punctuation or a script the
+    // voice does not read, which is refused rather than sent as no sound.
+    virtual bool aQuoiDire(const Message& message) = 0;
     // Starts speaking and returns at once; the events follow on the Canal.
     virtual void parler(Message message) = 0;
     virtual void arreter() = 0;     // STOP: silence at once, 703

@@ -267,6 +267,8 @@ TEST(sd_voxcat, mauvaises_entrees_un_mot_au_journal_et_il_sert_encore) {
          "SET\nrate=vite\npitch=500\npunctuation_mode=bizarre\nsynthesis_voice=../../etc\nfrobnicate=1\n.\n",
          {"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}, "réglage ignoré: pitch=500"},
         {"empty message", "SPEAK\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"}, ""},
+        {"nothing to say", "SPEAK\n\xe4\xbd\xa0\xe5\xa5\xbd ...\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"},
+         "rien à dire"},
         {"a character on two lines", "CHAR\na\nb\n.\n", {"202 OK RECEIVING MESSAGE", "305 DATA MORE THAN ONE LINE"}, ""},
         {"audio through ALSA", "AUDIO\naudio_output_method=alsa\n.\n",
          {"207 OK RECEIVING AUDIO SETTINGS", "303 ERROR INVALID PARAMETER OR VALUE"}, "sortie son refusée"},
