@@ -15,7 +15,9 @@ Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale) {
     // where screen reader users go; below, half the pace is slow enough.
     r.vitesse = serveur.vitesse >= 0 ? std::pow(3.2, serveur.vitesse / 100.0) : std::pow(2.0, serveur.vitesse / 100.0);
     r.hauteur = std::pow(2.0, serveur.hauteur / 200.0) * (capitale ? 1.3 : 1.0);
-    r.volume = (serveur.volume + 100) / 200.0;
+    // As speech-dispatcher's espeak-ng module sets espeak-ng's amplitude
+    // (volume + 100): -100 silent, 0 the voice's standard loudness, 100 twice it.
+    r.volume = (serveur.volume + 100) / 100.0;
     r.monotone = serveur.etendue <= -100;
     return r;
 }

@@ -24,7 +24,8 @@ struct ReglagesDuServeur {
 
 // The settings as the prosody stage takes them: speed ×0.5 (-100) to ×3.2
 // (+100), pitch half an octave down or up (and a third higher for a capital
-// letter said by its pitch), gain 0 (-100) to 1 (+100).
+// letter said by its pitch), volume 0 (-100), 1 (0: the voice's standard
+// loudness) to 2 (+100), as espeak-ng's module does.
 Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale);
 
 // The voices, each read once when first asked for, and the speaking of a

@@ -24,7 +24,7 @@ for besoin in "$@"; do
                   speech-dispatcher pulseaudio pulseaudio-utils espeak-ng) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
-                   pulseaudio pulseaudio-utils) ;;
+                   pulseaudio pulseaudio-utils ffmpeg) ;;
     package) paquets+=(dpkg-dev file lintian) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac

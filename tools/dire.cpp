@@ -104,7 +104,7 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
 }
 
 const char* const ligneUsage =
-    "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
+    "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-2]"
     " [--monotone] [TEXTE]\n";
 
 int usage() {
@@ -124,7 +124,7 @@ int aide() {
         "  -f, --format FORMAT  le format, quel que soit le nom de SORTIE (" + voxcat::formatsConnus() + ")\n"
         "  --vitesse F          de 0.5 à 4 (1 par défaut) : 2 dit en deux fois moins de temps\n"
         "  --hauteur F          de 0.5 à 2 (1 par défaut) : un facteur sur la hauteur de la voix\n"
-        "  --volume F           de 0 à 1 (1 par défaut) : un facteur sur l'amplitude\n"
+        "  --volume F           de 0 à 2 (1 par défaut) : un facteur sur l'amplitude\n"
         "  --monotone           sans intonation : la hauteur propre de la voix\n"
         "  -h, --help           cette aide\n"
         "\n"

@@ -256,6 +256,7 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
             e.marques = marquesDe(e.voix.dossier(), erreur);
             if (!e.marques) return false;
             e.stage.setBande(e.marques->bande());
+            e.stage.setGain(e.marques->gain());
         }
         const MarquesVoix* mv = e.marques->vide() ? nullptr : e.marques.get();
         Rendu r;

@@ -17,7 +17,7 @@ namespace voxcat {
 struct Reglages {
     double vitesse = 1;     // 0.5 to 4: 2 speaks in half the time, the pitch kept
     double hauteur = 1;     // 0.5 to 2: a factor on pitch, intonation and formants kept
-    double volume = 1;      // 0 to 1: a factor on amplitude
+    double volume = 1;      // 0 to 2: a factor on amplitude
     bool monotone = false;  // no intonation: the voice's own pitch
 };
 
@@ -28,7 +28,8 @@ inline const char* const rienADire = "rien à dire dans ce texte : ni mot ni sig
 // (ParoleEnPieces) and gathered: respelled by epeler,
 // rendered in memory from voix, then through the prosody stage (intonation
 // from the text's punctuation unless monotone, then pitch, volume, the
-// voice's band as its marques.txt gives it, the limiter and speed). Settings
+// voice's gain and band as its marques.txt gives them, the limiter and
+// speed). Settings
 // outside their ranges are brought to the nearest end.
 // With every setting at 1 and monotone, the samples are exactly those of
 // voxcat's rendu1.wav for the respelled text. False with the reason in

@@ -33,6 +33,16 @@ bool entier(const std::string& mot, std::uint32_t& v) {
     return true;
 }
 
+// A word that is a decimal number of decibels within ±40, point as the decimal sign.
+bool decibels(const std::string& mot, double& v) {
+    char* fin = nullptr;
+    errno = 0;
+    const double x = std::strtod(mot.c_str(), &fin);
+    if (*fin || errno || !(x >= -40 && x <= 40)) return false;
+    v = x;
+    return true;
+}
+
 }  // namespace
 
 bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
@@ -62,6 +72,12 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
             std::uint32_t v = 0;
             if (bande_ || !mot(nombre) || mot(reste) || !entier(nombre, v) || v == 0 || v > 999999) return mauvaise();
             bande_ = static_cast<int>(v);
+            continue;
+        }
+        if (nom == "gain") {
+            std::string nombre, reste;
+            if (gainLu_ || !mot(nombre) || mot(reste) || !decibels(nombre, gain_)) return mauvaise();
+            gainLu_ = true;
             continue;
         }
         const int i = indexDuNom(nom);

@@ -15,6 +15,10 @@ namespace voxcat {
 // at most once: the highest frequency (Hz) the voice's recordings hold. The
 // units' coding spreads a hiss over the whole band; the prosody stage takes
 // out what lies above this one.
+//   gain -3.5
+// at most once: the voice's gain in dB, -40 to 40, that brings it to the
+// standard loudness (espeak-ng's at its default amplitude, about -22.5 LUFS
+// on ordinary sentences); the prosody stage applies it.
 //   ba 312 533 754 ...
 // a unit's name ("ba" or "ba.dp", either case; "espace" for the space),
 // then the samples (44.1 kHz, from 0, increasing) where its periods are
@@ -39,12 +43,17 @@ public:
     // The voice's band in Hz; 0 when the file does not give it.
     int bande() const { return bande_; }
 
+    // The voice's gain in dB; 0 when the file does not give it.
+    double gain() const { return gain_; }
+
 private:
     static constexpr int nbUnites = 26 * 26 + 1;
     std::vector<std::uint32_t> marques_[nbUnites];
     bool connue_[nbUnites] = {};
     bool vide_ = true;
     int bande_ = 0;
+    double gain_ = 0;
+    bool gainLu_ = false;
 };
 
 // The text of a marks file: the band when above 0, then one line per unit, in the order given.

@@ -168,8 +168,9 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
         };
         x = psola(x.data(), x.size(), taux_, m, cible);
     }
-    if (volume_ != 1)
-        for (float& v : x) v *= static_cast<float>(volume_);
+    const double facteur = volume_ * std::pow(10.0, gain_ / 20);
+    if (facteur != 1)
+        for (float& v : x) v *= static_cast<float>(facteur);
     if (bande_ > 0 && bande_ < taux_ / 2) passeBas(x, bande_, taux_, flux_->filtre);
     std::vector<std::int16_t> limite = limiter(x, taux_);
     // Speed after the pitch: the periods are marked at the pace the voice

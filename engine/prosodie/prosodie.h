@@ -14,10 +14,11 @@ namespace voxcat {
 // The ranges of the settings; 1 is unchanged.
 constexpr double vitesseMin = 0.5, vitesseMax = 4;
 constexpr double hauteurMin = 0.5, hauteurMax = 2;
-constexpr double volumeMin = 0, volumeMax = 1;
+constexpr double volumeMin = 0, volumeMax = 2;
 
 // One job each, in this order: the contour and the pitch factor by TD-PSOLA
-// on the voice's own periods (formants kept), the volume, a low-pass at the
+// on the voice's own periods (formants kept), the volume with the voice's
+// gain (above 1 louder, the limiter keeping the peaks), a low-pass at the
 // voice's band when it has one (the coding hiss above it), a limiter that
 // brings the loudest peaks under full scale smoothly instead of clipping
 // them, and the speed by libsonic (duration divided by vitesse, pitch kept;
@@ -43,6 +44,9 @@ public:
     // or half the rate or more, for none. Not applied when neutre(): the
     // samples then stay exactly as rendered.
     void setBande(double hz) { bande_ = hz; }
+    // The voice's gain in dB (marques.h), applied with the volume; not
+    // applied when neutre() either.
+    void setGain(double db) { gain_ = db; }
     double vitesse() const { return vitesse_; }
     double hauteur() const { return hauteur_; }
     double volume() const { return volume_; }
@@ -72,6 +76,7 @@ private:
     double vitesse_ = 1, hauteur_ = 1, volume_ = 1;
     bool monotone_ = false;
     double bande_ = 0;
+    double gain_ = 0;
     std::unique_ptr<Flux> flux_;  // the filter's and the speed's state within a text
 };
 

@@ -66,9 +66,10 @@ std::int16_t crete(const std::vector<std::int16_t>& a) {
     return static_cast<std::int16_t>(c);
 }
 
-// A flat voice, with no intonation: the samples are then voxcat's own.
+// A flat voice, with no intonation, at its standard loudness: the samples
+// are then voxcat's own.
 void plat(Conversation& m) {
-    m.envoyer("SET\npitch_range=-100\n.\n");
+    m.envoyer("SET\npitch_range=-100\nvolume=0\n.\n");
     m.jusqua("203 OK SETTINGS RECEIVED");
 }
 
@@ -89,8 +90,8 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
     EXPECT_NE(std::find(liste.begin(), liste.end(), "200-espeak\tfr\tnone"), liste.end());
     EXPECT_EQ(liste.back(), "200 OK VOICE LIST SENT");
 
-    // What speech-dispatcher sends before every message; a flat voice.
-    m.envoyer("SET\npitch=0\npitch_range=-100\nrate=0\nvolume=100\npunctuation_mode=none\nspelling_mode=off\n"
+    // What speech-dispatcher sends before every message; a flat voice at its standard loudness.
+    m.envoyer("SET\npitch=0\npitch_range=-100\nrate=0\nvolume=0\npunctuation_mode=none\nspelling_mode=off\n"
               "cap_let_recogn=none\nvoice=MALE1\nlanguage=fr\nsynthesis_voice=NULL\n.\n");
     EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED")),
               (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}));
@@ -209,14 +210,19 @@ TEST(sd_voxcat, reglages_lettres_touches_et_ponctuation) {
     const auto vite = essai::audio(dire(m, phrase));
     regler("rate=-100\n");
     const auto lent = essai::audio(dire(m, phrase));
+    // Volume as espeak-ng's module makes it: 0 the voice's standard loudness,
+    // -50 half of it, -100 silence (100, twice it, reaches the limiter).
     regler("rate=0\nvolume=0\n");
+    const auto standard = essai::audio(dire(m, phrase));
+    regler("volume=-50\n");
     const auto moitie = essai::audio(dire(m, phrase));
     regler("volume=-100\n");
     const auto muet = essai::audio(dire(m, phrase));
     regler("volume=100\n");
     EXPECT_LE(vite.size(), base.size() * 4 / 10);
     EXPECT_GE(lent.size(), base.size() * 3 / 2);
-    EXPECT_NEAR(crete(moitie), crete(base) / 2, crete(base) / 10);
+    EXPECT_NEAR(crete(moitie), crete(standard) / 2, crete(standard) / 10);
+    EXPECT_GT(crete(base), crete(standard));
     EXPECT_LE(crete(muet), 1);
 
     // Faster for the rest: these compare the module with itself.

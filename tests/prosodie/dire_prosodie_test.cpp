@@ -190,7 +190,7 @@ TEST(dire_prosodie, valeurs_refusees) {
         {"--vitesse", "0.49", "de 0.5 à 4"}, {"--vitesse", "4.01", "de 0.5 à 4"},  {"--vitesse", "vite", "de 0.5 à 4"},
         {"--vitesse", "", "de 0.5 à 4"},     {"--vitesse", "2x", "de 0.5 à 4"},    {"--hauteur", "nan", "de 0.5 à 2"},
         {"--hauteur", "inf", "de 0.5 à 2"},  {"--hauteur", "1e999", "de 0.5 à 2"}, {"--hauteur", "0.4", "de 0.5 à 2"},
-        {"--volume", "-0.1", "de 0 à 1"},    {"--volume", "1.5", "de 0 à 1"},      {"--volume", "-inf", "de 0 à 1"},
+        {"--volume", "-0.1", "de 0 à 2"},    {"--volume", "2.5", "de 0 à 2"},      {"--volume", "-inf", "de 0 à 2"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.option) + " " + c.valeur);
@@ -440,4 +440,52 @@ TEST(dire_prosodie, la_bande_de_la_voix) {
     EXPECT_GT(partBande(sans, 6000, 22050), -40.0);
     EXPECT_LT(partBande(avec, 6000, 22050), partBande(sans, 6000, 22050) - 30);
     EXPECT_NEAR(20 * std::log10(rms(avec) / rms(sans)), 0.0, 1.0);
+}
+
+// A voice's gain (marques.txt, in dB) is applied with the volume; -6 dB is
+// half the amplitude. The lines refused are named with their number.
+TEST(dire_prosodie, le_gain_de_la_voix) {
+    const struct {
+        const char* fichier;
+        double gain;  // NaN: refused at line 2
+    } cas[] = {
+        {"# marks\ngain -3.6\nba 10 20\n", -3.6},
+        {"ba 10 20\n", 0},
+        {"bande 8000\ngain 40\n", 40},
+        {"ba 10\ngain\n", NAN},
+        {"ba 10\ngain 41\n", NAN},
+        {"ba 10\ngain -3dB\n", NAN},
+        {"ba 10\ngain nan\n", NAN},
+        {"ba 10\ngain -3 -3\n", NAN},
+        {"gain 1\ngain 1\n", NAN},
+    };
+    for (const auto& c : cas) {
+        Dossier v;
+        v.ecrire("marques.txt", c.fichier);
+        voxcat::MarquesVoix m;
+        std::string erreur;
+        EXPECT_EQ(m.charger(v.chemin().string(), erreur), !std::isnan(c.gain)) << c.fichier;
+        if (!std::isnan(c.gain)) EXPECT_EQ(m.gain(), c.gain) << c.fichier;
+        else EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
+    }
+
+    Dossier v;
+    for (const auto& e : essai::fs::directory_iterator(voix)) essai::fs::copy(e.path(), v / e.path().filename().string());
+    Dossier d;
+    const std::string texte = "Il fait beau aujourd'hui, le chat dort sur le canapé.";
+    ASSERT_EQ(dire(d, texte, {"--volume", "0.8"}).statut, 0);
+    const std::vector<float> sans = lire(d);
+    v.ecrire("marques.txt", "gain -6.0206\n");
+    d.ecrire("texte.txt", texte);
+    auto r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "--volume", "0.8", "-o", "avec.wav", "texte.txt"},
+                           d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const std::vector<float> avec = lire(d, "avec.wav");
+    ASSERT_EQ(avec.size(), sans.size());
+    EXPECT_NEAR(rms(avec) / rms(sans), 0.5, 0.01);
+    // --monotone at every setting 1 stays voxcat's sound, gain or not.
+    r = essai::lancer(DIRE_BIN, {"-v", v.chemin().string(), "--monotone", "-o", "avec.wav", "texte.txt"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    ASSERT_EQ(dire(d, texte, {"--monotone"}).statut, 0);
+    EXPECT_TRUE(d.lire("avec.wav") == d.lire("out.wav"));
 }

@@ -125,7 +125,7 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
         {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
          "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
         {"two texts", "'" DIRE_BIN "' a b",
-         "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-1]"
+         "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-2]"
          " [--monotone] [TEXTE]\n",
          2},
     };
