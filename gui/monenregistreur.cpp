@@ -17,6 +17,7 @@
 #include "maconstruction.h"
 #include "maseance.h"
 #include "monmicro.h"
+#include "nombre.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ constexpr double plancherDb = -60;
 // Sentences suggested, the most useful first.
 constexpr int suggestions = 3;
 
-// French counts 0 and 1 in the singular.
-QString pluriel(int n, const QString& un, const QString& plusieurs) {
-    return QString("%1 %2").arg(n).arg(n < 2 ? un : plusieurs);
+// A count with its noun, agreed as every message agrees it.
+QString pluriel(int n, const char* un, const char* plusieurs) {
+    return QString::fromStdString(voxcat::compter(n, un, plusieurs));
 }
 
 QPushButton* bouton(const QString& texte, QWidget* parent, int x, int y, int largeur) {

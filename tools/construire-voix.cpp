@@ -342,7 +342,9 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
             ++sonores;
         }
     }
-    std::printf("%zu unites, %.1f s de son, %zu octets, SNR moyen %.2f dB\n", table.size(), secondes, octets,
+    std::printf("%s, %.1f s de son, %s, SNR moyen %.2f dB\n",
+                voxcat::compter(static_cast<long long>(table.size()), "unite", "unites").c_str(), secondes,
+                voxcat::compter(static_cast<long long>(octets), "octet", "octets").c_str(),
                 sonores ? snr / sonores : 0.0);
     return EXIT_SUCCESS;
 }

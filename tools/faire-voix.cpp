@@ -143,7 +143,11 @@ int main(int argc, char* argv[]) {
         if (!script.empty() && !bilan.manquantes.empty()) direQuoiLire(r.table, script, bilan.manquantes);
         return EXIT_FAILURE;
     }
-    std::printf("%d enregistrements (%d écartés), %d unités dont %d entières, %.1f s de son, %zu octets, à %.0f Hz\n",
-                bilan.prises, bilan.ecartees, bilan.unites, bilan.entieres, bilan.secondes, bilan.octets, bilan.f0);
+    using voxcat::compter;
+    std::printf("%s (%s), %s dont %s, %.1f s de son, %s, à %.0f Hz\n",
+                compter(bilan.prises, "enregistrement", "enregistrements").c_str(),
+                compter(bilan.ecartees, "écarté", "écartés").c_str(), compter(bilan.unites, "unité", "unités").c_str(),
+                compter(bilan.entieres, "entière", "entières").c_str(), bilan.secondes,
+                compter(static_cast<long long>(bilan.octets), "octet", "octets").c_str(), bilan.f0);
     return EXIT_SUCCESS;
 }

@@ -80,7 +80,7 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
     if (HasFatalFailure()) return;
     const auto r = faire(d, "voix");
     ASSERT_EQ(r.statut, 0) << r.erreurs;
-    EXPECT_NE(r.sortie.find("3 enregistrements (0 écartés), 7 unités dont 4 entières"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("3 enregistrements (0 écarté), 7 unités dont 4 entières"), std::string::npos) << r.sortie;
     EXPECT_EQ(fichiers(d / "voix"), (std::vector<std::string>{"espace.dp", "exemple.txt", "hh.dp", "il.dp", "le.dp",
                                                                "ma.dp", "marques.txt", "mi.dp", "ta.dp"}));
     for (const char* u : {"ta", "ma", "le", "mi", "il"}) EXPECT_GT(ecartMax(d.lire(std::string("voix/") + u + ".dp")), 20) << u;

@@ -71,7 +71,7 @@ TEST(make_voice, des_prises_a_la_voix_qui_parle) {
     ASSERT_EQ(l.size(), 5u) << r.sortie;
     EXPECT_EQ(l[0], "1/5 transcription : 2 phrases enregistrées, 1 sans enregistrement");
     for (int i = 1; i < 5; ++i) EXPECT_EQ(l[i].rfind(std::to_string(i + 1) + "/5 ", 0), 0u) << l[i];
-    EXPECT_NE(l[4].find("voix prête : voix (2 enregistrements (0 écartés), 7 unités"), std::string::npos) << l[4];
+    EXPECT_NE(l[4].find("voix prête : voix (2 enregistrements (0 écarté), 7 unités"), std::string::npos) << l[4];
     EXPECT_NE(r.erreurs.find("phrase 4 sans enregistrement, passée : Le lama mange."), std::string::npos) << r.erreurs;
 
     for (const char* u : {"ta", "ah", "la", "ma", "lh", "espace", "hh"})
