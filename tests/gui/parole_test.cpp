@@ -182,6 +182,35 @@ private slots:
         QVERIFY(QFile::copy(VOXCAT_SOURCE_DIR "/voix/espeak/" + unite.toLower(), unite));
     }
 
+    // Away from any directory laid out for voxcat, with a voice chosen: a
+    // long text is heard from its first sentences while the rest is still
+    // being made, nothing is written, and "Jouer" plays it again.
+    void direHorsDuDossierDeTravail() {
+        DossierEssai ailleurs;
+        MaParole parole;
+        parole.choisirVoix(VOXCAT_SOURCE_DIR "/voix/espeak");
+        QString texte;
+        for (int i = 0; i < 40; ++i) texte += phrase + " ";
+        bool entendu = false, occupeeQuandEntendu = false;
+        connect(&parole, &MaParole::avance, this, [&] {
+            if (!entendu) occupeeQuandEntendu = parole.occupee();
+            entendu = true;
+        });
+        QSignalSpy statuts(&parole, &MaParole::statut);
+        parole.dire(texte);
+        QVERIFY(parole.occupee());
+        QTRY_VERIFY_WITH_TIMEOUT(entendu, 30000);
+        QVERIFY2(occupeeQuandEntendu, "heard before the whole text was made");
+        QTRY_VERIFY_WITH_TIMEOUT(!parole.occupee(), 120000);
+        for (const auto& s : statuts) QCOMPARE(s.first().toString(), QString());
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        parole.arreter();
+        QVERIFY(!parole.lecteur()->joue());
+        parole.jouerDepuis(0.5);
+        QVERIFY(parole.lecteur()->joue());
+        parole.arreter();
+    }
+
     // While a text is being spoken, the button says so, and neither it,
     // Ctrl+Return nor a direct call starts a second one or touches the files.
     // The result comes back through the event loop: until the test lets it
