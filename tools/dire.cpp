@@ -166,15 +166,15 @@ std::string depuisLatin1(const std::string& s) {
     return u;
 }
 
-// Share done and time left on standard error, when it is a terminal, at
-// most twice a second; effacer takes the line away.
+// Share done and time left on standard error, when it is a terminal, from
+// the first piece on, then at most twice a second; effacer takes the line away.
 class Progression {
 public:
     Progression() : terminal_(isatty(STDERR_FILENO)), debut_(maintenant()) {}
     void montrer(double fait) {
         if (!terminal_ || fait <= 0) return;
         const double t = maintenant();
-        if (t - dernier_ < 0.5 || t - debut_ < 1) return;
+        if (montre_ && t - dernier_ < 0.5) return;
         dernier_ = t;
         const long reste = std::lround((t - debut_) * (1 - fait) / fait);
         std::fprintf(stderr, "\rdire : %3d %%, encore %ld min %02ld s ", static_cast<int>(fait * 100), reste / 60,

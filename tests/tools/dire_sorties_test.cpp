@@ -250,6 +250,23 @@ TEST(dire_sorties, des_peripheriques_et_dev_stdout) {
     }
 }
 
+TEST(dire_sorties, la_progression_sur_un_terminal_seulement) {
+    // On a terminal (script(1) gives one), the share done and the time left,
+    // the line taken away at the end; elsewhere nothing.
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1)";
+    Dossier d, tmp;
+    d.ecrire("long.txt", texteLong(3000));
+    const auto r = sh("script -qec \"'" DIRE_BIN "' long.txt -o out.wav\" /dev/null", d, tmp);
+    EXPECT_EQ(r.statut, 0) << r.sortie;
+    EXPECT_NE(r.sortie.find("\rdire :"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find(" %, encore 0 min "), std::string::npos) << r.sortie;
+    EXPECT_EQ(r.sortie.back(), '\r') << "the line is taken away";
+    EXPECT_GT(essai::lireSon(d / "out.wav").trames, 44100 * 60);  // three minutes
+    const auto sansTerminal = sh("'" DIRE_BIN "' long.txt -o out.wav", d, tmp);
+    EXPECT_EQ(sansTerminal.statut, 0);
+    EXPECT_EQ(sansTerminal.erreurs, "");
+}
+
 TEST(dire_sorties, memoire_bornee_sur_un_long_texte) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
