@@ -108,23 +108,32 @@ void passeBas(std::vector<float>& x, double coupure, double taux) {
 void passeBas(std::vector<float>& x, double coupure, double taux, EtatPasseBas& etat) {
     // Four biquads (bilinear transform), one per pair of the poles evenly
     // spread on the left half circle: Q = 1 / (2 cos(pi (2k + 1) / 16)).
-    constexpr int ordre = 8;
+    constexpr int ordre = 8, sections = ordre / 2;
     const double w = 2 * M_PI * coupure / taux, cw = std::cos(w), sw = std::sin(w);
-    for (int k = 0; k < ordre / 2; ++k) {
+    double b0[sections], b1[sections], a1[sections], a2[sections];
+    for (int k = 0; k < sections; ++k) {
         const double q = 1 / (2 * std::cos(M_PI * (2 * k + 1) / (2 * ordre)));
         const double alpha = sw / (2 * q), a0 = 1 + alpha;
-        const double b0 = (1 - cw) / 2 / a0, b1 = (1 - cw) / a0, b2 = b0;
-        const double a1 = -2 * cw / a0, a2 = (1 - alpha) / a0;
-        double z1 = etat.z[k][0], z2 = etat.z[k][1];  // transposed direct form II
-        for (float& v : x) {
-            const double e = v, s = b0 * e + z1;
-            z1 = b1 * e - a1 * s + z2;
-            z2 = b2 * e - a2 * s;
-            v = static_cast<float>(s);
-        }
-        etat.z[k][0] = z1;
-        etat.z[k][1] = z2;
+        b0[k] = (1 - cw) / 2 / a0, b1[k] = (1 - cw) / a0;  // b2 = b0
+        a1[k] = -2 * cw / a0, a2[k] = (1 - alpha) / a0;
     }
+    // Sample by sample through the four in turn (transposed direct form II),
+    // each section's output rounded to a float as it goes to the next: the
+    // four recurrences overlap in the processor instead of running one after
+    // the other over the whole sound.
+    double z[sections][2];
+    for (int k = 0; k < sections; ++k) z[k][0] = etat.z[k][0], z[k][1] = etat.z[k][1];
+    for (float& v : x) {
+        float u = v;
+        for (int k = 0; k < sections; ++k) {
+            const double e = u, s = b0[k] * e + z[k][0];
+            z[k][0] = b1[k] * e - a1[k] * s + z[k][1];
+            z[k][1] = b0[k] * e - a2[k] * s;
+            u = static_cast<float>(s);
+        }
+        v = u;
+    }
+    for (int k = 0; k < sections; ++k) etat.z[k][0] = z[k][0], etat.z[k][1] = z[k][1];
 }
 
 void Prosodie::appliquer(const std::vector<std::int16_t>& son, const std::vector<Phrase>& phrases,

@@ -343,11 +343,17 @@ bool SortieSon::ouvrir(const std::string& nom, FormatSon format, const struct st
 bool SortieSon::ecrire(const std::int16_t* s, std::size_t n, std::string& erreur) {
     Etat& e = *etat_;
     if (e.format != FormatSon::wav) return e.ecrireSndfile(s, n, false, erreur);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto mot = static_cast<std::uint16_t>(s[i]);
-        e.tampon.push_back(static_cast<unsigned char>(mot));
-        e.tampon.push_back(static_cast<unsigned char>(mot >> 8));
-        if (e.tampon.size() >= (1 << 16) && !e.viderTampon()) return e.echec(errno, erreur);
+    const std::size_t bloc = 1 << 15;
+    for (std::size_t i = 0; i < n; i += bloc) {
+        const std::size_t k = std::min(bloc, n - i), deja = e.tampon.size();
+        e.tampon.resize(deja + 2 * k);
+        unsigned char* o = e.tampon.data() + deja;
+        for (std::size_t j = 0; j < k; ++j) {  // little-endian, whatever the machine's order
+            const auto mot = static_cast<std::uint16_t>(s[i + j]);
+            o[2 * j] = static_cast<unsigned char>(mot);
+            o[2 * j + 1] = static_cast<unsigned char>(mot >> 8);
+        }
+        if (!e.viderTampon()) return e.echec(errno, erreur);
     }
     e.echantillons += n;
     // Each piece out as soon as it is made: a listener hears it now.
