@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,21 +15,7 @@
 #include "parole.h"
 #include "protocole.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// The voices beside the program in a build tree (BUILD/module/sd_voxcat and
-// BUILD/share/voxcat/voix), else where the package installs them.
-std::string dossierDesVoixDuModule() {
-    std::error_code e;
-    const fs::path soi = fs::read_symlink("/proc/self/exe", e);
-    if (!e) {
-        const fs::path voisin = (soi.parent_path() / ".." / "share" / "voxcat" / "voix").lexically_normal();
-        if (fs::is_directory(voisin, e)) return voisin.string();
-    }
-    return VOXCAT_DONNEES;
-}
 
 // The one setting the configuration file may hold, "VoixParDefaut NAME";
 // speech-dispatcher passes the file as the first argument.
@@ -59,17 +44,13 @@ int main(int argc, char* argv[]) {
     voxcat::garderLesTampons();
 
     voxcat::Configuration configuration;
-    configuration.dossierDesVoix = dossierDesVoixDuModule();
     const char* env = std::getenv("VOXCAT_VOIX");
     if (env && *env) {
         configuration.voixParDefaut = env;
     } else if (argc > 1) {
         configuration.voixParDefaut = voixDuFichier(argv[1]);
     }
-    if (configuration.voixParDefaut.empty()) {
-        configuration.voixParDefaut = voxcat::nomVoixParDefaut;
-        if (voxcat::estUneVoix(configuration.dossierDesVoix + "/naturelle")) configuration.voixParDefaut = "naturelle";
-    }
+    if (configuration.voixParDefaut.empty()) configuration.voixParDefaut = voxcat::nomVoixParDefaut;
 
     voxcat::Canal canal(STDOUT_FILENO);
     voxcat::Parole parole(canal, configuration);

@@ -6,14 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -24,8 +22,6 @@
 #include "ssml.h"
 
 namespace voxcat {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -235,15 +231,13 @@ Parole::Parole(Canal& canal, Configuration configuration)
 
 Parole::~Parole() { finirTravail(); }
 
-std::string Parole::dossierDe(const std::string& nom) const {
-    if (nom.find('/') != std::string::npos) return nom;
-    return (fs::path(configuration_.dossierDesVoix) / nom).string();
-}
+std::string Parole::voixParDefaut() const { return chercherVoix(configuration_.voixParDefaut).dossier; }
 
 bool Parole::initialiser(std::string& etat) {
-    voix_ = dossierDe(configuration_.voixParDefaut);
-    std::string erreur;
-    if (!synthese_.charger(voix_, erreur)) {
+    const VoixTrouvee v = chercherVoix(configuration_.voixParDefaut);
+    voix_ = v.dossier;
+    std::string erreur = v.defaut.empty() ? "" : v.nom + " " + v.defaut;
+    if (!erreur.empty() || !synthese_.charger(voix_, erreur)) {
         etat = "voxcat: pas de voix (" + erreur + ")";
         return false;
     }
@@ -251,12 +245,11 @@ bool Parole::initialiser(std::string& etat) {
     return true;
 }
 
+// The voices the server may choose by name: those that can speak.
 std::vector<VoixDecrite> Parole::voix() const {
     std::vector<VoixDecrite> liste;
-    std::error_code e;
-    for (fs::directory_iterator it(configuration_.dossierDesVoix, e), fin; !e && it != fin; it.increment(e))
-        if (estUneVoix(it->path().string())) liste.push_back({it->path().filename().string(), "fr", "none"});
-    std::sort(liste.begin(), liste.end(), [](const VoixDecrite& a, const VoixDecrite& b) { return a.nom < b.nom; });
+    for (const VoixTrouvee& v : listerVoix())
+        if (v.defaut.empty()) liste.push_back({v.nom, "fr", "none"});
     return liste;
 }
 
@@ -285,11 +278,16 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
         else refuser();
     } else if (nom == "synthesis_voice") {
         if (valeur == "NULL") {
-            voix_ = dossierDe(configuration_.voixParDefaut);
-        } else if (valeur.find('/') == std::string::npos && estUneVoix(dossierDe(valeur))) {
-            voix_ = dossierDe(valeur);
+            voix_ = voixParDefaut();
         } else {
-            refuser();
+            // By name only, as LIST VOICES gave them: never a path.
+            const VoixTrouvee v = voixNommee(valeur);
+            if (v.lieu == LieuVoix::inconnue) return refuser();
+            if (!v.defaut.empty()) {
+                journal("réglage ignoré: synthesis_voice=" + valeur.substr(0, 60) + ", voix " + v.defaut);
+                return;
+            }
+            voix_ = v.dossier;
         }
     } else if (nom == "voice" || nom == "language") {
         // Any voice type and language: the voice is French and reads everything the French way.
@@ -318,8 +316,7 @@ bool Parole::aQuoiDire(const Message& message) {
 
 void Parole::parler(Message message) {
     finirTravail();
-    travail_ = std::make_unique<Travail>(canal_, synthese_, std::move(message), voix_,
-                                         dossierDe(configuration_.voixParDefaut), reglages_, ponctuation_,
+    travail_ = std::make_unique<Travail>(canal_, synthese_, std::move(message), voix_, voixParDefaut(), reglages_, ponctuation_,
                                          capitales_, epellation_);
     Travail& t = *travail_;
     t.producteur = std::thread([&t] { t.produire(); });

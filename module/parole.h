@@ -13,10 +13,9 @@
 
 namespace voxcat {
 
-// What the module is told at start: where its voices are and which one speaks.
+// What the module is told at start: which voice speaks.
 struct Configuration {
-    std::string dossierDesVoix;  // one voice per subdirectory
-    std::string voixParDefaut;   // a name among them, or a directory
+    std::string voixParDefaut;  // a name or a directory, as chercherVoix reads it
 };
 
 // How far ahead of what the server is playing the audio is sent: enough that
@@ -51,7 +50,7 @@ private:
     bool epellation_ = false;
     std::unique_ptr<Travail> travail_;
 
-    std::string dossierDe(const std::string& nom) const;
+    std::string voixParDefaut() const;  // its directory
     void finirTravail();
 };
 

@@ -217,9 +217,36 @@ bool parler(const std::string& texte, const voxcat::VoixEnMemoire& voix, const v
     return dit && ecrit;
 }
 
+// The voices by name, where they lie, and those that cannot speak.
+int montrerVoix() {
+    const std::string liste = voxcat::presenterVoix(voxcat::listerVoix());
+    if (std::fwrite(liste.data(), 1, liste.size(), stdout) != liste.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier("-", std::strerror(errno)).c_str());
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
+
+// The voice to speak with, or false with why none can.
+bool choisirVoix(const std::string& demandee, std::string& dossier, std::string& message) {
+    const voxcat::VoixTrouvee v = demandee.empty() ? voxcat::chercherVoixParDefaut() : voxcat::chercherVoix(demandee);
+    if (v.lieu == voxcat::LieuVoix::inconnue) {
+        message = "dire: " + v.nom + " n'est ni un dossier ni le nom d'une voix (dire --voix les montre)\n";
+        return false;
+    }
+    if (!v.defaut.empty()) {
+        message = "dire: la voix " + v.nom + " est inutilisable : " + v.defaut + ", dans " + v.dossier + "\n";
+        return false;
+    }
+    dossier = v.dossier;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Alone, the voice option asks for the list.
+    if (argc == 2 && !std::strcmp(argv[1], "--voix")) return montrerVoix();
     Options o;
     std::string message;
     voxcat::FormatSon format;
@@ -260,10 +287,15 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier(nomEntree, std::strerror(errno)).c_str());
         return EXIT_FAILURE;
     }
+    std::string dossierVoix;
+    if (!choisirVoix(o.voix, dossierVoix, message)) {
+        std::fputs(message.c_str(), stderr);
+        return EXIT_FAILURE;
+    }
     voxcat::VoixEnMemoire voix;
     voxcat::Faute faute;
     // A sentence calls for a few units of the 677: each read when first needed.
-    if (!voix.charger(o.voix.empty() ? voxcat::voixParDefaut() : voxcat::trouverVoix(o.voix), faute, true)) {
+    if (!voix.charger(dossierVoix, faute, true)) {
         std::fputs(((faute.genre == voxcat::Faute::voix ? "dire: " : "") + voxcat::messageFaute(faute)).c_str(), stderr);
         return EXIT_FAILURE;
     }

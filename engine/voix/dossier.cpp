@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "epeler.h"
@@ -66,13 +70,18 @@ bool creerDossier(const fs::path& d, std::string& erreur) {
 }  // namespace
 
 std::string dossierDesVoix() {
-    return (dossierDuProgramme() / ".." / "share" / "voxcat" / "voix").lexically_normal().string();
+    const fs::path voisin = (dossierDuProgramme() / ".." / "share" / "voxcat" / "voix").lexically_normal();
+    std::error_code e;
+    return fs::is_directory(voisin, e) ? voisin.string() : VOXCAT_DONNEES;
 }
 
-std::string voixParDefaut() {
-    const char* env = std::getenv("VOXCAT_VOIX");
-    if (env && *env) return trouverVoix(env);
-    return (fs::path(dossierDesVoix()) / nomVoixParDefaut).string();
+std::string dossierDesVoixPersonnelles() {
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return (fs::path(xdg) / "voxcat" / "voix").string();
+    const char* maison = std::getenv("HOME");
+    if (maison && *maison) return (fs::path(maison) / ".local" / "share" / "voxcat" / "voix").string();
+    return "";
 }
 
 bool estUneVoix(const std::string& dossier) {
@@ -80,24 +89,119 @@ bool estUneVoix(const std::string& dossier) {
     return fs::is_regular_file(fs::path(dossier) / "espace.dp", e);
 }
 
-std::string trouverVoix(const std::string& nomOuDossier) {
+std::string defautDeVoix(const std::string& dossier) {
+    std::set<std::string> presentes;
     std::error_code e;
-    if (nomOuDossier.empty() || fs::is_directory(nomOuDossier, e)) return nomOuDossier;
-    const fs::path installee = fs::path(dossierDesVoix()) / nomOuDossier;
-    if (nomOuDossier.find('/') == std::string::npos && nomOuDossier != "." && nomOuDossier != ".." &&
-        fs::is_directory(installee, e))
-        return installee.string();
-    return nomOuDossier;
+    for (fs::directory_iterator it(dossier, e), fin; !e && it != fin; it.increment(e)) {
+        std::error_code ignore;
+        if (it->is_regular_file(ignore)) presentes.insert(it->path().filename().string());
+    }
+    if (e) return "illisible (" + e.message() + ")";
+    std::vector<std::string> manquent;
+    if (!presentes.count("espace.dp")) manquent.push_back("espace.dp");
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; ++b)
+            if (!presentes.count(std::string{a, b} + ".dp")) manquent.push_back(std::string{a, b} + ".dp");
+    constexpr std::size_t unites = 26 * 26 + 1;
+    if (manquent.size() == unites) return "pas une voix (aucune unité .dp)";
+    if (!manquent.empty()) {
+        std::string noms;
+        for (std::size_t i = 0; i < manquent.size() && i < 3; ++i) noms += (i ? ", " : "") + manquent[i];
+        if (manquent.size() > 3) noms += ", …";
+        return "à moitié faite (" + std::to_string(manquent.size()) + " unités sur " + std::to_string(unites) +
+               " manquent : " + noms + ")";
+    }
+    // Listed is not yet readable: the one unit every text starts with.
+    if (std::FILE* f = std::fopen((fs::path(dossier) / "espace.dp").c_str(), "rb")) {
+        std::fclose(f);
+        return "";
+    }
+    return std::string("illisible (espace.dp : ") + std::strerror(errno) + ")";
 }
 
-std::vector<std::string> listerVoix() {
-    std::vector<std::string> noms;
+VoixTrouvee voixNommee(const std::string& nom) {
+    VoixTrouvee v;
+    v.nom = v.dossier = nom;
+    if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos) return v;
     std::error_code e;
-    for (fs::directory_iterator it(dossierDesVoix(), e), fin; !e && it != fin; it.increment(e))
-        if (estUneVoix(it->path().string())) noms.push_back(it->path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
+    const std::string personnelles = dossierDesVoixPersonnelles();
+    const fs::path installee = fs::path(dossierDesVoix()) / nom;
+    const bool estInstallee = fs::is_directory(installee, e);
+    if (!personnelles.empty() && fs::is_directory(fs::path(personnelles) / nom, e)) {
+        v.dossier = (fs::path(personnelles) / nom).string();
+        v.lieu = LieuVoix::personnelle;
+        v.cacheInstallee = estInstallee;
+    } else if (estInstallee) {
+        v.dossier = installee.string();
+        v.lieu = LieuVoix::installee;
+    } else {
+        return v;
+    }
+    v.defaut = defautDeVoix(v.dossier);
+    return v;
 }
+
+VoixTrouvee chercherVoix(const std::string& nomOuDossier) {
+    VoixTrouvee v;
+    v.nom = v.dossier = nomOuDossier;
+    if (nomOuDossier.empty()) return v;
+    v.lieu = LieuVoix::chemin;
+    std::error_code e;
+    // A directory here that holds a voice is what was meant, as a path is.
+    if (nomOuDossier.find('/') != std::string::npos || estUneVoix(nomOuDossier)) return v;
+    const VoixTrouvee nommee = voixNommee(nomOuDossier);
+    if (nommee.lieu != LieuVoix::inconnue) return nommee;
+    if (!fs::is_directory(nomOuDossier, e)) v.lieu = LieuVoix::inconnue;
+    return v;
+}
+
+std::string trouverVoix(const std::string& nomOuDossier) { return chercherVoix(nomOuDossier).dossier; }
+
+std::vector<VoixTrouvee> listerVoix() {
+    std::set<std::string> noms;
+    for (const std::string& lieu : {dossierDesVoixPersonnelles(), dossierDesVoix()}) {
+        std::error_code e;
+        if (lieu.empty()) continue;
+        for (fs::directory_iterator it(lieu, e), fin; !e && it != fin; it.increment(e)) {
+            std::error_code ignore;
+            const std::string nom = it->path().filename().string();
+            // Hidden directories are no one's voice.
+            if (nom[0] != '.' && it->is_directory(ignore)) noms.insert(nom);
+        }
+    }
+    std::vector<VoixTrouvee> voix;
+    for (const std::string& nom : noms) voix.push_back(voixNommee(nom));
+    return voix;
+}
+
+std::string presenterVoix(const std::vector<VoixTrouvee>& voix) {
+    // Columns counted in characters, not bytes: names may be accented.
+    const auto largeur = [](const std::string& s) {
+        std::size_t n = 0;
+        for (unsigned char c : s) n += (c & 0xc0) != 0x80;
+        return n;
+    };
+    std::size_t colonne = 0;
+    for (const VoixTrouvee& v : voix) colonne = std::max(colonne, largeur(v.nom));
+    std::string texte;
+    for (const VoixTrouvee& v : voix) {
+        const std::string lieu = v.lieu == LieuVoix::personnelle ? "personnelle" : "installée";
+        texte += v.nom + std::string(colonne + 2 - largeur(v.nom), ' ') + lieu +
+                 std::string(13 - largeur(lieu), ' ') + v.dossier;
+        if (v.cacheInstallee) texte += "  (à la place de l'installée)";
+        if (!v.defaut.empty()) texte += "  inutilisable : " + v.defaut;
+        texte += '\n';
+    }
+    return texte;
+}
+
+VoixTrouvee chercherVoixParDefaut() {
+    const char* env = std::getenv("VOXCAT_VOIX");
+    if (env && *env) return chercherVoix(env);
+    return voixNommee(nomVoixParDefaut);
+}
+
+std::string voixParDefaut() { return chercherVoixParDefaut().dossier; }
 
 std::string moteurParDefaut() {
     const fs::path ici = dossierDuProgramme();

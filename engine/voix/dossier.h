@@ -13,21 +13,67 @@ constexpr const char* nomVoixParDefaut = "naturelle";
 // The voices and the engine found from where the running program lies.
 // Installed as PREFIX/bin/x: the voices in PREFIX/share/voxcat/voix/NAME and
 // PREFIX/bin/voxcat; in a build tree as BUILD/tools/x: BUILD/share/voxcat/voix
-// (a link to the source's voix/) and BUILD/engine/voxcat.
+// (a link to the source's voix/) and BUILD/engine/voxcat. A program elsewhere
+// (the speech module, in speech-dispatcher's directory) finds the voices
+// where the package installs them.
 std::string dossierDesVoix();
-// The default voice's directory; VOXCAT_VOIX, when set, names the voice
-// instead (a name or a directory, as trouverVoix reads it).
-std::string voixParDefaut();
+// The user's own voices: $XDG_DATA_HOME/voxcat/voix, by default
+// ~/.local/share/voxcat/voix; empty when there is no home to put them in.
+std::string dossierDesVoixPersonnelles();
 std::string moteurParDefaut();
 
-// A voice named by the user: an existing directory, or else the name of an
-// installed voice. Anything else comes back as it was given, so that the
-// failure to use it names what the user wrote.
+enum class LieuVoix {
+    personnelle,  // among the user's own voices
+    installee,    // among the installed voices
+    chemin,       // a directory given by its path
+    inconnue,     // no voice of that name
+};
+
+struct VoixTrouvee {
+    std::string nom;      // what it is chosen by: its name, or the path given
+    std::string dossier;  // where its units lie (the name given, when unknown)
+    LieuVoix lieu = LieuVoix::inconnue;
+    // Why a voice found by name cannot speak, in words for the user; empty
+    // when it can. A directory given by path is taken as it is.
+    std::string defaut;
+    bool cacheInstallee = false;  // a user's voice that hides the installed one of its name
+};
+
+// Why a voice directory cannot speak, or empty when it can: it cannot be
+// read, holds no unit at all, or lacks some of its 677 units (a build or a
+// copy that did not end).
+std::string defautDeVoix(const std::string& dossier);
+
+// A voice by its name alone: the user's own, else the installed one. A name
+// is a single path component; anything else is unknown here.
+VoixTrouvee voixNommee(const std::string& nom);
+
+// The voice a user names, the one search behind every program: a path (with
+// a "/"), a voice directory here, else a voice by name (voixNommee), else a
+// directory here that holds no voice.
+VoixTrouvee chercherVoix(const std::string& nomOuDossier);
+// chercherVoix's directory: anything unknown comes back as it was given, so
+// that the failure to use it names what the user wrote.
 std::string trouverVoix(const std::string& nomOuDossier);
+
+// Every voice by name, sorted, once each: the user's own (those that cannot
+// speak too, with why), then the installed ones they do not hide.
+std::vector<VoixTrouvee> listerVoix();
+
+// The voices as dire --voix shows them, one a line: the name, where it lies
+// (personnelle or installée), its directory, then whether it hides the
+// installed voice of its name or why it cannot speak.
+std::string presenterVoix(const std::vector<VoixTrouvee>& voix);
+
+// The default voice: VOXCAT_VOIX, when set, names it (a name or a
+// directory, as chercherVoix reads it); else nomVoixParDefaut by name, the
+// user's own first.
+VoixTrouvee chercherVoixParDefaut();
+// Its directory.
+std::string voixParDefaut();
+
 // True when dossier holds a voice: its space unit "espace.dp" at least.
 bool estUneVoix(const std::string& dossier);
-// The names of the installed voices, sorted.
-std::vector<std::string> listerVoix();
 
 // Puts the voice's units into dossier under every name voxcat may ask for: the
 // 676 lowercase pairs, each other spelling of a pair as a link to its

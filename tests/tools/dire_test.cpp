@@ -121,7 +121,7 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
         {"-v", "'" DIRE_BIN "' -v " + q(v.chemin()) + " -o out.wav", message, 1},
         {"--voix", "'" DIRE_BIN "' --voix " + q(v.chemin()) + " -o out.wav", message, 1},
         {"VOXCAT_VOIX", "VOXCAT_VOIX=" + q(v.chemin()) + " '" DIRE_BIN "' -o out.wav", message, 1},
-        {"no voice", "'" DIRE_BIN "' -v nulle-part -o out.wav", "dire: Pas de voix dans nulle-part (espace.dp manque)\n", 1},
+        {"no voice", "'" DIRE_BIN "' -v nulle-part -o out.wav", "dire: nulle-part n'est ni un dossier ni le nom d'une voix (dire --voix les montre)\n", 1},
         {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
          "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
         {"two texts", "'" DIRE_BIN "' a b",
