@@ -44,6 +44,24 @@ std::string Dossier::lire(const std::string& nom) const {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+Environnement::Environnement(const char* nom, const char* valeur) : nom_(nom) {
+    if (const char* avant = std::getenv(nom)) {
+        avant_ = avant;
+        avait_ = true;
+    }
+    if (valeur)
+        setenv(nom, valeur, 1);
+    else
+        unsetenv(nom);
+}
+
+Environnement::~Environnement() {
+    if (avait_)
+        setenv(nom_.c_str(), avant_.c_str(), 1);
+    else
+        unsetenv(nom_.c_str());
+}
+
 bool Dossier::existe(const std::string& nom) const { return fs::exists(chemin_ / nom); }
 
 static std::string lireTout(const fs::path& p) {

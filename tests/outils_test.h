@@ -74,6 +74,20 @@ std::string traceVoxcat(const std::string& texte, std::size_t unites = SIZE_MAX)
 // left out (their links dangle).
 void disposerVoix(const fs::path& voix, const fs::path& dossier);
 
+// An environment variable set (or, with null, unset) for the programs a test
+// runs, put back as it was at the end of the scope.
+class Environnement {
+public:
+    Environnement(const char* nom, const char* valeur);
+    ~Environnement();
+    Environnement(const Environnement&) = delete;
+    Environnement& operator=(const Environnement&) = delete;
+
+private:
+    std::string nom_, avant_;
+    bool avait_ = false;
+};
+
 // Bytes from a list of values, for fixtures written as numbers.
 std::string octets(std::initializer_list<int> valeurs);
 

@@ -108,8 +108,9 @@ std::string defautDeVoix(const std::string& dossier) {
         std::string noms;
         for (std::size_t i = 0; i < manquent.size() && i < 3; ++i) noms += (i ? ", " : "") + manquent[i];
         if (manquent.size() > 3) noms += ", …";
-        return "à moitié faite (" + std::to_string(manquent.size()) + " unités sur " + std::to_string(unites) +
-               " manquent : " + noms + ")";
+        const bool une = manquent.size() == 1;
+        return "à moitié faite (" + std::to_string(manquent.size()) + (une ? " unité sur " : " unités sur ") +
+               std::to_string(unites) + (une ? " manque : " : " manquent : ") + noms + ")";
     }
     // Listed is not yet readable: the one unit every text starts with.
     if (std::FILE* f = std::fopen((fs::path(dossier) / "espace.dp").c_str(), "rb")) {

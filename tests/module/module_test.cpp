@@ -260,6 +260,47 @@ TEST(sd_voxcat, reglages_lettres_touches_et_ponctuation) {
     EXPECT_FALSE(haute == basse);
 }
 
+// The user's own voices (XDG_DATA_HOME) are listed and chosen by name, as
+// dire finds them; one that cannot speak is neither listed nor chosen.
+TEST(sd_voxcat, les_voix_de_l_utilisateur_par_leur_nom) {
+    essai::Dossier donnees;
+    const fs::path lieu = donnees / "voxcat" / "voix";
+    for (const char* nom : {"ma-voix", "moitie"}) {
+        fs::create_directories(lieu / nom);
+        for (const auto& f : fs::directory_iterator(voix)) fs::copy_file(f.path(), lieu / nom / f.path().filename());
+    }
+    fs::remove(lieu / "moitie" / "zz.dp");
+    essai::Environnement xdg("XDG_DATA_HOME", donnees.chemin().c_str());
+    // Another voice speaks until ma-voix is chosen.
+    Conversation m(std::string(VOXCAT_SOURCE_DIR) + "/voix/naturelle");
+    m.commencer();
+    m.envoyer("LIST VOICES\n");
+    EXPECT_EQ(essai::lignes(m.jusqua("200 OK VOICE LIST SENT")),
+              (Lignes{"200-espeak\tfr\tnone", "200-ma-voix\tfr\tnone", "200-naturelle\tfr\tnone",
+                      "200 OK VOICE LIST SENT"}));
+    plat(m);
+    const auto ici = parVoxcat("Oui.", pause);
+    EXPECT_FALSE(essai::audio(dire(m, "Oui.")) == ici);
+    const struct {
+        const char* voix;
+        bool maVoix;          // ma-voix speaks after it
+        const char* journal;  // what the log says, or null
+    } cas[] = {
+        {"ma-voix", true, nullptr},
+        {"moitie", true, "réglage ignoré: synthesis_voice=moitie, voix à moitié faite (1 unité sur 677 manque : zz.dp)"},
+        {"inconnue", true, "réglage ignoré: synthesis_voice=inconnue"},
+        {"NULL", false, nullptr},
+    };
+    for (const auto& c : cas) {
+        m.envoyer(std::string("SET\nsynthesis_voice=") + c.voix + "\n.\n");
+        m.jusqua("203 OK SETTINGS RECEIVED");
+        EXPECT_EQ(essai::audio(dire(m, "Oui.")) == ici, c.maVoix) << c.voix;
+        if (c.journal) {
+            EXPECT_NE(m.erreurs().find(c.journal), std::string::npos) << c.voix << "\n" << m.erreurs();
+        }
+    }
+}
+
 TEST(sd_voxcat, mauvaises_entrees_un_mot_au_journal_et_il_sert_encore) {
     const struct {
         const char* quoi;

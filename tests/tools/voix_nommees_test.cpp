@@ -13,25 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using essai::Dossier;
+using essai::Environnement;
 
 const fs::path sources = fs::path(VOXCAT_SOURCE_DIR) / "voix";
 // Where dire, run from the build tree, finds the installed voices.
 const fs::path installees = (fs::path(DIRE_BIN).parent_path() / ".." / "share" / "voxcat" / "voix").lexically_normal();
-
-// An environment variable set for the programs a test runs, put back after.
-class Environnement {
-public:
-    Environnement(const char* nom, const char* valeur) : nom_(nom) {
-        if (const char* avant = std::getenv(nom)) avant_ = avant, avait_ = true;
-        valeur ? setenv(nom, valeur, 1) : unsetenv(nom);
-    }
-    ~Environnement() { avait_ ? setenv(nom_, avant_.c_str(), 1) : unsetenv(nom_); }
-
-private:
-    const char* nom_;
-    std::string avant_;
-    bool avait_ = false;
-};
 
 void copierVoix(const fs::path& de, const fs::path& vers) {
     fs::create_directories(vers);
