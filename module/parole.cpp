@@ -287,6 +287,7 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
                 journal("réglage ignoré: synthesis_voice=" + valeur.substr(0, 60) + ", voix " + v.defaut);
                 return;
             }
+            if (v.dossier != voix_) journal("voix " + v.nom + " choisie: " + v.dossier);
             voix_ = v.dossier;
         }
     } else if (nom == "voice" || nom == "language") {

@@ -55,7 +55,7 @@ entendu() {
 }
 
 mkdir -m 700 "$t/run" "$t/tmp"
-export HOME=$t XDG_RUNTIME_DIR=$t/run PULSE_RUNTIME_PATH=$t/run/pulse TMPDIR=$t/tmp
+export HOME=$t XDG_DATA_HOME=$t/donnees XDG_RUNTIME_DIR=$t/run PULSE_RUNTIME_PATH=$t/run/pulse TMPDIR=$t/tmp
 export SPEECHD_ADDRESS=unix_socket:$t/run/speechd.sock
 unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER DISPLAY VOXCAT_VOIX
 
@@ -113,6 +113,23 @@ entendu
 c=$(crete "$t/suivant.wav")
 awk -v c="$c" 'BEGIN { exit !(c > 0.05) }' || echec "the message after a cancel was not heard (peak $c)"
 echo "cancelled at once, and the next message spoken (peak $c)"
+
+# A voice of the user's own, chosen by its name as spd-say -o voxcat -L lists it.
+installees=/usr/share/voxcat/voix
+[ -z "$module" ] || installees=$(dirname "$module")/../share/voxcat/voix
+mkdir -p "$XDG_DATA_HOME/voxcat/voix"
+cp -r "$installees/espeak" "$XDG_DATA_HOME/voxcat/voix/ma-voix"
+voix=$(timeout 20 spd-say -o voxcat -L) || echec "spd-say -L failed"
+grep -q '^ *ma-voix  *fr' <<< "$voix" || echec "spd-say -o voxcat -L does not list the user's voice: $voix"
+ecouter "$t/ma-voix.wav"
+timeout 30 spd-say -w -o voxcat -y ma-voix "Bonjour à tous" || echec "spd-say -y did not end"
+entendu
+c=$(crete "$t/ma-voix.wav")
+awk -v c="$c" 'BEGIN { exit !(c > 0.05) }' || echec "the user's voice was not heard (peak $c)"
+grep -qF "voix ma-voix choisie: $XDG_DATA_HOME/voxcat/voix/ma-voix" "$t"/log/* ||
+  echec "the module did not take the user's voice"
+! grep -q "réglage ignoré: synthesis_voice" "$t"/log/* || echec "the module refused a voice"
+echo "spd-say -y ma-voix spoke with the user's voice (peak $c)"
 
 left=$(find "$t/tmp" -mindepth 1 | head -5)
 [ -z "$left" ] || echec "files left in TMPDIR: $left"
