@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 
 #include <string>
@@ -30,6 +31,7 @@ namespace {
 // What an entry of the voice choice stands for.
 enum Genre { ici, voixDossier, autre };
 constexpr int roleGenre = Qt::UserRole + 1;
+constexpr int roleDefaut = Qt::UserRole + 2;  // why a voice by name cannot speak
 
 QSettings reglages() { return QSettings("voxcat", "pupitre"); }
 
@@ -49,7 +51,7 @@ MonEnregistreur::Chemins cheminsParDefaut() {
     c.script = partage + "/lecture.txt";
     c.dossier = donnees() + "/prises";
     c.construire = QDir::cleanPath(partage + "/../make-voice.sh");
-    c.voix = donnees() + "/voix/ma-voix";
+    c.voix = QString::fromStdString(voxcat::dossierDesVoixPersonnelles()) + "/ma-voix";
     return c;
 }
 
@@ -169,15 +171,29 @@ MaFenetre::MaFenetre() : QWidget() {
     texte->setFocus();
 }
 
-// This directory's units first (what voxcat and "Lecture" speak), the
-// installed voices, the directories chosen before, then a way to another.
+// This directory's units first (what voxcat and "Lecture" speak), the voices
+// by name (the user's own and the installed ones; one that cannot speak is
+// shown, with why, and cannot be chosen), the directories chosen before, then
+// a way to another.
 void MaFenetre::remplirVoix() {
     choixVoix->clear();
     choixVoix->addItem("ce dossier", QString());
     choixVoix->setItemData(0, ici, roleGenre);
-    for (const std::string& nom : voxcat::listerVoix()) {
-        choixVoix->addItem(QString::fromStdString(nom), QString::fromStdString(voxcat::trouverVoix(nom)));
-        choixVoix->setItemData(choixVoix->count() - 1, voixDossier, roleGenre);
+    for (const voxcat::VoixTrouvee& v : voxcat::listerVoix()) {
+        const QString nom = QString::fromStdString(v.nom), dossier = QString::fromStdString(v.dossier);
+        const int i = choixVoix->count();
+        choixVoix->addItem(v.defaut.empty() ? nom : nom + " (inutilisable)", dossier);
+        choixVoix->setItemData(i, voixDossier, roleGenre);
+        QString bulle = dossier;
+        if (v.cacheInstallee) bulle += "\nà la place de la voix installée du même nom";
+        if (!v.defaut.empty()) {
+            bulle += "\ninutilisable : " + QString::fromStdString(v.defaut);
+            choixVoix->setItemData(i, QString("La voix %1 est inutilisable : %2").arg(nom, QString::fromStdString(v.defaut)),
+                                   roleDefaut);
+            if (auto* modele = qobject_cast<QStandardItemModel*>(choixVoix->model()))
+                modele->item(i)->setEnabled(false);
+        }
+        choixVoix->setItemData(i, bulle, Qt::ToolTipRole);
     }
     for (const QString& dossier : reglages().value("voix/autres").toStringList()) {
         if (!estUneVoix(dossier) || choixVoix->findData(dossier) >= 0) continue;
@@ -188,17 +204,33 @@ void MaFenetre::remplirVoix() {
     choixVoix->setItemData(choixVoix->count() - 1, autre, roleGenre);
 }
 
+int MaFenetre::entreeDe(const QString& chemin) const {
+    for (int j = 0; j < choixVoix->count(); ++j)
+        if (choixVoix->itemData(j, roleGenre).toInt() == voixDossier &&
+            QDir::cleanPath(choixVoix->itemData(j).toString()) == chemin)
+            return j;
+    return -1;
+}
+
 bool MaFenetre::choisirVoix(const QString& dossier) {
     const QString chemin = QDir::cleanPath(dossier);
+    // A voice made since the list was filled (by Construire) joins it by its name.
+    if (entreeDe(chemin) < 0) {
+        const bool dossierIci = choixVoix->currentData(roleGenre).toInt() == ici;
+        const QString avant = QDir::cleanPath(choixVoix->currentData().toString());
+        remplirVoix();
+        voixPrecedente = dossierIci ? 0 : qMax(0, entreeDe(avant));
+        choixVoix->setCurrentIndex(voixPrecedente);
+    }
+    int i = entreeDe(chemin);
+    if (i >= 0 && !choixVoix->itemData(i, roleDefaut).toString().isEmpty()) {
+        statut->setText(choixVoix->itemData(i, roleDefaut).toString());
+        return false;
+    }
     if (!estUneVoix(chemin)) {
         statut->setText(QString("%1 n'est pas une voix : espace.dp y manque").arg(chemin));
         return false;
     }
-    int i = -1;
-    for (int j = 0; j < choixVoix->count() && i < 0; ++j)
-        if (choixVoix->itemData(j, roleGenre).toInt() == voixDossier &&
-            QDir::cleanPath(choixVoix->itemData(j).toString()) == chemin)
-            i = j;
     if (i < 0) {
         i = choixVoix->count() - 1;  // before "Autre dossier…"
         choixVoix->insertItem(i, chemin, chemin);

@@ -21,12 +21,14 @@ class MaFenetre : public QWidget {
 public:
     MaFenetre();
 
-    // Adds a voice directory to the choice (once) and chooses it; false, with
-    // the reason in the status line, when it holds no voice.
+    // Adds a voice directory to the choice (once; by its name when it is one
+    // of the voices by name) and chooses it; false, with the reason in the
+    // status line, when it holds no voice or cannot speak.
     bool choisirVoix(const QString& dossier);
 
 private:
     void remplirVoix();
+    int entreeDe(const QString& chemin) const;  // the entry of a voice directory, or -1
     void voixChoisie(int index);
     void reglagesChanges();
     void ouvrirEnregistreur();

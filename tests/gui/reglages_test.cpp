@@ -176,6 +176,42 @@ private slots:
         QVERIFY(QFile::rename(essai->chemin("partie"), essai->chemin("minuscule")));
     }
 
+    // The user's own voices (XDG_DATA_HOME) are listed by name and speak
+    // when chosen, at the next start too; one with a unit missing is shown
+    // with why and cannot be chosen.
+    void voixPersonnellesParLeurNom() {
+        const QString lieu = essai->chemin("donnees") + "/voxcat/voix";
+        voixMinuscule(lieu + "/la-mienne");
+        voixMinuscule(lieu + "/moitie");
+        QVERIFY(QFile::remove(lieu + "/moitie/zz.dp"));
+        {
+            MaFenetre fenetre;
+            QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
+            const int mienne = choix->findText("la-mienne");
+            QVERIFY2(mienne > 0, qPrintable(entrees(choix).join(", ")));
+            QCOMPARE(choix->itemData(mienne).toString(), lieu + "/la-mienne");
+            const int moitie = choix->findText("moitie (inutilisable)");
+            QVERIFY2(moitie > 0, qPrintable(entrees(choix).join(", ")));
+            QVERIFY(!(choix->model()->flags(choix->model()->index(moitie, 0)) & Qt::ItemIsEnabled));
+            QVERIFY(!fenetre.choisirVoix(lieu + "/moitie"));
+            QCOMPARE(statut(&fenetre), QString("La voix moitie est inutilisable : à moitié faite (1 unité sur 677 manque : zz.dp)"));
+            QCOMPARE(choix->currentIndex(), 0);
+
+            choix->setCurrentIndex(mienne);
+            emit choix->activated(mienne);
+            QCOMPARE(fenetre.findChild<MaParole*>()->voix(), lieu + "/la-mienne");
+            dire(fenetre, "Le chat dort sur le canapé, il fait beau.");
+            QCOMPARE(echantillonsDe("rendu1.wav"), dansLaMinuscule(lireFichier("temps/vocal.txt")));
+        }
+        {
+            MaFenetre fenetre;
+            QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentText(), QString("la-mienne"));
+            QCOMPARE(fenetre.findChild<MaParole*>()->voix(), lieu + "/la-mienne");
+        }
+        QVERIFY(QDir(lieu + "/la-mienne").removeRecursively());
+        QVERIFY(QDir(lieu + "/moitie").removeRecursively());
+    }
+
     // "Enregistrer ma voix…" opens the recording window; the voice its build
     // makes joins the choice, is chosen, and speaks the text pane at once.
     void voixConstruiteChoisieEtDite() {
@@ -204,7 +240,9 @@ private slots:
         const QString voix = essai->chemin("donnees") + "/voxcat/voix/ma-voix";
         fenetreVoix->seance()->construire(essai->chemin("construire.sh"), {}, voix);
         QVERIFY(construite.wait(10000));
-        QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentText(), voix);
+        // Built where the user's voices are, and chosen by its name.
+        QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentText(), QString("ma-voix"));
+        QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentData().toString(), voix);
         MaParole* parole = fenetre.findChild<MaParole*>();
         QVERIFY(parole->occupee());
         QTRY_VERIFY_WITH_TIMEOUT(!parole->occupee(), 30000);
