@@ -2,7 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a voice from your own recordings of the reading script.
 #
-# Usage: scripts/make-voice.sh [-j THREADS] [--table SONS] RECORDINGS_DIR VOICE_DIR [BUILD_DIR]
+# Usage: scripts/make-voice.sh [-j THREADS] [--table SONS] RECORDINGS_DIR VOICE [BUILD_DIR]
+#
+# VOICE is a name (no "/") or a directory. A name makes one of the user's own
+# voices, $XDG_DATA_HOME/voxcat/voix/NAME (by default
+# ~/.local/share/voxcat/voix/NAME), which dire -v NAME, the speech module and
+# pupitre then find by that name.
 #
 # RECORDINGS_DIR holds one recording per sentence of the reading script,
 # named by the sentence's line number: 001.wav, 002.wav... (.wav, .flac,
@@ -11,7 +16,7 @@
 # script they were read from), else voix/lecture.txt. A sentence with no
 # recording is skipped and named. faire-voix aligns the recordings on their
 # text, picks or makes every unit of the sound table and encodes them into
-# VOICE_DIR, which it replaces only once the voice is whole.
+# the voice's directory, which it replaces only once the voice is whole.
 #
 # Progress goes to standard output, one line per step, "N/M what"; what went
 # wrong to standard error: each recording left out and why and, when units
@@ -61,6 +66,17 @@ erreur() {
   echo "make-voice.sh: $*" >&2
   exit 1
 }
+
+# A name: among the user's voices, where the programs look for them (a
+# relative XDG_DATA_HOME is to be ignored, as the XDG base directories say).
+if [[ $voix != */* && $voix != . && $voix != .. ]]; then
+  donnees=${XDG_DATA_HOME:-}
+  if [[ $donnees != /* ]]; then
+    [ -n "${HOME:-}" ] || erreur "pas de dossier personnel (HOME) où mettre la voix $voix"
+    donnees=$HOME/.local/share
+  fi
+  voix=$donnees/voxcat/voix/$voix
+fi
 
 # faire-voix: in the build named, beside this script (share/voxcat is next to
 # bin when installed, to tools in a build tree), in the source's build/, on PATH.

@@ -17,6 +17,7 @@
 #include "epeler.h"
 #include "faute.h"
 #include "fichier.h"
+#include "marques.h"
 
 namespace fs = std::filesystem;
 
@@ -97,20 +98,26 @@ std::string defautDeVoix(const std::string& dossier) {
         if (it->is_regular_file(ignore)) presentes.insert(it->path().filename().string());
     }
     if (e) return "illisible (" + e.message() + ")";
-    std::vector<std::string> manquent;
-    if (!presentes.count("espace.dp")) manquent.push_back("espace.dp");
+    // The units the voice has: the space, and the pairs its build marked (a
+    // voice built on a smaller sound table has fewer), else every pair.
+    MarquesVoix marques;
+    std::string erreur;
+    if (!marques.charger(dossier, erreur)) return "illisible (" + erreur + ")";
+    std::vector<std::string> attendues{"espace.dp"};
     for (char a = 'a'; a <= 'z'; ++a)
         for (char b = 'a'; b <= 'z'; ++b)
-            if (!presentes.count(std::string{a, b} + ".dp")) manquent.push_back(std::string{a, b} + ".dp");
-    constexpr std::size_t unites = 26 * 26 + 1;
-    if (manquent.size() == unites) return "pas une voix (aucune unité .dp)";
+            if (marques.vide() || marques.unite(a, b)) attendues.push_back(std::string{a, b} + ".dp");
+    std::vector<std::string> manquent;
+    for (const std::string& u : attendues)
+        if (!presentes.count(u)) manquent.push_back(u);
+    if (manquent.size() == attendues.size()) return "pas une voix (aucune unité .dp)";
     if (!manquent.empty()) {
         std::string noms;
         for (std::size_t i = 0; i < manquent.size() && i < 3; ++i) noms += (i ? ", " : "") + manquent[i];
         if (manquent.size() > 3) noms += ", …";
         const bool une = manquent.size() == 1;
         return "à moitié faite (" + std::to_string(manquent.size()) + (une ? " unité sur " : " unités sur ") +
-               std::to_string(unites) + (une ? " manque : " : " manquent : ") + noms + ")";
+               std::to_string(attendues.size()) + (une ? " manque : " : " manquent : ") + noms + ")";
     }
     // Listed is not yet readable: the one unit every text starts with.
     if (std::FILE* f = std::fopen((fs::path(dossier) / "espace.dp").c_str(), "rb")) {

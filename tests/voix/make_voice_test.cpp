@@ -64,24 +64,30 @@ TEST(make_voice, des_prises_a_la_voix_qui_parle) {
     Dossier d;
     enregistrer(d);
     if (HasFatalFailure()) return;
-    const auto r = faire(d, {"-j", "2", "--table", "sons.txt", "prises", "voix", VOXCAT_BUILD_DIR});
+    // A name: one of the user's own voices.
+    essai::Environnement xdg("XDG_DATA_HOME", (d / "donnees").c_str());
+    const auto r = faire(d, {"-j", "2", "--table", "sons.txt", "prises", "ma-voix", VOXCAT_BUILD_DIR});
     ASSERT_EQ(r.statut, 0) << r.sortie << r.erreurs;
     // One line per step, N/M, for pupitre's progress bar.
     const auto l = lignes(r.sortie);
     ASSERT_EQ(l.size(), 5u) << r.sortie;
     EXPECT_EQ(l[0], "1/5 transcription : 2 phrases enregistrées, 1 sans enregistrement");
     for (int i = 1; i < 5; ++i) EXPECT_EQ(l[i].rfind(std::to_string(i + 1) + "/5 ", 0), 0u) << l[i];
-    EXPECT_NE(l[4].find("voix prête : voix (2 enregistrements (0 écarté), 7 unités"), std::string::npos) << l[4];
+    const std::string voix = "donnees/voxcat/voix/ma-voix";
+    EXPECT_NE(l[4].find("voix prête : " + (d / voix).string() + " (2 enregistrements (0 écarté), 7 unités"),
+              std::string::npos)
+        << l[4];
     EXPECT_NE(r.erreurs.find("phrase 4 sans enregistrement, passée : Le lama mange."), std::string::npos) << r.erreurs;
 
     for (const char* u : {"ta", "ah", "la", "ma", "lh", "espace", "hh"})
-        EXPECT_TRUE(d.existe(std::string("voix/") + u + ".dp")) << u;
-    EXPECT_TRUE(d.existe("voix/exemple.txt"));
-    EXPECT_TRUE(d.existe("voix/marques.txt"));
+        EXPECT_TRUE(d.existe(voix + "/" + u + ".dp")) << u;
+    EXPECT_TRUE(d.existe(voix + "/exemple.txt"));
+    EXPECT_TRUE(d.existe(voix + "/marques.txt"));
 
-    // dire speaks with it: a WAV that libsndfile reads, with speech in it.
+    // dire speaks with it by its name, though it has only its table's 7 units:
+    // a WAV that libsndfile reads, with speech in it.
     d.ecrire("texte.txt", "Tata a la malle.\n");
-    const auto dit = essai::lancer(DIRE_BIN, {"-v", "voix", "-o", "tata.wav", "texte.txt"}, d.chemin());
+    const auto dit = essai::lancer(DIRE_BIN, {"-v", "ma-voix", "-o", "tata.wav", "texte.txt"}, d.chemin());
     ASSERT_EQ(dit.statut, 0) << dit.erreurs;
     const essai::Son son = essai::lireSon(d / "tata.wav");
     ASSERT_TRUE(son.lu);
@@ -92,6 +98,14 @@ TEST(make_voice, des_prises_a_la_voix_qui_parle) {
     const auto fort = std::count_if(son.echantillons.begin(), son.echantillons.end(),
                                     [](std::int16_t x) { return std::abs(x) > 2000; });
     EXPECT_GT(fort, 2000);
+
+    // One of the units its build marked gone: named, and nothing said.
+    fs::remove(d / voix / "la.dp");
+    const auto moitie = essai::lancer(DIRE_BIN, {"-v", "ma-voix", "-o", "moitie.wav", "texte.txt"}, d.chemin());
+    EXPECT_EQ(moitie.statut, 1);
+    EXPECT_EQ(moitie.erreurs, "dire: la voix ma-voix est inutilisable : à moitié faite (1 unité sur 7 manque : la.dp), dans " +
+                                  (d / voix).string() + "\n");
+    EXPECT_FALSE(d.existe("moitie.wav"));
 }
 
 // Each failure says why, ends with status 1 (2 for a wrong command line)
@@ -112,21 +126,21 @@ TEST(make_voice, refuse_en_disant_pourquoi) {
         int statut;
         const char* attendu;
     } const cas[] = {
-        {{"--table", "sons.txt", "vide", "voix", construction}, 1, "aucun enregistrement des phrases"},
-        {{"--table", "sons.txt", "absent", "voix", construction}, 1, "le dossier absent n'existe pas"},
-        {{"--table", "sons.txt", "prises", "voix", "rien"}, 1, "faire-voix introuvable (rien/tools/faire-voix)"},
+        {{"--table", "sons.txt", "vide", "./voix", construction}, 1, "aucun enregistrement des phrases"},
+        {{"--table", "sons.txt", "absent", "./voix", construction}, 1, "le dossier absent n'existe pas"},
+        {{"--table", "sons.txt", "prises", "./voix", "rien"}, 1, "faire-voix introuvable (rien/tools/faire-voix)"},
         // faire-voix's own reason comes through, then the script's.
-        {{"--table", "sans-gn.txt", "prises", "voix", construction}, 1, "aucun enregistrement ne fait les unités gn"},
-        {{"--table", "sans-gn.txt", "prises", "voix", construction}, 1, "la voix n'est pas faite (voix reste"},
+        {{"--table", "sans-gn.txt", "prises", "./voix", construction}, 1, "aucun enregistrement ne fait les unités gn"},
+        {{"--table", "sans-gn.txt", "prises", "./voix", construction}, 1, "la voix n'est pas faite (./voix reste"},
         // What to record next: the sentence that makes a unit missing, and the units none makes.
-        {{"--table", "sans-ange.txt", "prises", "voix", construction}, 1,
+        {{"--table", "sans-ange.txt", "prises", "./voix", construction}, 1,
          "faire-voix: aucun enregistrement ne fait les unités gn anj\n"
          "faire-voix: à enregistrer : phrase 4 (anj) : Le lama mange.\n"
          "faire-voix: aucune phrase de prises/lecture.txt ne dit gn\n"},
         {{"prises"}, 2, "usage: make-voice.sh"},
-        {{"-j", "0", "prises", "voix"}, 2, "usage: make-voice.sh"},
-        {{"--vite", "prises", "voix"}, 2, "usage: make-voice.sh"},
-        {{"prises", "voix", construction, "de trop"}, 2, "usage: make-voice.sh"},
+        {{"-j", "0", "prises", "./voix"}, 2, "usage: make-voice.sh"},
+        {{"--vite", "prises", "./voix"}, 2, "usage: make-voice.sh"},
+        {{"prises", "./voix", construction, "de trop"}, 2, "usage: make-voice.sh"},
     };
     for (const auto& c : cas) {
         fs::create_directories(d / "voix");
