@@ -6,10 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -120,11 +117,11 @@ std::string defautDeVoix(const std::string& dossier) {
                std::to_string(attendues.size()) + (une ? " manque : " : " manquent : ") + noms + ")";
     }
     // Listed is not yet readable: the one unit every text starts with.
-    if (std::FILE* f = std::fopen((fs::path(dossier) / "espace.dp").c_str(), "rb")) {
-        std::fclose(f);
-        return "";
-    }
-    return std::string("illisible (espace.dp : ") + std::strerror(errno) + ")";
+    std::vector<unsigned char> espace;
+    std::string raison;
+    if (!lireFichierVoix((fs::path(dossier) / "espace.dp").string(), maxOctetsUnite, espace, raison))
+        return "illisible (espace.dp : " + raison + ")";
+    return "";
 }
 
 VoixTrouvee voixNommee(const std::string& nom) {

@@ -72,16 +72,20 @@ TEST(voix_nommees, dire_voix_les_montre_avec_leur_lieu) {
         "vide             personnelle  " + p.chemin("vide") + "  inutilisable : pas une voix (aucune unité .dp)\n";
     EXPECT_EQ(r.sortie, attendu);
 
-    // A directory its user cannot read is listed with why.
+    // A directory, or the space unit, its user cannot read is listed with why.
     fs::permissions(p.d.chemin(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(p.lieu / "vide", fs::perms::none);
+    fs::permissions(p.lieu / "moitie", fs::perms::none);
+    fs::permissions(p.lieu / "ma-voix" / "espace.dp", fs::perms::none);
     const auto nobody = essai::lancer(DIRE_BIN, {"--voix"}, "/", true);
     EXPECT_EQ(nobody.statut, 0) << nobody.erreurs;
     if (geteuid() == 0) {
-        EXPECT_NE(nobody.sortie.find("vide             personnelle  " + p.chemin("vide") +
-                                     "  inutilisable : illisible (Permission denied)\n"),
-                  std::string::npos)
-            << nobody.sortie;
+        for (const std::string& ligne :
+             {"ma-voix          personnelle  " + p.chemin("ma-voix") +
+                  "  inutilisable : illisible (espace.dp : Permission denied)\n",
+              "moitie           personnelle  " + p.chemin("moitie") + "  inutilisable : illisible (Permission denied)\n",
+              "vide             personnelle  " + p.chemin("vide") + "  inutilisable : illisible (Permission denied)\n"})
+            EXPECT_NE(nobody.sortie.find(ligne), std::string::npos) << nobody.sortie;
     }
 }
 
