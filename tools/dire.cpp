@@ -118,8 +118,10 @@ int aide() {
     const std::string options =
         "Dit le texte français de TEXTE (ou de l'entrée standard) et en écrit le son.\n"
         "\n"
-        "  -v, --voix VOIX      la voix : un dossier d'unités ou le nom d'une voix installée\n"
+        "  -v, --voix VOIX      la voix : son nom (les vôtres, puis les installées) ou son dossier\n"
         "                       (par défaut $VOXCAT_VOIX, sinon la voix par défaut)\n"
+        "  --voix               seule : les voix par leur nom, où elles sont, et pourquoi l'une\n"
+        "                       ne peut pas parler\n"
         "  -o SORTIE            où écrire le son, - pour la sortie standard (par défaut rendu1.wav)\n"
         "  -f, --format FORMAT  le format, quel que soit le nom de SORTIE (" + voxcat::formatsConnus() + ")\n"
         "  --vitesse F          de 0.5 à 4 (1 par défaut) : 2 dit en deux fois moins de temps\n"
