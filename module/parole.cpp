@@ -287,6 +287,14 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
                 journal("réglage ignoré: synthesis_voice=" + valeur.substr(0, 60) + ", voix " + v.defaut);
                 return;
             }
+            // Read aside when it changes (the server sends it before every
+            // message), so that a bad voice is refused here and the one
+            // speaking goes on.
+            std::string erreur;
+            if (v.dossier != voix_ && !voixLisible(v.dossier, erreur)) {
+                journal("voix " + v.nom + " refusée: " + erreur);
+                return;
+            }
             if (v.dossier != voix_) journal("voix " + v.nom + " choisie: " + v.dossier);
             voix_ = v.dossier;
         }

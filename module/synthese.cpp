@@ -22,6 +22,17 @@ Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale) {
     return r;
 }
 
+bool voixLisible(const std::string& dossier, std::string& erreur) {
+    VoixEnMemoire voix;
+    Faute faute;
+    if (!voix.charger(dossier, faute)) {
+        erreur = messageFaute(faute);
+        if (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
+        return false;
+    }
+    return lireMarquesVoix(dossier, erreur);
+}
+
 bool Synthese::charger(const std::string& dossier, std::string& erreur) {
     if (voix_.count(dossier)) return true;
     auto voix = std::make_unique<VoixEnMemoire>();
@@ -31,6 +42,7 @@ bool Synthese::charger(const std::string& dossier, std::string& erreur) {
         if (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
         return false;
     }
+    if (!lireMarquesVoix(dossier, erreur)) return false;
     Voix& v = voix_[dossier];
     v.unites = std::move(voix);
     std::vector<std::int16_t> son;

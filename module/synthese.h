@@ -28,6 +28,10 @@ struct ReglagesDuServeur {
 // loudness) to 2 (+100), as espeak-ng's module does.
 Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale);
 
+// Whether the voice in dossier can be read: its units and its marks, read
+// aside and let go; false with the reason (the file, and its line).
+bool voixLisible(const std::string& dossier, std::string& erreur);
+
 // The voices, each read once when first asked for, and the speaking of a
 // sentence with one of them. Respelling goes through libespeak-ng, which
 // keeps global state: one thread at a time.

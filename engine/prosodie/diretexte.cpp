@@ -178,6 +178,8 @@ std::vector<char> genresDesPhrases(const std::string& texte) {
     return genres;
 }
 
+bool lireMarquesVoix(const std::string& dossier, std::string& erreur) { return marquesDe(dossier, erreur) != nullptr; }
+
 std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax) {
     std::vector<std::size_t> fins;
     longueurMax = std::max<std::size_t>(longueurMax, 8);

@@ -94,6 +94,11 @@ bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reg
                   const std::function<bool(const std::vector<std::int16_t>&, double)>& recevoir,
                   std::string& erreur, Faute* faute = nullptr);
 
+// Reads the period marks of the voice in dossier now rather than at the
+// first sentence that needs them; false with the reason (the file and line)
+// when its marques.txt is refused.
+bool lireMarquesVoix(const std::string& dossier, std::string& erreur);
+
 // The kind of each sentence of a text, in order, from its punctuation: '?'
 // when its final marks hold a question mark (whatever the word order), '!'
 // for an exclamation mark, '.' otherwise (a full stop, an ellipsis, a blank

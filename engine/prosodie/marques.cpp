@@ -5,7 +5,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+
+#include "fichier.h"
 
 namespace voxcat {
 
@@ -47,12 +48,29 @@ bool decibels(const std::string& mot, double& v) {
 
 bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
     const std::string chemin = dossier + "/marques.txt";
-    std::ifstream f(chemin);
-    if (!f) return true;
+    std::string contenu, raison;
+    if (!lireFichierVoix(chemin, maxOctetsMarques, contenu, raison)) {
+        if (errno == ENOENT) return true;
+        erreur = chemin + ": " + raison;
+        return false;
+    }
+    // The first line of each unit, to name it when a second one comes.
+    int premiere[nbUnites] = {};
     // Read word by word without a string stream per line: dire loads these
     // marks at every start, and the streams took longer than the voice itself.
     std::string ligne;
-    for (int numero = 1; std::getline(f, ligne); ++numero) {
+    std::size_t debutLigne = 0;
+    for (int numero = 1; debutLigne < contenu.size(); ++numero) {
+        std::size_t finLigne = contenu.find('\n', debutLigne);
+        if (finLigne == std::string::npos) finLigne = contenu.size();
+        auto refuser = [&](const std::string& pourquoi) {
+            erreur = chemin + " ligne " + std::to_string(numero) + ": " + pourquoi;
+            return false;
+        };
+        if (finLigne - debutLigne > maxOctetsLigneMarques)
+            return refuser("plus de " + std::to_string(maxOctetsLigneMarques) + " octets");
+        ligne.assign(contenu, debutLigne, finLigne - debutLigne);
+        debutLigne = finLigne + 1;
         const char* p = ligne.c_str();
         auto mot = [&p](std::string& sortie) {
             while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
@@ -63,14 +81,16 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         };
         std::string nom;
         if (!mot(nom) || nom[0] == '#') continue;
-        auto mauvaise = [&] {
-            erreur = chemin + " ligne " + std::to_string(numero) + ": " + ligne;
-            return false;
-        };
+        // The line itself, cut where it would drown the message.
+        auto mauvaise = [&] { return refuser(ligne.size() > 80 ? ligne.substr(0, 80) + "..." : ligne); };
         if (nom == "bande") {
             std::string nombre, reste;
             std::uint32_t v = 0;
             if (bande_ || !mot(nombre) || mot(reste) || !entier(nombre, v) || v == 0 || v > 999999) return mauvaise();
+            // Below this the filter would take the speech out with the hiss.
+            if (v < bandeMinimale)
+                return refuser(ligne + " (une bande sous " + std::to_string(bandeMinimale) +
+                               " Hz ne garde pas la parole)");
             bande_ = static_cast<int>(v);
             continue;
         }
@@ -82,8 +102,8 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         }
         const int i = indexDuNom(nom);
         if (i < 0) return mauvaise();
+        if (connue_[i]) return refuser(nom + " déjà marquée ligne " + std::to_string(premiere[i]));
         std::vector<std::uint32_t>& m = marques_[i];
-        m.clear();
         std::string nombre;
         while (mot(nombre)) {
             std::uint32_t v = 0;
@@ -91,11 +111,8 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
             m.push_back(v);
         }
         connue_[i] = true;
+        premiere[i] = numero;
         vide_ = false;
-    }
-    if (f.bad()) {
-        erreur = chemin + ": lecture impossible";
-        return false;
     }
     return true;
 }

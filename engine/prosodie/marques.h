@@ -12,25 +12,30 @@ namespace voxcat {
 // "marques.txt" in a voice directory is optional. Its lines:
 //   # a comment, and blank lines, are passed over
 //   bande 8000
-// at most once: the highest frequency (Hz) the voice's recordings hold. The
-// units' coding spreads a hiss over the whole band; the prosody stage takes
-// out what lies above this one.
+// at most once: the highest frequency (Hz) the voice's recordings hold, at
+// least bandeMinimale. The units' coding spreads a hiss over the whole band;
+// the prosody stage takes out what lies above this one.
 //   gain -3.5
 // at most once: the voice's gain in dB, -40 to 40, that brings it to the
 // standard loudness (espeak-ng's at its default amplitude, about -22.5 LUFS
 // on ordinary sentences); the prosody stage applies it.
 //   ba 312 533 754 ...
-// a unit's name ("ba" or "ba.dp", either case; "espace" for the space),
+// a unit's name ("ba" or "ba.dp", either case; "espace" for the space;
+// one line a unit),
 // then the samples (44.1 kHz, from 0, increasing) where its periods are
 // marked when the unit is rendered alone from the rest level, as
 // marquerPeriodes (psola.h) finds them: the voice's builder writes it with
 // those functions. A unit with no numbers has no voiced period; a unit
 // without a line is one whose marks are not known (they are then found in
 // its rendered sound).
+// The lowest band that still carries speech, Hz: a telephone's.
+constexpr int bandeMinimale = 3000;
+
 class MarquesVoix {
 public:
     // Reads dossier/marques.txt. No such file: true, and no unit has marks.
-    // A line that is not as above: false, with the file and line in erreur.
+    // A line that is not as above: false, with the file and line in erreur;
+    // so is a file that is no regular file or is past its limits (fichier.h).
     bool charger(const std::string& dossier, std::string& erreur);
 
     // The marks of the unit of letters a, b (either case), or of the space

@@ -18,7 +18,7 @@ std::string messageFaute(const Faute& faute) {
         return "Trop long: " + faute.nom + " donnerait " + std::to_string(faute.echantillons) +
                " echantillons, un fichier WAV en tient au plus " + std::to_string(maxEchantillons) + "\n";
     if (faute.genre == Faute::voix) return "Pas de voix dans " + faute.nom + " (espace.dp manque)\n";
-    return messageFichier(faute.nom) + "\n";
+    return messageFichier(faute.nom, faute.raison) + "\n";
 }
 
 int signaler(const Faute& faute, std::FILE* flux) {

@@ -13,14 +13,16 @@ struct Faute {
     // voix: nom is a directory that holds no voice.
     enum Genre { aucune, fichier, texte, tropLong, voix } genre = aucune;
     std::string nom;                 // the file that could not be opened, read or written
+    std::string raison;              // with fichier, why, when it is told
     std::uint64_t echantillons = 0;  // with tropLong: the count the header cannot hold
 };
 
 // Records why a stage stopped; returns false, so that a stage ends with
 // `return echouer(...)`.
-inline bool echouer(Faute& faute, Faute::Genre genre, const std::string& nom) {
+inline bool echouer(Faute& faute, Faute::Genre genre, const std::string& nom, const std::string& raison = "") {
     faute.genre = genre;
     faute.nom = nom;
+    faute.raison = raison;
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "fichier.h"
 #include "paire.h"
 #include "rendeur.h"
 
@@ -21,25 +22,6 @@ constexpr int indexEspace = 26 * 26;
 bool estLettre(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int indexPaire(char a, char b) { return ((a | 0x20) - 'a') * 26 + ((b | 0x20) - 'a'); }
-
-// A whole regular file; false when it cannot be opened or read. The size
-// known, the bytes come in one read.
-bool lireUnite(const std::string& nom, std::vector<unsigned char>& octets) {
-    const int fd = open(nom.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) octets.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t lus = 0;
-    while (ok && lus < octets.size()) {
-        const ssize_t n = read(fd, octets.data() + lus, octets.size() - lus);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else lus += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    return ok;
-}
 
 std::string nomUnite(int i) {
     if (i == indexEspace) return "espace.dp";
@@ -55,16 +37,36 @@ bool VoixEnMemoire::charger(const std::string& dossier, Faute& faute, bool aLaDe
     dossier_ = dossier;
     unites_ = std::make_unique<Unite[]>(nbUnites);
     lues_ = std::make_unique<std::once_flag[]>(nbUnites);
-    unite(' ', 0);
-    if (!unites_[indexEspace].presente) return echouer(faute, Faute::voix, dossier);
+    if (!unite(' ', 0)) {
+        if (refusee(' ', 0, faute)) return false;
+        return echouer(faute, Faute::voix, dossier);
+    }
     if (!aLaDemande)
-        for (int i = 0; i < indexEspace; ++i) unite(static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26));
+        for (int i = 0; i < indexEspace; ++i) {
+            const char a = static_cast<char>('a' + i / 26), b = static_cast<char>('a' + i % 26);
+            if (!unite(a, b) && refusee(a, b, faute)) return false;
+        }
     return true;
 }
 
-void VoixEnMemoire::lire(int i) const {
+bool VoixEnMemoire::refusee(char a, char b, Faute& faute) const {
+    if (!unites_) return false;
+    const int i = b ? indexPaire(a, b) : indexEspace;
+    unite(a, b);
+    if (unites_[i].raison.empty()) return false;
+    return !echouer(faute, Faute::fichier, cheminUnite(i), unites_[i].raison);
+}
+
+std::string VoixEnMemoire::cheminUnite(int i) const {
     const std::string d = dossier_.empty() || dossier_.back() == '/' ? dossier_ : dossier_ + "/";
-    unites_[i].presente = lireUnite(d + nomUnite(i), unites_[i].octets);
+    return d + nomUnite(i);
+}
+
+void VoixEnMemoire::lire(int i) const {
+    Unite& u = unites_[i];
+    u.presente = lireFichierVoix(cheminUnite(i), maxOctetsUnite, u.octets, u.raison);
+    // A unit that is not there is only missing, as in voxcat's directory.
+    if (u.presente || errno == ENOENT) u.raison.clear();
 }
 
 const std::vector<unsigned char>* VoixEnMemoire::unite(char a, char b) const {
@@ -118,7 +120,9 @@ bool RenduMemoire::rendre(std::string_view paires, std::vector<std::int16_t>& so
         e.tenue = 0;
         const std::vector<unsigned char>* u = voix_.unite(a, b);
         if (!u) {
-            ok = echouer(faute, Faute::fichier, b ? std::string{a, b, '.', 'd', 'p'} : std::string(" .dp"));
+            ok = false;
+            if (voix_.refusee(a, b, faute)) break;
+            echouer(faute, Faute::fichier, b ? std::string{a, b, '.', 'd', 'p'} : std::string(" .dp"));
             break;
         }
         rendreBloc(u->data(), u->size(), e.lecteur, e.rendeur);

@@ -22,9 +22,12 @@ public:
     // Reads the units of a voice directory: all of them now, or with
     // aLaDemande each the first time a text calls for it (a program that
     // speaks one sentence reads the few units it needs). A directory without
-    // "espace.dp" is no voice (Faute::voix); a pair unit that is missing or
-    // cannot be read is only noted, and named when a text calls for it, as
-    // voxcat does.
+    // "espace.dp" is no voice (Faute::voix); a pair unit that is missing is
+    // only noted, and named when a text calls for it, as voxcat does. A unit
+    // that is there but no regular file, or past maxOctetsUnite (fichier.h),
+    // or that cannot be read, is a fault of the voice (Faute::fichier with
+    // its path and the reason): now, or with aLaDemande when a text calls
+    // for it.
     bool charger(const std::string& dossier, Faute& faute, bool aLaDemande = false);
 
     // The bytes of the unit of letters a, b (either case), or of the space
@@ -33,13 +36,19 @@ public:
 
     const std::string& dossier() const { return dossier_; }
 
+    // Why the unit of a, b (or the space) is unusable although there, with
+    // its path in faute; false when it is read or simply missing.
+    bool refusee(char a, char b, Faute& faute) const;
+
 private:
     static constexpr int nbUnites = 26 * 26 + 1;  // the pairs, then the space
     struct Unite {
         std::vector<unsigned char> octets;
         bool presente = false;
+        std::string raison;  // there but unusable: why
     };
     void lire(int i) const;
+    std::string cheminUnite(int i) const;
 
     std::string dossier_;
     // Read at most once each, the first time asked for with aLaDemande.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -28,7 +30,7 @@ int restantMs(horloge::time_point limite) {
 
 }  // namespace
 
-Conversation::Conversation(const std::string& voix) {
+Conversation::Conversation(const std::string& voix, const std::string& programme, std::size_t memoire) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     const std::string err = (dossier_ / "stderr").string();
@@ -41,7 +43,9 @@ Conversation::Conversation(const std::string& voix) {
             _exit(127);
         setenv("VOXCAT_VOIX", voix.c_str(), 1);
         setenv("TMPDIR", dossier_.chemin().c_str(), 1);
-        execl(SD_VOXCAT_BIN, SD_VOXCAT_BIN, static_cast<char*>(nullptr));
+        const rlimit limite{memoire, memoire};
+        if (memoire && setrlimit(RLIMIT_AS, &limite) != 0) _exit(127);
+        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
@@ -58,6 +62,18 @@ Conversation::~Conversation() {
         waitpid(pid_, nullptr, 0);
     }
     fermerSortie();
+}
+
+long Conversation::residente() const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+    std::string mot;
+    while (f >> mot)
+        if (mot == "VmRSS:") {
+            long kb = -1;
+            f >> kb;
+            return kb;
+        }
+    return -1;
 }
 
 bool Conversation::envoyer(const std::string& octets) {

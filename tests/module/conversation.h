@@ -21,8 +21,11 @@ struct Dit {
 
 class Conversation {
 public:
-    // Starts sd_voxcat with VOXCAT_VOIX=voix, its standard error kept in a file.
-    explicit Conversation(const std::string& voix);
+    // Starts sd_voxcat (or programme, a copy of it) with VOXCAT_VOIX=voix,
+    // its standard error kept in a file; with memoire, its address space is
+    // held to that many bytes.
+    explicit Conversation(const std::string& voix, const std::string& programme = SD_VOXCAT_BIN,
+                          std::size_t memoire = 0);
     ~Conversation();
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
@@ -39,6 +42,9 @@ public:
     std::vector<Dit> jusqua(const std::string& fin, double secondes = 20);
     // Whatever comes within that time.
     std::vector<Dit> pendant(double secondes);
+
+    // The module's resident memory now, in kB (VmRSS); -1 once it is gone.
+    long residente() const;
 
     void fermerEntree();
     void fermerSortie();
