@@ -2,6 +2,7 @@
 // The protocol loop: commands, their data blocks and the replies; the speaking is the Orateur's.
 #include "protocole.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,14 +20,27 @@ class Lignes {
 public:
     explicit Lignes(int fd) : fd_(fd) {}
 
-    // False at the end of input (or a read error), with what was left unread dropped.
-    bool lire(std::string& ligne) {
+    // False at the end of input (or a read error), with what was left unread
+    // dropped. A line past messageMaximal is read to its end but not kept:
+    // it comes back empty, with trop set.
+    bool lire(std::string& ligne, bool& trop) {
+        trop = false;
         for (;;) {
             const std::size_t nl = tampon_.find('\n', std::max(debut_, vu_));
             if (nl != std::string::npos) {
-                ligne.assign(tampon_, debut_, nl - debut_);
+                if (trop) {
+                    ligne.clear();
+                } else {
+                    ligne.assign(tampon_, debut_, nl - debut_);
+                }
                 debut_ = vu_ = nl + 1;
+                if (trop) rendreLaMemoire();
                 return true;
+            }
+            if (tampon_.size() - debut_ > messageMaximal) {
+                trop = true;
+                tampon_.clear();
+                debut_ = vu_ = 0;
             }
             // A long line is searched once, not again from its start at every read.
             vu_ = tampon_.size();
@@ -48,6 +62,19 @@ public:
         }
     }
 
+    bool lire(std::string& ligne) {
+        bool trop;
+        return lire(ligne, trop);
+    }
+
+    // After a line too long: its buffer back to the system.
+    void rendreLaMemoire() {
+        tampon_.erase(0, debut_);
+        debut_ = vu_ = 0;
+        tampon_.shrink_to_fit();
+        malloc_trim(0);
+    }
+
 private:
     int fd_;
     std::string tampon_;
@@ -63,7 +90,9 @@ bool lireBloc(Lignes& entree, std::string& bloc, int& lignes, bool& trop) {
     lignes = 0;
     trop = false;
     std::string ligne;
-    while (entree.lire(ligne)) {
+    bool ligneTrop = false;
+    while (entree.lire(ligne, ligneTrop)) {
+        trop = trop || ligneTrop;
         if (ligne == ".") {
             if (!bloc.empty()) bloc.pop_back();  // the line feed before the "."
             return true;
@@ -72,7 +101,7 @@ bool lireBloc(Lignes& entree, std::string& bloc, int& lignes, bool& trop) {
         const std::size_t debut = !ligne.empty() && ligne[0] == '.' ? 1 : 0;
         if (trop || bloc.size() + ligne.size() + 1 - debut > messageMaximal) {
             trop = true;
-            bloc.clear();
+            std::string().swap(bloc);
             continue;
         }
         bloc.append(ligne, debut, std::string::npos);
@@ -89,8 +118,14 @@ int servir(int entree, Canal& canal, Orateur& orateur) {
     int nbLignes = 0;
     bool trop = false;
     int statut = 0;
-    while (lignes.lire(commande)) {
+    bool ligneTrop = false;
+    while (lignes.lire(commande, ligneTrop)) {
         const auto repondre = [&](const std::string& s) { canal.ligne(s); };
+        if (ligneTrop) {
+            journal("ligne de plus de " + std::to_string(messageMaximal >> 20) + " Mo refusée");
+            repondre("300 ERR UNKNOWN COMMAND");
+            continue;
+        }
 
         if (commande == "SPEAK" || commande == "CHAR" || commande == "KEY" || commande == "SOUND_ICON") {
             repondre("202 OK RECEIVING MESSAGE");
@@ -103,6 +138,8 @@ int servir(int entree, Canal& canal, Orateur& orateur) {
             if (trop) {
                 journal("message de plus de " + std::to_string(messageMaximal >> 20) + " Mo refusé");
                 repondre("301 ERROR CANT SPEAK");
+                lignes.rendreLaMemoire();
+                malloc_trim(0);
             } else if (bloc.empty()) {
                 repondre("301 ERROR CANT SPEAK");
             } else if (m.genre != Message::texte && nbLignes > 1) {

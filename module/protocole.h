@@ -47,7 +47,8 @@ public:
 // of input, 1 when INIT failed, 2 when the server's pipe broke.
 int servir(int entree, Canal& canal, Orateur& orateur);
 
-// The longest message kept; a longer one is read to its end and refused.
-constexpr std::size_t messageMaximal = 64u << 20;
+// The longest message kept, and the longest line: a longer one is read to
+// its end and refused, its memory given back.
+constexpr std::size_t messageMaximal = 16u << 20;
 
 }  // namespace voxcat

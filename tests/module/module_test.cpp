@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "conversation.h"
 #include "epeler.h"
@@ -360,6 +361,43 @@ TEST(sd_voxcat, dix_mega_octets_de_texte) {
     std::cout << "10 MB: first audio after "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s in all\n";
     serventEncore(m, "after 10 MB");
+}
+
+// Past the limit, a command line or a message is read to its end, refused,
+// and its memory given back.
+TEST(sd_voxcat, trop_long_refuse_et_rendu) {
+    Conversation m(voix);
+    m.commencer();
+    plat(m);
+    serventEncore(m, "before");
+    const long avant = m.residente();
+    const std::string ligne(20u << 20, 'x');
+    const struct {
+        const char* quoi;
+        std::string entree;
+        Lignes reponse;
+        std::string journal;
+    } cas[] = {
+        {"a 20 MB command line", ligne + "\n", {"300 ERR UNKNOWN COMMAND"}, "ligne de plus de 16 Mo refusée"},
+        {"a 20 MB line in a message", "SPEAK\n" + ligne + "\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"},
+         "message de plus de 16 Mo refusé"},
+        {"a message of 20 lines of 1 MB", "SPEAK\n" + [] {
+             std::string s;
+             for (int i = 0; i < 20; ++i) s += std::string(1u << 20, 'a') + "\n";
+             return s;
+         }() + ".\n",
+         {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"}, "message de plus de 16 Mo refusé"},
+    };
+    for (const auto& c : cas) {
+        std::thread ecrivain([&] { m.envoyer(c.entree); });
+        const Lignes d = deroulement(m.jusqua(c.reponse.back(), 20));
+        ecrivain.join();
+        EXPECT_EQ(d, c.reponse) << c.quoi;
+        EXPECT_NE(m.erreurs().find(c.journal), std::string::npos) << c.quoi << "\n" << m.erreurs();
+        serventEncore(m, c.quoi);
+        // Some room for the heap's own settling, far below the 16 MB refused.
+        EXPECT_LT(m.residente(), avant + 8 * 1024) << c.quoi << ": " << avant << " kB before";
+    }
 }
 
 TEST(sd_voxcat, le_serveur_parti) {
