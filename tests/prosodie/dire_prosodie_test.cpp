@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -328,11 +329,12 @@ TEST(dire_prosodie, la_voix_et_ses_marques) {
     // The text's units rendered alone and marked, as a builder would; "bo" left out.
     std::string paires, erreur, marques = "# marks\n";
     ASSERT_TRUE(voxcat::epeler(texte, paires, erreur)) << erreur;
+    std::set<std::string> marquees;  // a unit has one line
     for (std::size_t i = 0; i + 1 < paires.size(); ++i) {
         const char a = paires[i], b = paires[i + 1];
         if (a == ' ' || a == '\n') continue;
         ++i;  // the spelling is words of whole pairs
-        if (a == 'b' && b == 'o') continue;
+        if ((a == 'b' && b == 'o') || !marquees.insert(std::string{a, b}).second) continue;
         voxcat::RenduMemoire rendu(memoire);
         std::vector<std::int16_t> s;
         ASSERT_TRUE(rendu.rendre(std::string{a, b}, s, faute));
