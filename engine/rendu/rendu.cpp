@@ -2,6 +2,10 @@
 // The renderer: the count of samples, the WAV header and the render of a coded file.
 #include "rendu.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +211,22 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
 
 namespace {
 
+// A sound file whose samples did not all reach it would hold a header that
+// lies about them: the regular file created is removed (reached through a
+// link, it is left empty), a device or a pipe is left alone. False when it
+// could not be done.
+bool defaire(const char* nom, const struct stat& cree) {
+    if (!S_ISREG(cree.st_mode)) return true;
+    const auto meme = [&cree](const struct stat& st) { return st.st_dev == cree.st_dev && st.st_ino == cree.st_ino; };
+    struct stat st;
+    if (lstat(nom, &st) == 0 && meme(st)) return std::remove(nom) == 0;
+    const int fd = open(nom, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool vide = fstat(fd, &st) == 0 && meme(st) && ftruncate(fd, 0) == 0;
+    close(fd);
+    return vide;
+}
+
 // Where the WAV stream goes: a stream already open, or a file created at nom
 // once the count is known to fit, so that a text too long leaves it untouched.
 struct Sortie {
@@ -230,6 +250,10 @@ bool compterEtRendre(const char* entree, Sortie sortie, Faute& faute, const std:
     }
     std::FILE* out = sortie.flux;
     if (ok && !out && !(out = std::fopen(sortie.nom, "wb"))) ok = echouer(faute, Faute::fichier, sortie.nom);
+    // The file as created, to take it back if the samples do not all reach it.
+    struct stat cree {};
+    const bool ouvert = out && !sortie.flux;
+    if (ouvert && fstat(fileno(out), &cree) != 0) cree.st_mode = 0;
     if (ok) {
         unsigned char octets[44];
         entete(static_cast<std::uint32_t>(n), octets);
@@ -238,6 +262,7 @@ bool compterEtRendre(const char* entree, Sortie sortie, Faute& faute, const std:
     if (ok && !enteteSeule) ok = rendreFlux(in, entree, out, sortie.nom, faute, plan);
     if (out && !sortie.flux && std::fclose(out) != 0 && ok) ok = echouer(faute, Faute::fichier, sortie.nom);
     std::fclose(in);
+    if (!ok && ouvert && !enteteSeule) defaire(sortie.nom, cree);
     return ok;
 }
 

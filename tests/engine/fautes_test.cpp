@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "outils_test.h"
+#include "paire.h"
 
 namespace {
 
@@ -113,6 +114,44 @@ TEST(fautes, tampon_plein_en_cours_de_texte) {
     EXPECT_EQ(r.sortie, essai::traceVoxcat(texte, 11) + "Ce fichier ne va pas tampon.dp\n");
     EXPECT_EQ(d.lire("tampon.dp"), complet.substr(0, 20480));
     EXPECT_FALSE(d.existe("rendu1.wav"));
+}
+
+TEST(fautes, son_plein_en_cours_de_rendu) {
+    // "rendu1.wav" reaches the file size limit within its samples: the run
+    // fails as before, and no file is left whose header tells of samples it
+    // does not hold. Through a link, the file linked to is left empty.
+    std::string ab;
+    for (int i = 0; i < 100; ++i)
+        for (int code : {60, 250, 200, 250}) ab += static_cast<char>(voxcat::encoder(code));
+    const struct {
+        const char* quoi;
+        bool ancien;  // an earlier rendu1.wav
+        bool lien;    // rendu1.wav a link to son.wav
+    } cas[] = {{"no earlier sound", false, false}, {"an earlier sound", true, false}, {"through a link", true, true}};
+    for (const auto& c : cas) {
+        Dossier d;
+        d.ecrire("ab.dp", ab);
+        d.ecrire("vocal.txt", "ab");
+        if (c.lien) std::filesystem::create_symlink("son.wav", d / "rendu1.wav");
+        if (c.ancien) d.ecrire(c.lien ? "son.wav" : "rendu1.wav", ancienSon);
+        const auto r = essai::lancer("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" vocal.txt", VOXCAT_BIN},
+                                     d.chemin());
+        EXPECT_EQ(r.statut, 1) << c.quoi;
+        EXPECT_EQ(r.sortie, essai::traceVoxcat("ab") + "Ce fichier ne va pas rendu1.wav\n") << c.quoi;
+        EXPECT_EQ(d.lire("tampon.dp"), preambule + ab) << c.quoi;
+        if (c.lien) {
+            EXPECT_TRUE(std::filesystem::is_symlink(d / "rendu1.wav")) << c.quoi;
+            EXPECT_EQ(d.lire("son.wav"), "") << c.quoi;
+        } else {
+            EXPECT_FALSE(d.existe("rendu1.wav")) << c.quoi;
+        }
+        // Without the limit, the same text is a whole sound past it.
+        const auto entier = voxcat(d);
+        EXPECT_EQ(entier.statut, 0) << c.quoi;
+        const auto son = essai::lireSon(d / "rendu1.wav");
+        EXPECT_TRUE(son.lu) << c.quoi;
+        EXPECT_GT(std::filesystem::file_size(d / "rendu1.wav"), 40u << 10) << c.quoi;
+    }
 }
 
 TEST(fautes, texte_absent_illisible_ou_sans_argument) {
