@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a voice from your own recordings of the reading script.
 #
-# Usage: scripts/make-voice.sh [-j THREADS] [--table SONS] RECORDINGS_DIR VOICE [BUILD_DIR]
+# Usage: scripts/make-voice.sh [-j THREADS] [--table SONS] [--remplacer] RECORDINGS_DIR VOICE [BUILD_DIR]
 #
 # VOICE is a name (no "/") or a directory. A name makes one of the user's own
 # voices, $XDG_DATA_HOME/voxcat/voix/NAME (by default
@@ -16,7 +16,9 @@
 # script they were read from), else voix/lecture.txt. A sentence with no
 # recording is skipped and named. faire-voix aligns the recordings on their
 # text, picks or makes every unit of the sound table and encodes them into
-# the voice's directory, which it replaces only once the voice is whole.
+# the voice's directory, which it replaces only once the voice is whole and,
+# when a voice is there, only if the build looks sound (most recordings kept
+# and saying their texts). A signal that ends this script ends the build too.
 #
 # Progress goes to standard output, one line per step, "N/M what"; what went
 # wrong to standard error: each recording left out and why and, when units
@@ -24,6 +26,7 @@
 # 2 for a wrong command line.
 #   -j THREADS    faire-voix's threads (default: the number of cores)
 #   --table SONS  the sound table (default: the one the voices are cut for)
+#   --remplacer   replace the voice even with a build that does not look sound
 #   BUILD_DIR     where faire-voix was built (default: found beside this
 #                 script, installed or in a build tree, or build/)
 set -uo pipefail
@@ -32,12 +35,13 @@ ici=$(cd "$(dirname "$0")" && pwd)                       # as called: maybe a li
 racine=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd) # the source tree
 
 usage() {
-  echo "usage: make-voice.sh [-j FILS] [--table SONS] ENREGISTREMENTS VOIX [CONSTRUCTION]" >&2
+  echo "usage: make-voice.sh [-j FILS] [--table SONS] [--remplacer] ENREGISTREMENTS VOIX [CONSTRUCTION]" >&2
   exit 2
 }
 
 fils=$(nproc 2>/dev/null || echo 1)
 table=()
+remplacer=()
 positionnels=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -50,6 +54,10 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || usage
       table=(--table "$2")
       shift 2
+      ;;
+    --remplacer)
+      remplacer=(--remplacer)
+      shift
       ;;
     -*) usage ;;
     *)
@@ -154,8 +162,28 @@ etape() {
     esac
   done
 }
-"$faire" -j "$fils" "${table[@]}" --script "$script" "$travail/transcription.txt" "$enregistrements" "$voix" \
-  2>&1 >"$travail/bilan" | etape
-etat=${PIPESTATUS[0]}
+# faire-voix runs in the background, its standard error read through a FIFO,
+# so that the script waits on it and passes on a signal that ends the script:
+# cancelling the script cancels the build, which then leaves nothing behind.
+mkfifo "$travail/erreurs" || erreur "pas de tube dans $travail"
+etape <"$travail/erreurs" &
+lecteur=$!
+"$faire" -j "$fils" "${table[@]}" "${remplacer[@]}" --script "$script" "$travail/transcription.txt" \
+  "$enregistrements" "$voix" 2>"$travail/erreurs" >"$travail/bilan" &
+constructeur=$!
+arreter() {  # $1: the signal received
+  trap - "$1"
+  kill -TERM "$constructeur" 2>/dev/null
+  wait "$constructeur" "$lecteur" 2>/dev/null
+  rm -rf "$travail"
+  trap - EXIT
+  kill -"$1" $$
+}
+for s in TERM INT HUP; do
+  trap "arreter $s" "$s"
+done
+wait "$constructeur"
+etat=$?
+wait "$lecteur"
 [ "$etat" = 0 ] || erreur "la voix n'est pas faite ($voix reste tel qu'il était)"
 echo "5/$etapes voix prête : $voix ($(cat "$travail/bilan"))"

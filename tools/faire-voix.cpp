@@ -19,7 +19,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: faire-voix [-j FILS] [-m MCD] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
-                 "                  [--journal FICHIER] [--script LECTURE]\n"
+                 "                  [--journal FICHIER] [--script LECTURE] [--remplacer]\n"
                  "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
                  "  TRANSCRIPTION  lines \"name: text\"; ENREGISTREMENTS holds name.wav (or .flac, .ogg...)\n"
                  "  VOIX           the voice directory written (replaced only once the voice is whole)\n"
@@ -28,7 +28,8 @@ int usage() {
                  "  --table   the sound table (the installed voices' sons.txt)\n"
                  "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n"
                  "  --journal where each unit was cut from, written to FICHIER\n"
-                 "  --script  the reading script the recordings were read from: units missing name its sentences\n");
+                 "  --script  the reading script the recordings were read from: units missing name its sentences\n"
+                 "  --remplacer  replace VOIX even when most recordings are left out or do not match their texts\n");
     return 2;
 }
 
@@ -86,6 +87,7 @@ void direQuoiLire(const std::string& table, const std::string& script, const std
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    voxcat::retirerVoixNeuveAuxSignaux();
     voxcat::ReglagesVoix r;
     std::string script;
     r.table = voxcat::dossierDesVoix() + "/sons.txt";
@@ -93,6 +95,7 @@ int main(int argc, char* argv[]) {
                                      {"espeak", required_argument, nullptr, 'e'},
                                      {"journal", required_argument, nullptr, 'l'},
                                      {"script", required_argument, nullptr, 's'},
+                                     {"remplacer", no_argument, nullptr, 'r'},
                                      {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "j:m:q:d:", longues, nullptr)) != -1;) {
         double v;
@@ -121,6 +124,9 @@ int main(int argc, char* argv[]) {
                 break;
             case 's':
                 script = optarg;
+                break;
+            case 'r':
+                r.remplacer = true;
                 break;
             default:
                 return usage();

@@ -2,11 +2,14 @@
 // A voice from recordings of read text: alignment, unit choice, one pitch for all, levels matched at the joins, encoding.
 #include "construction.h"
 
+#include <pthread.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -229,7 +232,99 @@ bool ecrireTexte(const std::string& nom, const std::string& texte) {
     return static_cast<bool>(f);
 }
 
+// The voice being written beside its place, for the thread that takes the
+// signals; held while the new voice takes the old one's place.
+std::mutex verrouNeuf;
+std::string neufEnCours;
+
+// The signals whose default is to end the process: all are taken.
+constexpr int signauxDeFin[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                                SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+// Out of the way first, so that no file written meanwhile keeps it from going.
+void retirerDossier(const fs::path& dossier) {
+    std::error_code e;
+    const fs::path retire = dossier.string() + ".retire";
+    fs::rename(dossier, retire, e);
+    fs::remove_all(e ? dossier : retire, e);
+}
+
+// The directories builds of this voice left beside it when their process
+// ended without a word (SIGKILL, a crash): a new voice half written is
+// removed; an old voice set aside is put back if the voice is not there.
+void balayerRestes(const fs::path& cible) {
+    const fs::path parent = cible.has_parent_path() ? cible.parent_path() : fs::path(".");
+    const std::string base = cible.filename().string();
+    std::error_code e;
+    std::vector<fs::path> restes;
+    for (fs::directory_iterator it(parent, e), fin; !e && it != fin; it.increment(e)) {
+        const std::string nom = it->path().filename().string();
+        for (const char* genre : {".neuf-", ".vieux-"}) {
+            const std::string tete = base + genre;
+            if (nom.compare(0, tete.size(), tete) != 0) continue;
+            const std::string pid = nom.substr(tete.size(), nom.find_first_not_of("0123456789", tete.size()) - tete.size());
+            if (pid.empty() || pid.size() > 9) continue;
+            if (kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
+            restes.push_back(it->path());
+        }
+    }
+    for (const fs::path& r : restes) {
+        std::error_code ignore;
+        const bool vieux = r.filename().string().compare(base.size(), 7, ".vieux-") == 0;
+        if (vieux && !fs::exists(cible, ignore) && r.extension() != ".retire") fs::rename(r, cible, ignore);
+        else retirerDossier(r);
+    }
+}
+
+// Whether a build looks sound enough to replace the voice at cible: most of
+// its recordings kept, and those said as their texts read (their median
+// alignment cost low). False with the counts otherwise.
+bool constructionSaine(const std::vector<Travail>& travaux, const std::vector<std::size_t>& gardes,
+                       const std::string& cible, std::string& erreur) {
+    std::vector<double> couts;
+    for (std::size_t i : gardes) couts.push_back(travaux[i].alignement.cout);
+    const double part = travaux.empty() ? 0 : static_cast<double>(gardes.size()) / travaux.size();
+    const double cout = couts.empty() ? 0 : mediane(couts);
+    if (part >= partMinRemplacement && cout <= coutMaxRemplacement) return true;
+    char chiffres[160];
+    std::snprintf(chiffres, sizeof chiffres,
+                  "%zu enregistrements gardés sur %zu (%.0f %%, au moins %.0f %%), coût d'alignement médian %.2f "
+                  "(au plus %.2f)",
+                  gardes.size(), travaux.size(), 100 * part, 100 * partMinRemplacement, cout, coutMaxRemplacement);
+    erreur = "la nouvelle voix ne ressemble pas à une voix saine, " + cible + " reste tel qu'il était : " + chiffres +
+             " ; les textes disent-ils les enregistrements ? --remplacer la met quand même à sa place";
+    return false;
+}
+
 }  // namespace
+
+void retirerVoixNeuveAuxSignaux() {
+    sigset_t fin;
+    sigemptyset(&fin);
+    for (int s : signauxDeFin) sigaddset(&fin, s);
+    pthread_sigmask(SIG_BLOCK, &fin, nullptr);
+    // An ignored signal never reaches sigwait, and a shell starts its
+    // background jobs with SIGINT ignored: each gets a handler, never run.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    for (int s : signauxDeFin) sigaction(s, &action, nullptr);
+    std::thread([fin] {
+        int signal = 0;
+        while (sigwait(&fin, &signal) != 0) {
+        }
+        // Held to the end: the new voice cannot take its place meanwhile.
+        verrouNeuf.lock();
+        if (!neufEnCours.empty()) retirerDossier(neufEnCours);
+        std::signal(signal, SIG_DFL);
+        sigset_t seul;
+        sigemptyset(&seul);
+        sigaddset(&seul, signal);
+        pthread_sigmask(SIG_UNBLOCK, &seul, nullptr);
+        raise(signal);
+        _exit(128 + signal);
+    }).detach();
+}
 
 bool lireTranscription(const std::string& chemin, std::vector<LigneTranscription>& lignes, std::string& erreur) {
     std::ifstream f(chemin);
@@ -288,6 +383,14 @@ bool lireEnregistrementBrut(const std::string& chemin, std::vector<float>& son, 
         erreur = std::string("ne se décode pas (") + sf_strerror(nullptr) + ")";
         return false;
     }
+    // From the header, before a byte of sound is decoded: hours of it would
+    // take gigabytes.
+    if (info.samplerate > 0 && static_cast<double>(info.frames) / info.samplerate > dureeMaxEnregistrement) {
+        sf_close(f);
+        erreur = "trop long (" + std::to_string(info.frames / info.samplerate) + " s, au plus " +
+                 std::to_string(static_cast<int>(dureeMaxEnregistrement)) + ")";
+        return false;
+    }
     std::vector<float> tout(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
     const sf_count_t lus = sf_readf_float(f, tout.data(), info.frames);
     sf_close(f);
@@ -317,6 +420,10 @@ bool lireEnregistrementBrut(const std::string& chemin, std::vector<float>& son, 
 bool construireVoix(const ReglagesVoix& r, const std::string& transcription, const std::string& dossierSons,
                     const std::string& dossierVoix, BilanVoix& bilan, std::string& erreur) {
     bilan = BilanVoix{};
+    // "voix/" and "voix" alike: the new voice is written beside it, not in it.
+    fs::path cible = fs::path(dossierVoix).lexically_normal();
+    if (!cible.has_filename()) cible = cible.parent_path();
+    balayerRestes(cible);
     std::vector<EntreeTable> table;
     if (!lireTable(r.table, table, erreur)) return false;
     std::vector<LigneTranscription> lignes;
@@ -391,6 +498,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         }
     }
     bilan.prises = static_cast<int>(gardes.size());
+    if (!r.remplacer && fs::exists(cible) && !constructionSaine(travaux, gardes, cible.string(), erreur)) return false;
 
     std::vector<Prise> prises;
     std::vector<double> f0;
@@ -521,18 +629,23 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     });
 
     // Written beside the voice, then put in its place.
-    const fs::path cible(dossierVoix);
     const fs::path neuf = cible.string() + ".neuf-" + std::to_string(getpid());
     std::error_code e;
-    fs::remove_all(neuf, e);
-    if (!fs::create_directories(neuf, e)) {
-        erreur = "Ce dossier ne va pas " + neuf.string();
-        return false;
+    {
+        std::lock_guard<std::mutex> garde(verrouNeuf);
+        fs::remove_all(neuf, e);
+        if (!fs::create_directories(neuf, e)) {
+            erreur = "Ce dossier ne va pas " + neuf.string();
+            return false;
+        }
+        neufEnCours = neuf.string();
     }
     auto echec = [&](const std::string& nom) {
         erreur = messageFichier(nom);
+        std::lock_guard<std::mutex> garde(verrouNeuf);
         std::error_code ignore;
         fs::remove_all(neuf, ignore);
+        neufEnCours.clear();
         return false;
     };
     for (std::size_t u = 0; u < table.size(); ++u) {
@@ -551,6 +664,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
 
     // The old voice's other files (licence, attribution...) are not the builder's: they stay.
+    std::unique_lock<std::mutex> garde(verrouNeuf);
     if (fs::is_directory(cible, e)) {
         for (const auto& f : fs::directory_iterator(cible, e)) {
             const fs::path dans = neuf / f.path().filename();
@@ -558,16 +672,24 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         }
         const fs::path vieux = cible.string() + ".vieux-" + std::to_string(getpid());
         fs::rename(cible, vieux, e);
-        if (e) return echec(cible.string());
+        if (e) {
+            garde.unlock();
+            return echec(cible.string());
+        }
         fs::rename(neuf, cible, e);
         if (e) {
             std::error_code ignore;
             fs::rename(vieux, cible, ignore);
+            garde.unlock();
             return echec(cible.string());
         }
+        neufEnCours.clear();
+        garde.unlock();
         fs::remove_all(vieux, e);
     } else {
         fs::rename(neuf, cible, e);
+        if (!e) neufEnCours.clear();
+        garde.unlock();
         if (e) return echec(cible.string());
     }
     return true;

@@ -42,7 +42,20 @@ struct ReglagesVoix {
     std::string journal;
     // A recording left out, and why.
     std::function<void(const std::string&, const std::string&)> ecarte;
+    // Replace an existing voice even with a build that does not look sound.
+    bool remplacer = false;
 };
+
+// The longest recording taken, in seconds: a sentence read lasts seconds,
+// and a longer file is refused from its header, before it is decoded.
+constexpr double dureeMaxEnregistrement = 600;
+
+// A build that replaces a voice keeps at least this share of its recordings,
+// and their median alignment cost stays under coutMaxRemplacement (a text
+// matched costs some 0.6, another text of the same length 1.2 and more): a
+// set whose texts do not match its recordings falls outside.
+constexpr double partMinRemplacement = 0.75;
+constexpr double coutMaxRemplacement = 1.2;
 
 struct BilanVoix {
     int prises = 0;          // recordings used
@@ -57,13 +70,22 @@ struct BilanVoix {
 
 // Builds a voice into dossierVoix from a transcript and the folder of its
 // recordings: every unit of the table, "marques.txt" and "exemple.txt". The
-// voice is made in a new directory beside dossierVoix and put in its place
-// only when whole: on failure (a transcript line whose recording is missing,
-// a unit that no recording can make, a file that cannot be written)
-// dossierVoix stays as it was, and erreur says why. The same inputs give the
-// same bytes, whatever the number of threads.
+// voice is made in a new directory beside dossierVoix (VOIX.neuf-PID) and
+// put in its place only when whole: on failure (a transcript line whose
+// recording is missing, a unit that no recording can make, a file that
+// cannot be written, a build that does not look sound to replace a voice
+// with) dossierVoix stays as it was, and erreur says why. New directories
+// left by builds whose process is gone are removed first. The same inputs
+// give the same bytes, whatever the number of threads.
 bool construireVoix(const ReglagesVoix& reglages, const std::string& transcription, const std::string& dossierSons,
                     const std::string& dossierVoix, BilanVoix& bilan, std::string& erreur);
+
+// For a program that builds voices, called first in main, before any other
+// thread: the signals that end a program are taken by a thread of its own,
+// which removes the voice being written beside its place, then ends the
+// process by the same signal. A signal that comes while the new voice takes
+// the old one's place waits until it has.
+void retirerVoixNeuveAuxSignaux();
 
 // A sentence of a reading script to record, and the units of those asked
 // for that it says.

@@ -21,13 +21,6 @@ constexpr double rapportMin = 0.5;      // a person reads at about 1.3 times lib
 constexpr double rapportMax = 2.5;
 constexpr std::size_t avisMin = 5;      // takes needed before their costs say what is usual
 
-double mediane(std::vector<double> v) {
-    if (v.empty()) return 0;
-    const std::size_t m = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + m, v.end());
-    return v[m];
-}
-
 std::string formater(const char* format, double a, double b) {
     char texte[200];
     std::snprintf(texte, sizeof texte, format, a, b);
@@ -35,6 +28,13 @@ std::string formater(const char* format, double a, double b) {
 }
 
 }  // namespace
+
+double mediane(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const std::size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + m, v.end());
+    return v[m];
+}
 
 MesureSignal mesurerSignal(const std::vector<float>& son, int frequence) {
     MesureSignal m;

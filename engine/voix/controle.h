@@ -8,6 +8,9 @@
 
 namespace voxcat {
 
+// The median of v (the upper one of an even count); 0 when empty.
+double mediane(std::vector<double> v);
+
 // What the samples alone tell (in the signed 16-bit range, one channel).
 struct MesureSignal {
     bool silencieux = false;  // no 10 ms within 35 dB of speech, or nothing above -80 dBFS

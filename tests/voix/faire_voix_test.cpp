@@ -117,6 +117,11 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
 }
 
 // Each failure leaves the voice already there as it was, and says why.
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+
 TEST(faire_voix, refuse_et_ecarte_en_nommant) {
     struct Cas {
         const char* quoi;
@@ -128,6 +133,8 @@ TEST(faire_voix, refuse_et_ecarte_en_nommant) {
         {"a unit no recording can make (no gn)", "", table + "gn n^\n", "aucun enregistrement ne fait les unités gn", 1},
         {"a silent recording, left out", "vide: Bonjour.\n", table, "vide écarté : silencieux", 0},
         {"a recording that does not decode, left out", "casse: Bonjour.\n", table, "casse écarté : ne se décode pas", 0},
+        {"a recording of over ten minutes, left out before it is decoded", "long: Bonjour.\n", table,
+         "long écarté : trop long (601 s, au plus 600)", 0},
     };
     for (const auto& c : cas) {
         Dossier d;
@@ -136,6 +143,12 @@ TEST(faire_voix, refuse_et_ecarte_en_nommant) {
         d.ecrire("sons.txt", c.table);
         ASSERT_TRUE(essai::ecrireSon(d / "sons" / "vide.wav", std::vector<double>(16000, 0.0), 16000));
         d.ecrire("sons/casse.wav", "RIFF, but no sound in it");
+        // 601 s of 8-bit 8 kHz silence as a header and holes: no disk, but
+        // gigabytes of memory to a reader that decodes before it counts.
+        const std::uint32_t n = 601 * 8000;
+        d.ecrire("sons/long.wav", "RIFF" + le32(36 + n) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
+                                      le32(8000) + le16(1) + le16(8) + "data" + le32(n));
+        fs::resize_file(d / "sons" / "long.wav", 44 + n);
         fs::create_directories(d / "voix");
         d.ecrire("voix/ta.dp", "ancienne");
         const auto r = faire(d, "voix");
@@ -147,6 +160,44 @@ TEST(faire_voix, refuse_et_ecarte_en_nommant) {
             EXPECT_EQ(fichiers(d.chemin()).size(), 4u) << c.quoi;  // no half-built voice left beside it
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A set whose texts do not go with its recordings (each text moved to the
+// next recording) does not replace a voice, and says why with the counts;
+// --remplacer puts it in place all the same. New directories left by builds
+// whose process is gone are swept first.
+TEST(faire_voix, textes_melanges_ne_remplacent_pas_la_voix) {
+    Dossier d;
+    preparer(d);
+    if (HasFatalFailure()) return;
+    std::string melangee;
+    for (std::size_t i = 0; i < phrases.size(); ++i)
+        melangee += phrases[i].first + ": " + phrases[(i + 1) % phrases.size()].second + "\n";
+    d.ecrire("transcription.txt", melangee);
+    fs::create_directories(d / "voix");
+    d.ecrire("voix/ta.dp", "ancienne");
+    // No process has so high a number.
+    fs::create_directories(d / "voix.neuf-99999999");
+    d.ecrire("voix.neuf-99999999/ta.dp", "à moitié");
+    fs::create_directories(d / "voix.vieux-99999998");
+    auto r = faire(d, "voix");
+    EXPECT_EQ(r.statut, 1) << r.erreurs;
+    EXPECT_NE(r.erreurs.find("la nouvelle voix ne ressemble pas à une voix saine, voix reste tel qu'il était : "),
+              std::string::npos)
+        << r.erreurs;
+    EXPECT_NE(r.erreurs.find("enregistrements gardés sur 3"), std::string::npos) << r.erreurs;
+    EXPECT_EQ(fichiers(d / "voix"), std::vector<std::string>{"ta.dp"});
+    EXPECT_EQ(d.lire("voix/ta.dp"), "ancienne");
+    EXPECT_EQ(fichiers(d.chemin()), (std::vector<std::string>{"sons", "sons.txt", "transcription.txt", "voix"}));
+
+    r = essai::lancer(FAIRE_VOIX_BIN, {"--remplacer", "--table", "sons.txt", "transcription.txt", "sons", "voix"},
+                      d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_NE(d.lire("voix/ta.dp"), "ancienne");
 }
 
 }  // namespace
