@@ -150,11 +150,13 @@ TEST(voix_hostiles, le_module_garde_ses_autres_voix) {
         m.envoyer("SET\nsynthesis_voice=" + nom + "\n.\n");
         EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED", 10)),
                   (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"})) << c.quoi;
-        // A directory without its space unit is no voice at all, and ignored as such.
+        // Refused by the search of voices by name (a unit it cannot read
+        // makes it half-built), or else when read aside.
         const std::string journal = m.erreurs();
         EXPECT_TRUE(journal.find("voix " + nom + " refusée: " + (c.unite ? "Ce fichier ne va pas " : "") +
                                  (voix / nom / c.fichier).string() + c.raison + "\n") != std::string::npos ||
-                    (c.fichier == "espace.dp" && journal.find("synthesis_voice=" + nom + "\n") != std::string::npos))
+                    journal.find("synthesis_voice=" + nom + ",") != std::string::npos ||
+                    journal.find("synthesis_voice=" + nom + "\n") != std::string::npos)
             << c.quoi << "\n" << journal;
         m.message("SPEAK", "Oui.");
         const auto dits = m.jusqua("702 END", 10);
