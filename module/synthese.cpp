@@ -42,7 +42,8 @@ bool Synthese::charger(const std::string& dossier, std::string& erreur) {
         if (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
         return false;
     }
-    if (!lireMarquesVoix(dossier, erreur)) return false;
+    // Its marks and its database now, and a voice whose database is damaged refused.
+    if (!preparerVoix(dossier, erreur)) return false;
     Voix& v = voix_[dossier];
     v.unites = std::move(voix);
     std::vector<std::int16_t> son;

@@ -150,10 +150,11 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     using voxcat::compter;
-    std::printf("%s (%s), %s dont %s, %.1f s de son, %s, à %.0f Hz\n",
+    std::printf("%s (%s), %s dont %s, %.1f s de son, %s, à %.0f Hz ; base de %s\n",
                 compter(bilan.prises, "enregistrement", "enregistrements").c_str(),
                 compter(bilan.ecartees, "écarté", "écartés").c_str(), compter(bilan.unites, "unité", "unités").c_str(),
                 compter(bilan.entieres, "entière", "entières").c_str(), bilan.secondes,
-                compter(static_cast<long long>(bilan.octets), "octet", "octets").c_str(), bilan.f0);
+                compter(static_cast<long long>(bilan.octets), "octet", "octets").c_str(), bilan.f0,
+                compter(static_cast<long long>(bilan.octetsBase), "octet", "octets").c_str());
     return EXIT_SUCCESS;
 }

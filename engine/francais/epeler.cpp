@@ -26,8 +26,6 @@ constexpr char separateur = '\x1f';
 
 // Pauses kept from the text's punctuation, in milliseconds; espeak-ng pauses
 // about as long after a comma and after a full stop.
-constexpr int pauseVirgule = 250;
-constexpr int pausePoint = 400;
 
 // The table as the respeller uses it: every unit that says phonemes, indexed
 // by its first phoneme, and the pause pair.
@@ -233,6 +231,22 @@ const char* lettreGrecque(unsigned long c) {
     return nullptr;
 }
 
+bool demarrer(std::string& erreur) {
+    static int etat = [] {
+        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return 1;
+        // The French voice by its file, lang/roa/fr: by its bare name
+        // libespeak-ng first lists every voice it has, which takes longer
+        // than the rest of a sentence's speech.
+        if (espeak_SetVoiceByName("roa/fr") != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) return 2;
+        return 0;
+    }();
+    if (etat == 1) erreur = "libespeak-ng ne demarre pas (espeak-ng-data est-il installe ?)";
+    if (etat == 2) erreur = "libespeak-ng n'a pas de voix francaise";
+    return etat == 0;
+}
+
+}  // namespace
+
 // The text with what espeak-ng should not see made into spaces: bytes that
 // are not UTF-8, control characters, the NUL that would end it early, and
 // scripts it does not read safely. Greek letters become their names, and
@@ -293,22 +307,6 @@ int pauseApres(const std::string& texte, std::size_t fin) {
     }
     return lignes >= 2 ? pausePoint : 0;  // a blank line ends a paragraph
 }
-
-bool demarrer(std::string& erreur) {
-    static int etat = [] {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return 1;
-        // The French voice by its file, lang/roa/fr: by its bare name
-        // libespeak-ng first lists every voice it has, which takes longer
-        // than the rest of a sentence's speech.
-        if (espeak_SetVoiceByName("roa/fr") != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) return 2;
-        return 0;
-    }();
-    if (etat == 1) erreur = "libespeak-ng ne demarre pas (espeak-ng-data est-il installe ?)";
-    if (etat == 2) erreur = "libespeak-ng n'a pas de voix francaise";
-    return etat == 0;
-}
-
-}  // namespace
 
 bool epeler(const std::string& texte, std::string& paires, std::string& erreur, std::string* pauseFinale) {
     paires.clear();

@@ -2,6 +2,7 @@
 // The respeller: ordinary French text to the pair spelling that the default voice speaks.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace voxcat {
@@ -17,5 +18,21 @@ namespace voxcat {
 // end, or empty): a text spelled in pieces joins as the text spelled whole.
 bool epeler(const std::string& texte, std::string& paires, std::string& erreur,
             std::string* pauseFinale = nullptr);
+
+// The pauses the punctuation ending a clause asks for, ms.
+constexpr int pauseVirgule = 250;
+constexpr int pausePoint = 400;
+
+// The text with what libespeak-ng should not see made into spaces: bytes
+// that are not UTF-8, control characters but the line end, the NUL that
+// would end it early, and scripts it does not read safely. Greek letters
+// become their French names.
+std::string nettoyer(const std::string& texte);
+
+// The pause that the punctuation ending a clause asks for (pausePoint,
+// pauseVirgule, or 0): the clause ran from the text's start up to fin,
+// which libespeak-ng leaves one character past its end. Spaces, closing
+// quotes and brackets stand between; a blank line ends a paragraph.
+int pauseApres(const std::string& texte, std::size_t fin);
 
 }  // namespace voxcat

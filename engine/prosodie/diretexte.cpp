@@ -2,17 +2,23 @@
 // French text to finished speech: respelling, rendering in memory, the prosody stage.
 #include "diretexte.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "base.h"
+#include "couverture.h"
 #include "epeler.h"
 #include "marques.h"
 #include "phrases.h"
 #include "prosodie.h"
 #include "psola.h"
+#include "reechantillonnage.h"
+#include "selection.h"
 
 namespace voxcat {
 
@@ -43,6 +49,30 @@ std::shared_ptr<const MarquesVoix> marquesDe(const std::string& dossier, std::st
     lues[dossier] = {quand, m};
     return m;
 }
+
+// A voice's database and what the search needs of it, read once, again when its index changes.
+struct BaseChargee {
+    BaseVoix base;
+    std::unique_ptr<Selecteur> selecteur;
+};
+
+std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::string& erreur) {
+    static std::mutex verrou;
+    static std::map<std::string, std::pair<std::filesystem::file_time_type, std::shared_ptr<const BaseChargee>>> lues;
+    std::error_code ec;
+    const auto quand = std::filesystem::last_write_time(dossier + "/" + fichierIndex, ec);
+    std::lock_guard<std::mutex> garde(verrou);
+    auto it = lues.find(dossier);
+    if (it != lues.end() && it->second.first == quand) return it->second.second;
+    auto b = std::make_shared<BaseChargee>();
+    if (!chargerBase(dossier, b->base, erreur)) return nullptr;
+    if (!b->base.vide()) b->selecteur = std::make_unique<Selecteur>(b->base);
+    lues[dossier] = {quand, b};
+    return b;
+}
+
+constexpr double ampleurSelection = 0.3;   // of the contour laid on speech that keeps its own melody
+constexpr int pauseSansPonctuation = 150;  // ms between clauses that no mark ends
 
 // What the rendering of a spelling leaves for the stage: where its words and
 // sentences lie, and the voice's period marks laid at its units' places.
@@ -129,7 +159,101 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
     return true;
 }
 
+// A piece of text spoken from the voice's database: its phonemes, each
+// stretch between pauses chosen and joined, the pauses as silence, then
+// brought to the units' rate, with its sentences and words placed. pause:
+// the silence due before the piece's first word when something was said
+// before it (ms), then the one its last punctuation asks for.
+bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pause, Rendu& r, std::string& erreur) {
+    std::vector<PhonemeLu> phonemes;
+    if (!lirePhonemes(texte, phonemes, erreur)) return false;
+    Enregistrements enregistrements(b.base);
+    ParoleChoisie parole;
+    const double rapport = taux / b.base.frequence;
+    Phrase phrase;
+    std::vector<Phrase> phrases;
+    std::size_t i = 0;
+    while (i < phonemes.size()) {
+        if (phonemes[i].nom == nomPause) {
+            const int ms = phonemes[i].pause > 0 ? phonemes[i].pause : pauseSansPonctuation;
+            pause = std::max(pause, ms);
+            if (!phrase.mots.empty()) {
+                if (phonemes[i].pause >= pausePoint) {
+                    phrase.fin = phrase.mots.back();
+                    phrases.push_back(phrase);
+                    phrase = Phrase{};
+                } else if (phonemes[i].pause > 0) {
+                    phrase.virgules.back() = true;
+                }
+            }
+            ++i;
+            continue;
+        }
+        // The pause before these words, once something is said.
+        if (pause > 0)
+            parole.son.resize(parole.son.size() + static_cast<std::size_t>(pause * b.base.frequence / 1000), 0.0f);
+        pause = 0;
+        std::size_t j = i;
+        while (j < phonemes.size() && phonemes[j].nom != nomPause) ++j;
+        const std::vector<PhonemeLu> suite(phonemes.begin() + static_cast<long>(i), phonemes.begin() + static_cast<long>(j));
+        const std::size_t debut = parole.son.size(), dejaFins = parole.fins.size();
+        if (!joindre(*b.selecteur, b.selecteur->choisir(suite), enregistrements, parole, erreur)) return false;
+        if (phrase.mots.empty()) phrase.debut = debut;
+        // A word ends before each phone that starts one, and with the stretch.
+        for (std::size_t k = 1; k <= suite.size(); ++k)
+            if (k == suite.size() || suite[k].debutMot) {
+                const std::size_t f =
+                    dejaFins + k - 1 < parole.fins.size() ? parole.fins[dejaFins + k - 1] : parole.son.size();
+                if (phrase.mots.empty() || f > phrase.mots.back()) {
+                    phrase.mots.push_back(f);
+                    phrase.virgules.push_back(false);
+                }
+            }
+        i = j;
+    }
+    if (!phrase.mots.empty()) {
+        phrase.fin = phrase.mots.back();
+        phrases.push_back(phrase);
+    }
+    std::vector<float> son;
+    if (!reechantillonner(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
+    r.son.resize(son.size());
+    for (std::size_t k = 0; k < son.size(); ++k)
+        r.son[k] = static_cast<std::int16_t>(std::lround(std::clamp(son[k] * 32768.0f, -32768.0f, 32767.0f)));
+    const auto place = [&](std::size_t x) {
+        return std::min(r.son.size(), static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport)));
+    };
+    for (std::size_t m : parole.marques) {
+        const std::size_t x = place(m);
+        if (x < r.son.size() && (r.marques.empty() || x > r.marques.back())) r.marques.push_back(x);
+    }
+    for (Phrase& p : phrases) {
+        p.debut = place(p.debut);
+        for (auto& m : p.mots) m = place(m);
+        p.fin = place(p.fin);
+        r.phrases.push_back(p);
+    }
+    return true;
+}
+
+// The kinds of sentence from a piece's punctuation, matched to its sentences
+// from the last one back: a text whose clauses libespeak-ng cuts otherwise
+// still ends as its last mark says.
+void poserGenres(std::string_view piece, std::vector<Phrase>& phrases) {
+    const std::vector<char> genres = genresDesPhrases(std::string(piece));
+    for (std::size_t k = 0; k < phrases.size() && k < genres.size(); ++k) {
+        const char g = genres[genres.size() - 1 - k];
+        phrases[phrases.size() - 1 - k].genre =
+            g == '?' ? Phrase::question : g == '!' ? Phrase::exclamation : Phrase::affirmation;
+    }
+}
+
 }  // namespace
+
+bool preparerVoix(const std::string& dossier, std::string& erreur) {
+    erreur.clear();
+    return marquesDe(dossier, erreur) && baseDe(dossier, erreur);
+}
 
 std::vector<FinDePhrase> finsDesPhrases(const std::string& texte) {
     std::vector<FinDePhrase> genres;
@@ -217,6 +341,8 @@ struct ParoleEnPieces::Etat {
     bool commence = false;  // the rendering's head is out
     bool dit = false;       // a word of the text is said
     std::string pause;      // the pause due before the next word
+    std::shared_ptr<const BaseChargee> base;  // the voice's database, when it has one
+    int pauseBase = 0;      // ms of silence due before the next word said from it
 
     Etat(const VoixEnMemoire& v, const Reglages& r) : voix(v), reglages(r), rendeur(v) {
         stage.setVitesse(r.vitesse);
@@ -235,6 +361,27 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
                           Faute* fauteRendu) {
     Etat& e = *etat_;
     erreur.clear();
+    // A voice with a database speaks from it; one that cannot be read is refused, never half used.
+    if (!e.base) {
+        e.base = baseDe(e.voix.dossier(), erreur);
+        if (!e.base) return false;
+    }
+    if (e.base->selecteur) {
+        if (!e.marques) {
+            e.marques = marquesDe(e.voix.dossier(), erreur);
+            if (!e.marques) return false;
+            e.stage.setBande(e.marques->bande());
+            e.stage.setGain(e.marques->gain());
+            e.stage.setAmpleurContour(ampleurSelection);
+        }
+        Rendu r;
+        if (!e.dit) e.pauseBase = 0;
+        if (!rendreParSelection(*e.base, std::string(piece), e.pauseBase, r, erreur)) return false;
+        e.dit = e.dit || !r.son.empty();
+        poserGenres(piece, r.phrases);
+        e.stage.appliquerPiece(r.son, r.phrases, &r.marques, sortie);
+        return true;
+    }
     std::string paires, pause;
     if (!epeler(std::string(piece), paires, erreur, &pause)) return false;
     if (!paires.empty() && paires.back() == '\n') paires.pop_back();
@@ -264,15 +411,7 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         Rendu r;
         ok = (e.commence || e.rendeur.rendre("", r.son, faute)) && rendreEnPieces(e.rendeur, mv, paires, r, faute);
         if (ok) {
-            // The kinds of sentence from the piece's punctuation, matched to
-            // the spelling's lines from the last one back: a text whose
-            // clauses libespeak-ng cuts otherwise still ends as its last mark says.
-            const std::vector<char> genres = genresDesPhrases(std::string(piece));
-            for (std::size_t k = 0; k < r.phrases.size() && k < genres.size(); ++k) {
-                const char g = genres[genres.size() - 1 - k];
-                r.phrases[r.phrases.size() - 1 - k].genre =
-                    g == '?' ? Phrase::question : g == '!' ? Phrase::exclamation : Phrase::affirmation;
-            }
+            poserGenres(piece, r.phrases);
             e.stage.appliquerPiece(r.son, r.phrases, mv ? &r.marques : nullptr, sortie);
         }
     }

@@ -32,10 +32,14 @@ inline const char* const rienADire = "rien à dire dans ce texte : ni mot ni sig
 // speed). Settings
 // outside their ranges are brought to the nearest end.
 // With every setting at 1 and monotone, the samples are exactly those of
-// voxcat's rendu1.wav for the respelled text. False with the reason in
+// voxcat's rendu1.wav for the respelled text. A voice whose directory holds
+// a database of its recordings (base.h) is spoken from it instead, by unit
+// selection (selection.h), its contour only correcting the recorded melody
+// (docs/selection.md). False with the reason in
 // erreur (rienADire for a text with nothing the voice can say: only blanks,
 // punctuation or a script it does not read; a unit the voice lacks, named as
-// voxcat names it; libespeak-ng that cannot start; a bad marques.txt); sortie
+// voxcat names it; libespeak-ng that cannot start; a bad marques.txt or
+// database, named); sortie
 // is then empty. When the fault is the rendering's, it is also left in *faute
 // (if given), so that a program can word it as voxcat does. libespeak-ng
 // keeps global state: one call at a time.
@@ -98,6 +102,12 @@ bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reg
 // first sentence that needs them; false with the reason (the file and line)
 // when its marques.txt is refused.
 bool lireMarquesVoix(const std::string& dossier, std::string& erreur);
+
+// Reads what direTexte needs of a voice directory beyond its units, once:
+// its marks file and its database, if any, so that the first text is not
+// slowed by them. False, naming the file, when one cannot be used: the voice
+// is then not to be spoken from.
+bool preparerVoix(const std::string& dossier, std::string& erreur);
 
 // The kind of each sentence of a text, in order, from its punctuation: '?'
 // when its final marks hold a question mark (whatever the word order), '!'

@@ -163,6 +163,20 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
             std::vector<Phrase> places = phrases;
             voisees(places, m);
             contour = contourIntonation(places, x.size(), taux_);
+            if (ampleur_ < 1) {
+                std::vector<float> plein(contour.size(), 0.0f);
+                for (const Phrase& p : places)
+                    if (p.genre == Phrase::question && !p.mots.empty()) {
+                        const std::size_t debut = p.mots.size() > 1 ? p.mots[p.mots.size() - 2] : p.debut;
+                        for (std::size_t i = debut / (0.01 * taux_); i < contour.size() && i * 0.01 * taux_ < p.fin; ++i)
+                            plein[i] = 1;
+                    }
+                // Into and out of that word over 100 ms, so that the contour does not jump.
+                for (std::size_t i = contour.size(); i-- > 1;) plein[i - 1] = std::max(plein[i - 1], plein[i] - 0.1f);
+                for (std::size_t i = 1; i < contour.size(); ++i) plein[i] = std::max(plein[i], plein[i - 1] - 0.1f);
+                for (std::size_t i = 0; i < contour.size(); ++i)
+                    contour[i] *= static_cast<float>(ampleur_ + (1 - ampleur_) * plein[i]);
+            }
         }
         const double h = hauteur_;
         auto cible = [&contour, h](double t, double f0) {

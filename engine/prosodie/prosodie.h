@@ -47,6 +47,10 @@ public:
     // The voice's gain in dB (marques.h), applied with the volume; not
     // applied when neutre() either.
     void setGain(double db) { gain_ = db; }
+    // How much of the intonation contour is laid (0 to 1, 1 by default):
+    // speech that keeps its speaker's own melody needs only a correction.
+    // A question's last word still rises in full.
+    void setAmpleurContour(double a) { ampleur_ = a >= 0 && a <= 1 ? a : 1; }
     double vitesse() const { return vitesse_; }
     double hauteur() const { return hauteur_; }
     double volume() const { return volume_; }
@@ -78,6 +82,7 @@ private:
     double bande_ = 0;
     double gain_ = 0;
     std::unique_ptr<Flux> flux_;  // the filter's and the speed's state within a text
+    double ampleur_ = 1;
 };
 
 // An 8th-order Butterworth low-pass at coupure Hz (-3 dB there, -48 dB an

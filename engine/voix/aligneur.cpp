@@ -52,6 +52,7 @@ int recevoir(short* w, int n, espeak_EVENT* ev) {
         p.nom = propre;
         p.debut = static_cast<double>(ev->sample);
         p.debutMot = motSuivant && propre[0] != '_';
+        p.accent = std::strchr(nom, '\'') != nullptr;
         if (p.debutMot) motSuivant = false;
         enCours->phones.push_back(p);
     }
@@ -282,7 +283,7 @@ bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, L
             ajouter(&t, sizeof t);
             ajouter(ph.nom.data(), t);
             ajouter(&ph.debut, sizeof ph.debut);
-            const char mot = ph.debutMot;
+            const char mot = static_cast<char>(ph.debutMot | ph.accent << 1);
             ajouter(&mot, 1);
         }
         for (std::size_t fait = 0; fait < octets.size();) {
@@ -340,7 +341,8 @@ bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, L
         prendre(&ph.debut, sizeof ph.debut);
         char mot = 0;
         prendre(&mot, 1);
-        ph.debutMot = mot != 0;
+        ph.debutMot = (mot & 1) != 0;
+        ph.accent = (mot & 2) != 0;
         lecture.phones.push_back(ph);
     }
     if (!entier || lecture.phones.size() != m) {

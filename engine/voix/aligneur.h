@@ -16,6 +16,7 @@ struct Phone {
     double debut = 0;
     double fin = 0;
     bool debutMot = false;
+    bool accent = false;  // libespeak-ng stresses it (a word group's last vowel, in French)
     double cout = 0;  // aligned: the mean distance of its frames to the reading's
 };
 

@@ -62,22 +62,6 @@ struct Meilleur {
 
 }  // namespace
 
-int classePhoneme(const std::string& p) {
-    static const std::map<std::string, int> classes = {
-        {"a", 0}, {"e", 0}, {"E", 0}, {"i", 0}, {"o", 0}, {"O", 0}, {"u", 0}, {"y", 0},
-        {"Y", 0}, {"W", 0}, {"@", 0}, {"A~", 0}, {"O~", 0}, {"E~", 0}, {"W~", 0},
-        {"m", 1}, {"n", 1}, {"n^", 1}, {"N", 1},
-        {"l", 2}, {"r", 2}, {"R", 2},
-        {"j", 3}, {"w", 3}, {"H", 3},
-        {"p", 4}, {"t", 4}, {"k", 4},
-        {"b", 5}, {"d", 5}, {"g", 5},
-        {"f", 6}, {"s", 6}, {"S", 6},
-        {"v", 7}, {"z", 7}, {"Z", 7},
-    };
-    const auto i = classes.find(p);
-    return i == classes.end() ? -1 : i->second;
-}
-
 Locuteur decrireLocuteur(const std::vector<Prise>& prises, const std::vector<double>& f0Voises) {
     Locuteur l;
     l.f0 = mediane(f0Voises);

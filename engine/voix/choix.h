@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "couverture.h"
+
 namespace voxcat {
 
 // One phoneme of an aligned recording, named as voix/sons.txt names them
@@ -15,6 +17,7 @@ struct PhonemePris {
     std::string nom;
     double debut = 0, fin = 0;    // seconds
     bool debutMot = false;
+    bool accent = false;          // stressed in libespeak-ng's reading
     double niveau = 0;            // dB, RMS over its span
     double f0Debut = 0, f0Fin = 0;  // Hz over its first and last 30 ms; 0 when unvoiced there
     double voise = 0;             // share of its 10 ms frames that are voiced
@@ -76,8 +79,5 @@ double ecartMorceau(const Prise& prise, std::size_t debut, std::size_t fin, cons
 std::vector<Choix> choisirUnites(const std::vector<std::vector<std::string>>& unites, const std::vector<Prise>& prises,
                                  const Locuteur& locuteur);
 
-// The class of a phoneme: vowels, nasal consonants, liquids, glides, voiceless
-// and voiced stops, voiceless and voiced fricatives.
-int classePhoneme(const std::string& phoneme);
 
 }  // namespace voxcat

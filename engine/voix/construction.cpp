@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "aligneur.h"
+#include "base.h"
 #include "choix.h"
 #include "controle.h"
 #include "couverture.h"
@@ -44,6 +45,13 @@ constexpr double crete = 30000;       // the loudest unit's peak, inside what le
 constexpr double fondu = 0.0005;      // s of fade at a unit's two ends: no click where units meet
 constexpr double fenetreZero = 0.001; // a cut moves to a zero crossing at most this far
 constexpr double correctionMax = 10;  // dB: the most a piece's edge level is moved
+constexpr int frequenceBaseMax = 22050; // the database's rate at most: its size, not its band, is the limit
+constexpr double margeBase = 0.15;    // s kept around a recording's speech in the database
+constexpr double bordNiveau = 0.02;   // s over which a phone's edge level is measured
+// Low bits dropped from the database's samples: 14 bits leave the rounding
+// 25 dB under the recordings' own noise floor, and FLAC codes the bits no
+// sample uses in none, a sixth of the recordings' size.
+constexpr int bitsPerdus = 2;
 
 const char* const exemple =
     "Bonjour. Je suis une voix française, faite d'enregistrements de parole.\n"
@@ -137,6 +145,7 @@ struct Travail {
     Alignement alignement;
     Prise prise;
     std::vector<double> f0Voises;
+    std::vector<double> cepstres;  // mel cepstra every 10 ms at frequenceAnalyse, for the database
     std::string raison;      // why it is left out; empty while it is in
 };
 
@@ -203,6 +212,7 @@ void decrirePrise(Travail& t) {
             p.debut = ph.debut + (ph.fin - ph.debut) * k / noms.size();
             p.fin = ph.debut + (ph.fin - ph.debut) * (k + 1) / noms.size();
             p.debutMot = ph.debutMot && k == 0;
+            p.accent = ph.accent;
             const long a = std::lround(p.debut * t.frequence), b = std::lround(p.fin * t.frequence);
             p.niveau = decibels(t.son, a, std::max(a + 1, std::min<long>(b, static_cast<long>(t.son.size()))));
             p.f0Debut = f0Entre(p.debut, std::min(p.fin, p.debut + 0.03));
@@ -213,6 +223,7 @@ void decrirePrise(Travail& t) {
             t.prise.phonemes.push_back(p);
         }
     }
+    t.cepstres = std::move(cepstres);
 }
 
 // The recordings whose alignment cost or length against libespeak-ng's
@@ -223,6 +234,119 @@ void ecarterDesaccords(std::vector<Travail>& travaux) {
         if (t.raison.empty()) couts.push_back(t.alignement.cout), rapports.push_back(t.alignement.rapport);
     for (auto& t : travaux)
         if (t.raison.empty()) t.raison = desaccord(t.alignement.cout, t.alignement.rapport, couts, rapports);
+}
+
+// A recording as the database holds it: at one rate, trimmed to its speech
+// with a margin, at its own pitch, each phone with what selection weighs.
+struct EnregistrementPret {
+    std::vector<float> son;
+    std::vector<PhoneBase> phones;
+    std::vector<std::string> noms;
+    std::vector<std::uint32_t> marques;
+};
+
+bool preparerEnregistrement(const Travail& t, int frequence, EnregistrementPret& e, std::string& erreur) {
+    std::vector<float> x;
+    if (!reechantillonner(t.son, t.frequence, frequence, x, erreur)) return false;
+    const auto& ph = t.prise.phonemes;
+    double premier = -1, dernier = 0;
+    for (const auto& p : ph)
+        if (p.nom != nomPause) {
+            if (premier < 0) premier = p.debut;
+            dernier = p.fin;
+        }
+    const long n = static_cast<long>(x.size());
+    const long a = std::clamp(std::lround((premier - margeBase) * frequence), 0L, n);
+    const long b = std::clamp(std::lround((dernier + margeBase) * frequence), a, n);
+    e.son.assign(x.begin() + a, x.begin() + b);
+    const long m = b - a;
+    const AnalyseMel analyse;
+    const long trames = static_cast<long>(t.cepstres.size()) / analyse.nombre;
+    // The 10 ms frame whose centre comes first at or after t seconds (apres), or last before it.
+    const auto trame = [&](double s, bool apres) {
+        const long k = static_cast<long>(std::ceil((s * frequenceAnalyse - analyse.longueur / 2.0) / analyse.avance));
+        return std::clamp(apres ? k : k - 1, 0L, std::max(0L, trames - 1));
+    };
+    for (const auto& p : ph) {
+        const long d = std::clamp(std::lround(p.debut * frequence) - a, 0L, m);
+        const long f = std::clamp(std::lround(p.fin * frequence) - a, d, m);
+        if (p.nom == nomPause && f == d) continue;
+        PhoneBase q;
+        q.debut = static_cast<std::uint32_t>(d);
+        q.fin = static_cast<std::uint32_t>(f);
+        q.drapeaux = static_cast<std::uint8_t>((p.debutMot ? PhoneBase::debutMot : 0) | (p.accent ? PhoneBase::accent : 0));
+        if (p.nom != nomPause) {
+            q.f0[0] = static_cast<float>(p.f0Debut);
+            q.f0[1] = static_cast<float>(p.f0Fin);
+            const long bord = std::max(1L, std::min(std::lround(bordNiveau * frequence), f - d));
+            q.niveau[0] = static_cast<float>(decibels(e.son, d, std::max(d + 1, std::min(d + bord, m))));
+            q.niveau[1] = static_cast<float>(decibels(e.son, std::max(0L, f - bord), std::max(f, 1L)));
+            if (trames > 0)
+                for (int c = 0; c < 2; ++c) {
+                    const long k = trame(c == 0 ? p.debut : p.fin, c == 0);
+                    for (int i = 0; i < dimensionCepstre && i < analyse.nombre; ++i)
+                        q.cepstre[c][i] = static_cast<float>(t.cepstres[static_cast<std::size_t>(k * analyse.nombre + i)]);
+                }
+        }
+        e.phones.push_back(q);
+        e.noms.push_back(p.nom);
+    }
+    for (std::size_t k : marquerPeriodes(e.son.data(), e.son.size(), frequence))
+        e.marques.push_back(static_cast<std::uint32_t>(k));
+    return true;
+}
+
+// The database of the recordings made ready: their samples at the units'
+// loudness (gain on the 16-bit scale), FLAC streams one after another.
+bool assemblerBase(std::vector<EnregistrementPret>& prets, int frequence, double gain, int fils, BaseVoix& base,
+                   std::string& sons, std::string& erreur) {
+    base = BaseVoix{};
+    base.frequence = frequence;
+    float crete = 1;
+    for (const auto& e : prets)
+        for (float v : e.son) crete = std::max(crete, std::fabs(v));
+    // Stored as loud as 16 bits allow without clipping; the index's gain brings them back to the units'.
+    const double echelle = std::min(gain, 32000.0 / crete);
+    base.gain = static_cast<float>(gain / echelle);
+    std::vector<std::string> flacs(prets.size());
+    std::vector<std::string> fautes(prets.size());
+    enParallele(prets.size(), fils, [&](std::size_t i) {
+        std::vector<std::int16_t> x(prets[i].son.size());
+        constexpr double pas = 1 << bitsPerdus;
+        for (std::size_t k = 0; k < x.size(); ++k)
+            x[k] = static_cast<std::int16_t>(std::clamp(std::round(prets[i].son[k] * echelle / pas) * pas, -32768.0, 32764.0));
+        coderFlac(x, frequence, flacs[i], fautes[i]);
+    });
+    for (std::size_t i = 0; i < prets.size(); ++i) {
+        if (flacs[i].empty()) {
+            erreur = fautes[i];
+            return false;
+        }
+        EnregistrementPret& e = prets[i];
+        EnregistrementBase r;
+        r.octet = sons.size();
+        r.octets = static_cast<std::uint32_t>(flacs[i].size());
+        r.echantillons = static_cast<std::uint32_t>(e.son.size());
+        r.premierPhone = static_cast<std::uint32_t>(base.phones.size());
+        r.phones = static_cast<std::uint32_t>(e.phones.size());
+        r.premiereMarque = static_cast<std::uint32_t>(base.marques.size());
+        r.marques = static_cast<std::uint32_t>(e.marques.size());
+        if (r.phones == 0 || r.echantillons == 0) continue;
+        for (std::size_t k = 0; k < e.phones.size(); ++k) {
+            int n = base.numero(e.noms[k]);
+            if (n < 0) {
+                n = static_cast<int>(base.noms.size());
+                base.noms.push_back(e.noms[k]);
+            }
+            e.phones[k].nom = static_cast<std::uint16_t>(n);
+            base.phones.push_back(e.phones[k]);
+        }
+        base.marques.insert(base.marques.end(), e.marques.begin(), e.marques.end());
+        sons += flacs[i];
+        base.enregistrements.push_back(r);
+        e = EnregistrementPret{};
+    }
+    return true;
 }
 
 bool ecrireTexte(const std::string& nom, const std::string& texte) {
@@ -545,6 +669,26 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         }
     }
 
+    // The recordings at their own pitch for the database, before the units'
+    // are flattened: at the lowest rate of them all, at most frequenceBaseMax.
+    int frequenceBase = frequenceBaseMax;
+    for (std::size_t i : gardes) frequenceBase = std::min(frequenceBase, travaux[i].frequence);
+    std::vector<EnregistrementPret> prets(gardes.size());
+    std::vector<std::string> fautesBase(gardes.size());
+    faits = 0;
+    enParallele(gardes.size(), r.fils, [&](std::size_t p) {
+        Travail& t = travaux[gardes[p]];
+        preparerEnregistrement(t, frequenceBase, prets[p], fautesBase[p]);
+        t.cepstres.clear();
+        std::lock_guard<std::mutex> v(compte);
+        avancer("base", static_cast<double>(++faits) / gardes.size());
+    });
+    for (const auto& f : fautesBase)
+        if (!f.empty()) {
+            erreur = f;
+            return false;
+        }
+
     // Every recording a unit comes from, brought to the speaker's median pitch
     // period by period: units from different prompts then meet at one pitch.
     std::vector<bool> utile(prises.size(), false);
@@ -603,8 +747,13 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     float max = 0;
     for (const auto& s : sons)
         for (float x : s) max = std::max(max, std::fabs(x));
+    const double gainVoix = crete / std::max(max, 1.0f);
     for (auto& s : sons)
-        for (float& x : s) x *= static_cast<float>(crete / std::max(max, 1.0f));
+        for (float& x : s) x *= static_cast<float>(gainVoix);
+    BaseVoix base;
+    std::string sonsBase;
+    if (!assemblerBase(prets, frequenceBase, gainVoix, r.fils, base, sonsBase, erreur)) return false;
+    bilan.octetsBase = sonsBase.size();
 
     std::vector<Unite> unites(table.size());
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> marques(table.size());
@@ -662,6 +811,11 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     if (!ecrireTexte((neuf / "marques.txt").string(), ecrireMarques(marques, bande < frequenceUnites / 2 ? bande : 0)))
         return echec((neuf / "marques.txt").string());
     if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
+    if (!ecrireBase(neuf.string(), base, sonsBase, erreur)) {
+        std::error_code ignore;
+        fs::remove_all(neuf, ignore);
+        return false;
+    }
 
     // The old voice's other files (licence, attribution...) are not the builder's: they stay.
     std::unique_lock<std::mutex> garde(verrouNeuf);

@@ -66,17 +66,19 @@ struct BilanVoix {
     double secondes = 0;     // of sound in the units
     std::size_t octets = 0;  // of unit files
     std::vector<std::string> manquantes;  // units no recording makes, when that failed the build
+    std::size_t octetsBase = 0;  // of the database's recordings
 };
 
 // Builds a voice into dossierVoix from a transcript and the folder of its
-// recordings: every unit of the table, "marques.txt" and "exemple.txt". The
-// voice is made in a new directory beside dossierVoix (VOIX.neuf-PID) and
-// put in its place only when whole: on failure (a transcript line whose
-// recording is missing, a unit that no recording can make, a file that
-// cannot be written, a build that does not look sound to replace a voice
-// with) dossierVoix stays as it was, and erreur says why. New directories
-// left by builds whose process is gone are removed first. The same inputs
-// give the same bytes, whatever the number of threads.
+// recordings: every unit of the table, "marques.txt", "exemple.txt" and the
+// database of its recordings for unit selection (base.h). The voice is made
+// in a new directory beside dossierVoix (VOIX.neuf-PID) and put in its place
+// only when whole: on failure (a transcript line whose recording is missing,
+// a unit that no recording can make, a file that cannot be written, a build
+// that does not look sound to replace a voice with) dossierVoix stays as it
+// was, and erreur says why. New directories left by builds whose process is
+// gone are removed first. The same inputs give the same bytes, whatever the
+// number of threads.
 bool construireVoix(const ReglagesVoix& reglages, const std::string& transcription, const std::string& dossierSons,
                     const std::string& dossierVoix, BilanVoix& bilan, std::string& erreur);
 

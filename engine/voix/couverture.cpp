@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include "epeler.h"
+
 namespace voxcat {
 
 namespace {
@@ -88,30 +90,46 @@ std::vector<std::string> phonemesFrancais(const std::string& nomEspeak) {
     return {};
 }
 
+int classePhoneme(const std::string& p) {
+    static const std::map<std::string, int> classes = {
+        {"a", 0}, {"e", 0}, {"E", 0}, {"i", 0}, {"o", 0}, {"O", 0}, {"u", 0}, {"y", 0},
+        {"Y", 0}, {"W", 0}, {"@", 0}, {"A~", 0}, {"O~", 0}, {"E~", 0}, {"W~", 0},
+        {"m", 1}, {"n", 1}, {"n^", 1}, {"N", 1},
+        {"l", 2}, {"r", 2}, {"R", 2},
+        {"j", 3}, {"w", 3}, {"H", 3},
+        {"p", 4}, {"t", 4}, {"k", 4},
+        {"b", 5}, {"d", 5}, {"g", 5},
+        {"f", 6}, {"s", 6}, {"S", 6},
+        {"v", 7}, {"z", 7}, {"Z", 7},
+    };
+    const auto i = classes.find(p);
+    return i == classes.end() ? -1 : i->second;
+}
+
 bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur) {
     phonemes.clear();
     erreur.clear();
     if (!demarrer(erreur)) return false;
-    // Control characters (and a NUL that would end the text early) as spaces.
-    std::string propre = texte;
-    for (char& c : propre)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const std::string propre = nettoyer(texte);
     const void* curseur = propre.c_str();
     const int mode = espeakPHONEMES_SHOW | (separateur << 8);
     while (curseur) {
         const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
+        const std::size_t fin =
+            curseur ? static_cast<std::size_t>(static_cast<const char*>(curseur) - propre.c_str()) : propre.size();
         bool nouveauMot = true;
         std::string nom;
         for (const char* c = sortie ? sortie : "";; ++c) {
             if (*c == separateur || *c == ' ' || *c == '\0') {
                 // (en), (fr): a switch of language, no sound.
                 if (!nom.empty() && !(nom.front() == '(' && nom.back() == ')')) {
+                    const bool accent = nom.find('\'') != std::string::npos;
                     for (const auto& f : phonemesFrancais(nom)) {
                         if (f == nomPause) {
                             ajouterPause(phonemes);
                             nouveauMot = true;
                         } else {
-                            phonemes.push_back({f, nouveauMot});
+                            phonemes.push_back({f, nouveauMot, accent});
                             nouveauMot = false;
                         }
                     }
@@ -124,6 +142,7 @@ bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, st
             }
         }
         ajouterPause(phonemes);  // the clause ends
+        if (!phonemes.empty()) phonemes.back().pause = std::max(phonemes.back().pause, pauseApres(propre, fin));
     }
     return true;
 }

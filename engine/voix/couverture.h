@@ -15,6 +15,8 @@ inline const std::string nomPause = "_";
 struct PhonemeLu {
     std::string nom;         // "a", "A~", "n^"... or nomPause
     bool debutMot = false;   // the first phoneme of a word
+    bool accent = false;     // stressed (libespeak-ng's primary stress)
+    int pause = 0;           // a pause's length as its punctuation asks (epeler.h), ms; 0 for none said
 };
 
 // The table's names for one phoneme name of libespeak-ng (from
@@ -24,9 +26,15 @@ struct PhonemeLu {
 // sound, two for the few foreign sounds that French says as two.
 std::vector<std::string> phonemesFrancais(const std::string& nomEspeak);
 
+// The class of a phoneme: vowels (0), nasal consonants, liquids, glides,
+// voiceless and voiced stops, voiceless and voiced fricatives (7); -1 for
+// another name.
+int classePhoneme(const std::string& phoneme);
+
 // The phonemes of UTF-8 French text as libespeak-ng's voice "fr" reads it,
 // words run together as French runs them (elisions and liaisons are inside
-// words), a pause between clauses. False, with the reason in erreur, when
+// words), a pause between clauses with the length its punctuation asks.
+// The text is cleaned first as epeler cleans it. False, with the reason in erreur, when
 // libespeak-ng cannot start. Sets libespeak-ng's voice to "fr" and keeps its
 // global state: call from one thread at a time.
 bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur);

@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using essai::Dossier;
 
-const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/naturelle";  // the default voice
+// A voice without a database of recordings: dire speaks its units, as voxcat does.
+const std::string voix = std::string(VOXCAT_SOURCE_DIR) + "/voix/espeak";
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aligneur.h"
+#include "base.h"
 #include "marques.h"
 #include "outils_test.h"
 #include "paire.h"
@@ -81,8 +82,24 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
     const auto r = faire(d, "voix");
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_NE(r.sortie.find("3 enregistrements (0 écarté), 7 unités dont 4 entières"), std::string::npos) << r.sortie;
-    EXPECT_EQ(fichiers(d / "voix"), (std::vector<std::string>{"espace.dp", "exemple.txt", "hh.dp", "il.dp", "le.dp",
-                                                               "ma.dp", "marques.txt", "mi.dp", "ta.dp"}));
+    EXPECT_EQ(fichiers(d / "voix"),
+              (std::vector<std::string>{"base.index", "base.sons", "espace.dp", "exemple.txt", "hh.dp", "il.dp",
+                                        "le.dp", "ma.dp", "marques.txt", "mi.dp", "ta.dp"}));
+    // The database: every recording, at libespeak-ng's rate, each decoding
+    // to the length its index gives; its phones those of the sentences.
+    voxcat::BaseVoix base;
+    std::string raison;
+    ASSERT_TRUE(voxcat::chargerBase((d / "voix").string(), base, raison)) << raison;
+    ASSERT_EQ(base.enregistrements.size(), 3u);
+    EXPECT_EQ(base.frequence, 22050);
+    for (std::size_t i = 0; i < base.enregistrements.size(); ++i) {
+        std::vector<float> son;
+        ASSERT_TRUE(voxcat::lireEnregistrement(base, i, son, raison)) << raison;
+        EXPECT_EQ(son.size(), base.enregistrements[i].echantillons);
+        EXPECT_GT(*std::max_element(son.begin(), son.end()), 0.05f);
+    }
+    for (const char* p : {"t", "a", "m", "l", "@", "i", "_"}) EXPECT_GE(base.numero(p), 0) << p;
+    EXPECT_GT(base.marques.size(), 100u);
     for (const char* u : {"ta", "ma", "le", "mi", "il"}) EXPECT_GT(ecartMax(d.lire(std::string("voix/") + u + ".dp")), 20) << u;
     // Pauses and the space are the rest level held: 100 ms, one sample.
     EXPECT_EQ(d.lire("voix/espace.dp"), essai::octets({128, 1}));

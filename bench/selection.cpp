@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Speaking from a voice's database: its load, the search's and the joins' CPU per second of speech, dire
+// against espeak-ng -w on a sentence, the voice's size on disk.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base.h"
+#include "couverture.h"
+#include "dossier.h"
+#include "mesures.h"
+#include "selection.h"
+
+extern char** environ;
+
+namespace {
+
+double maintenant() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Duree {
+    double mur = -1, cpu = -1, memoire = -1;  // ms, ms, MiB (peak resident)
+};
+
+// Median wall and CPU time and peak memory of a program run to its end.
+Duree lancer(const std::vector<std::string>& arguments, int fois) {
+    std::vector<double> t, c, m;
+    for (int i = 0; i < fois; ++i) {
+        std::vector<char*> argv;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const double debut = maintenant();
+        pid_t pid;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+        int etat;
+        rusage r{};
+        wait4(pid, &etat, 0, &r);
+        if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return {};
+        t.push_back((maintenant() - debut) * 1000);
+        c.push_back((r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3);
+        m.push_back(r.ru_maxrss / 1024.0);
+    }
+    return {mediane(t), mediane(c), mediane(m)};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc > 4) {
+        std::fputs("usage: selection-bench [VOIX [PHRASES [DIRE]]]\n", stderr);
+        return 2;
+    }
+    const std::string voix = argc > 1 ? argv[1] : voxcat::voixParDefaut();
+    const std::string phrases = argc > 2 ? argv[2] : "bench/phrases.txt";
+    const std::string dire = argc > 3 ? argv[3] : "dire";
+    const int fois = 11;
+
+    // The database's load, as a program that speaks does it once.
+    std::vector<double> charge;
+    voxcat::BaseVoix base;
+    std::string erreur;
+    for (int i = 0; i < fois; ++i) {
+        const double t = maintenant();
+        if (!voxcat::chargerBase(voix, base, erreur)) {
+            std::fprintf(stderr, "selection-bench: %s\n", erreur.c_str());
+            return 1;
+        }
+        const voxcat::Selecteur s(base);
+        charge.push_back((maintenant() - t) * 1000);
+    }
+    if (base.vide()) {
+        std::fprintf(stderr, "selection-bench: %s has no database\n", voix.c_str());
+        return 1;
+    }
+    const voxcat::Selecteur selecteur(base);
+
+    // Each sentence: the search, then the joins with its recordings already decoded.
+    std::ifstream f(phrases);
+    double recherche = 0, jointures = 0, decodage = 0, parole = 0;
+    std::size_t segments = 0, phones = 0;
+    for (std::string ligne; std::getline(f, ligne);) {
+        std::vector<voxcat::PhonemeLu> ph;
+        if (ligne.empty() || !voxcat::lirePhonemes(ligne, ph, erreur)) continue;
+        for (std::size_t i = 0; i < ph.size();) {
+            std::size_t j = i;
+            while (j < ph.size() && ph[j].nom != voxcat::nomPause) ++j;
+            if (j > i) {
+                const std::vector<voxcat::PhonemeLu> suite(ph.begin() + static_cast<long>(i), ph.begin() + static_cast<long>(j));
+                double t = tempsProcesseur();
+                const std::vector<std::int32_t> choix = selecteur.choisir(suite);
+                recherche += tempsProcesseur() - t;
+                voxcat::Enregistrements enr(base);
+                t = tempsProcesseur();
+                for (std::size_t k = 0; k < choix.size(); ++k) {
+                    if (choix[k] < 0) continue;
+                    enr.son(selecteur.enregistrement(static_cast<std::uint32_t>(choix[k])), erreur);
+                    phones += 1;
+                    segments += k == 0 || choix[k - 1] < 0 ||
+                                selecteur.suivant(static_cast<std::uint32_t>(choix[k - 1])) != choix[k];
+                }
+                decodage += tempsProcesseur() - t;
+                voxcat::ParoleChoisie p;
+                t = tempsProcesseur();
+                if (!voxcat::joindre(selecteur, choix, enr, p, erreur)) {
+                    std::fprintf(stderr, "selection-bench: %s\n", erreur.c_str());
+                    return 1;
+                }
+                jointures += tempsProcesseur() - t;
+                parole += static_cast<double>(p.son.size()) / base.frequence;
+            }
+            i = j + 1;
+        }
+    }
+    std::printf("voice %s: %zu recordings, %zu phones, %.0f s at %d Hz\n", voix.c_str(), base.enregistrements.size(),
+                base.phones.size(),
+                [&] {
+                    double s = 0;
+                    for (const auto& e : base.enregistrements) s += e.echantillons;
+                    return s / base.frequence;
+                }(),
+                base.frequence);
+    std::printf("database load and search tables   %7.2f ms (median of %d)\n", mediane(charge), fois);
+    std::printf("sentences of %s: %.1f s of speech, %.2f phones per stretch\n", phrases.c_str(), parole,
+                static_cast<double>(phones) / std::max<std::size_t>(1, segments));
+    std::printf("search (Viterbi)                  %7.2f ms CPU per s of speech\n", 1000 * recherche / parole);
+    std::printf("joins                             %7.2f ms CPU per s of speech\n", 1000 * jointures / parole);
+    std::printf("recordings decoded (FLAC)         %7.2f ms CPU per s of speech\n", 1000 * decodage / parole);
+
+    const std::string phrase = "Bonjour à tous, il fait beau ce matin.";
+    const std::string texte = "/tmp/voxcat-selection-bench.txt", sortie = "/tmp/voxcat-selection-bench.wav";
+    std::ofstream(texte) << phrase << "\n";
+    const Duree d = lancer({dire, "-v", voix, texte, "-o", sortie}, fois);
+    const Duree e = lancer({"espeak-ng", "-v", "fr", "-w", sortie, "-f", texte}, fois);
+    std::printf("\"%s\", medians of %d runs:\n", phrase.c_str(), fois);
+    std::printf("dire               %7.1f ms wall, %6.1f ms CPU, %5.1f MiB peak\n", d.mur, d.cpu, d.memoire);
+    std::printf("espeak-ng -w       %7.1f ms wall, %6.1f ms CPU, %5.1f MiB peak\n", e.mur, e.cpu, e.memoire);
+    std::printf("dire / espeak-ng   %7.2f (wall)\n", e.mur > 0 ? d.mur / e.mur : 0.0);
+    std::remove(texte.c_str());
+    std::remove(sortie.c_str());
+
+    std::uintmax_t octets = 0;
+    for (const auto& x : std::filesystem::directory_iterator(voix))
+        if (x.is_regular_file()) octets += x.file_size();
+    std::printf("voice on disk      %7.1f MB (database %.1f MB)\n", octets / 1e6,
+                (std::filesystem::file_size(voix + "/" + voxcat::fichierIndex) +
+                 std::filesystem::file_size(voix + "/" + voxcat::fichierSons)) / 1e6);
+    return 0;
+}

@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The database's two files: the index written and read with every check, the recordings as FLAC streams.
+#include "base.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "faute.h"
+#include "fichier.h"
+
+namespace voxcat {
+
+namespace {
+
+const std::string ligneVersion = "voxcat-base ";
+constexpr std::size_t octetsEnregistrement = 8 + 6 * 4;
+constexpr std::size_t octetsPhone = 2 + 1 + 1 + 4 + 4 + 4 * (2 + 2 + 2 * dimensionCepstre);
+
+// Little-endian fields appended one by one.
+struct Ecrivain {
+    std::string o;
+    void entier(std::uint64_t v, int octets) {
+        for (int k = 0; k < octets; ++k) o += static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+    void reel(float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, 4);
+        entier(b, 4);
+    }
+};
+
+// And read back, every read checked against the end.
+struct Lecteur {
+    const std::string& o;
+    std::size_t i = 0;
+    bool ok = true;
+    std::uint64_t entier(int octets) {
+        if (o.size() - i < static_cast<std::size_t>(octets)) {
+            ok = false;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int k = 0; k < octets; ++k) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(o[i + k])) << (8 * k);
+        i += octets;
+        return v;
+    }
+    float reel() {
+        const auto b = static_cast<std::uint32_t>(entier(4));
+        float v;
+        std::memcpy(&v, &b, 4);
+        return v;
+    }
+    std::size_t reste() const { return o.size() - i; }
+};
+
+// A FLAC stream in memory, for libsndfile's virtual I/O.
+struct Memoire {
+    std::string octets;
+    sf_count_t position = 0;
+};
+
+sf_count_t vTaille(void* m) { return static_cast<sf_count_t>(static_cast<Memoire*>(m)->octets.size()); }
+sf_count_t vChercher(sf_count_t decalage, int depuis, void* m) {
+    auto* x = static_cast<Memoire*>(m);
+    const sf_count_t base = depuis == SEEK_CUR ? x->position : depuis == SEEK_END ? vTaille(m) : 0;
+    x->position = std::max<sf_count_t>(0, base + decalage);
+    return x->position;
+}
+sf_count_t vLire(void* p, sf_count_t n, void* m) {
+    auto* x = static_cast<Memoire*>(m);
+    const sf_count_t reste = std::max<sf_count_t>(0, vTaille(m) - x->position);
+    n = std::min(n, reste);
+    if (n > 0) std::memcpy(p, x->octets.data() + x->position, static_cast<std::size_t>(n));
+    x->position += n;
+    return n;
+}
+sf_count_t vEcrire(const void* p, sf_count_t n, void* m) {
+    auto* x = static_cast<Memoire*>(m);
+    const auto fin = static_cast<std::size_t>(x->position + n);
+    if (x->octets.size() < fin) x->octets.resize(fin);
+    std::memcpy(&x->octets[static_cast<std::size_t>(x->position)], p, static_cast<std::size_t>(n));
+    x->position += n;
+    return n;
+}
+sf_count_t vOu(void* m) { return static_cast<Memoire*>(m)->position; }
+SF_VIRTUAL_IO memoireVirtuelle{vTaille, vChercher, vLire, vEcrire, vOu};
+
+}  // namespace
+
+int BaseVoix::numero(const std::string& nom) const {
+    for (std::size_t k = 0; k < noms.size(); ++k)
+        if (noms[k] == nom) return static_cast<int>(k);
+    return -1;
+}
+
+std::string ecrireIndex(const BaseVoix& b) {
+    Ecrivain e;
+    e.o = ligneVersion + std::to_string(versionBase) + "\n";
+    e.entier(static_cast<std::uint32_t>(b.frequence), 4);
+    e.reel(b.gain);
+    e.entier(b.noms.size(), 4);
+    for (const auto& n : b.noms) {
+        e.entier(n.size(), 1);
+        e.o += n;
+    }
+    e.entier(b.enregistrements.size(), 4);
+    e.entier(b.phones.size(), 4);
+    e.entier(b.marques.size(), 4);
+    for (const auto& r : b.enregistrements) {
+        e.entier(r.octet, 8);
+        for (std::uint32_t v : {r.octets, r.echantillons, r.premierPhone, r.phones, r.premiereMarque, r.marques})
+            e.entier(v, 4);
+    }
+    for (const auto& p : b.phones) {
+        e.entier(p.nom, 2);
+        e.entier(p.drapeaux, 1);
+        e.entier(0, 1);
+        e.entier(p.debut, 4);
+        e.entier(p.fin, 4);
+        for (int c = 0; c < 2; ++c) e.reel(p.f0[c]);
+        for (int c = 0; c < 2; ++c) e.reel(p.niveau[c]);
+        for (int c = 0; c < 2; ++c)
+            for (float v : p.cepstre[c]) e.reel(v);
+    }
+    for (std::uint32_t m : b.marques) e.entier(m, 4);
+    return e.o;
+}
+
+bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b, std::string& raison) {
+    b = BaseVoix{};
+    const auto fin = octets.find('\n');
+    if (octets.compare(0, ligneVersion.size(), ligneVersion) != 0 || fin == std::string::npos || fin > 32) {
+        raison = "pas un index de base de sons";
+        return false;
+    }
+    const std::string version = octets.substr(ligneVersion.size(), fin - ligneVersion.size());
+    if (version != std::to_string(versionBase)) {
+        raison = "version " + version + " inconnue (celle-ci lit la " + std::to_string(versionBase) + ")";
+        return false;
+    }
+    Lecteur l{octets, fin + 1};
+    const auto tronque = [&] {
+        raison = "tronqué";
+        return false;
+    };
+    b.frequence = static_cast<int>(l.entier(4));
+    b.gain = l.reel();
+    const std::uint64_t nbNoms = l.entier(4);
+    if (!l.ok) return tronque();
+    if (b.frequence < 8000 || b.frequence > 96000 || !std::isfinite(b.gain) || b.gain <= 0 || b.gain > 100) {
+        raison = "fréquence ou gain hors des bornes";
+        return false;
+    }
+    if (nbNoms > l.reste() || nbNoms > 0xFFFF) return tronque();
+    for (std::uint64_t k = 0; k < nbNoms; ++k) {
+        const auto n = static_cast<std::size_t>(l.entier(1));
+        if (!l.ok || l.reste() < n) return tronque();
+        b.noms.push_back(octets.substr(l.i, n));
+        l.i += n;
+    }
+    const std::uint64_t nbEnr = l.entier(4), nbPhones = l.entier(4), nbMarques = l.entier(4);
+    if (!l.ok) return tronque();
+    // The counts must account for exactly the bytes that follow.
+    const std::uint64_t attendu = nbEnr * octetsEnregistrement + nbPhones * octetsPhone + nbMarques * 4;
+    if (attendu != l.reste()) {
+        raison = attendu > l.reste() ? "tronqué" : "des octets en trop après l'index";
+        return false;
+    }
+    b.enregistrements.resize(nbEnr);
+    b.phones.resize(nbPhones);
+    b.marques.resize(nbMarques);
+    for (auto& r : b.enregistrements) {
+        r.octet = l.entier(8);
+        r.octets = static_cast<std::uint32_t>(l.entier(4));
+        r.echantillons = static_cast<std::uint32_t>(l.entier(4));
+        r.premierPhone = static_cast<std::uint32_t>(l.entier(4));
+        r.phones = static_cast<std::uint32_t>(l.entier(4));
+        r.premiereMarque = static_cast<std::uint32_t>(l.entier(4));
+        r.marques = static_cast<std::uint32_t>(l.entier(4));
+    }
+    for (auto& p : b.phones) {
+        p.nom = static_cast<std::uint16_t>(l.entier(2));
+        p.drapeaux = static_cast<std::uint8_t>(l.entier(1));
+        l.entier(1);
+        p.debut = static_cast<std::uint32_t>(l.entier(4));
+        p.fin = static_cast<std::uint32_t>(l.entier(4));
+        for (float& v : p.f0) v = l.reel();
+        for (float& v : p.niveau) v = l.reel();
+        for (auto& c : p.cepstre)
+            for (float& v : c) v = l.reel();
+    }
+    for (auto& m : b.marques) m = static_cast<std::uint32_t>(l.entier(4));
+    if (!l.ok) return tronque();
+
+    // Everything a reader will index by stays inside what it indexes.
+    std::uint64_t octet = 0, phone = 0, marque = 0;
+    for (std::size_t k = 0; k < b.enregistrements.size(); ++k) {
+        const auto& r = b.enregistrements[k];
+        const std::string quel = "l'enregistrement " + std::to_string(k);
+        if (r.octet != octet || r.octets == 0 || r.octet + r.octets > tailleSons) {
+            raison = quel + " sort de " + fichierSons;
+            return false;
+        }
+        if (r.premierPhone != phone || r.phones == 0 || r.premierPhone + static_cast<std::uint64_t>(r.phones) > nbPhones ||
+            r.premiereMarque != marque || r.premiereMarque + static_cast<std::uint64_t>(r.marques) > nbMarques ||
+            r.echantillons == 0) {
+            raison = quel + " : ses phonèmes ou ses marques ne suivent pas";
+            return false;
+        }
+        for (std::uint32_t i = r.premierPhone; i < r.premierPhone + r.phones; ++i) {
+            const PhoneBase& p = b.phones[i];
+            bool bon = p.nom < b.noms.size() && p.debut <= p.fin && p.fin <= r.echantillons &&
+                       (i == r.premierPhone || p.debut >= b.phones[i - 1].debut);
+            for (int c = 0; c < 2 && bon; ++c) {
+                bon = std::isfinite(p.f0[c]) && p.f0[c] >= 0 && p.f0[c] < 2000 && std::isfinite(p.niveau[c]) &&
+                      std::fabs(p.niveau[c]) < 1000;
+                for (float v : p.cepstre[c]) bon = bon && std::isfinite(v) && std::fabs(v) < 1e4f;
+            }
+            if (!bon) {
+                raison = "le phonème " + std::to_string(i) + " sort de " + quel;
+                return false;
+            }
+        }
+        for (std::uint32_t i = r.premiereMarque; i < r.premiereMarque + r.marques; ++i)
+            if (b.marques[i] >= r.echantillons || (i > r.premiereMarque && b.marques[i] <= b.marques[i - 1])) {
+                raison = "la marque " + std::to_string(i) + " sort de " + quel;
+                return false;
+            }
+        octet += r.octets;
+        phone += r.phones;
+        marque += r.marques;
+    }
+    if (octet != tailleSons || phone != nbPhones || marque != nbMarques) {
+        raison = octet != tailleSons ? std::string(fichierSons) + " ne correspond pas à l'index"
+                                     : "des phonèmes ou des marques hors de tout enregistrement";
+        return false;
+    }
+    return true;
+}
+
+bool chargerBase(const std::string& dossier, BaseVoix& base, std::string& erreur) {
+    base = BaseVoix{};
+    const std::string index = dossier + "/" + fichierIndex, sons = dossier + "/" + fichierSons;
+    struct stat ss;
+    const bool aSons = ::stat(sons.c_str(), &ss) == 0;
+    std::string octets, raison;
+    errno = 0;
+    if (!lireFichierVoix(index, maxOctetsIndex, octets, raison)) {
+        if (errno == ENOENT && !aSons) return true;  // a voice of units only
+        erreur = messageFichier(index, errno == ENOENT ? "absent" : raison);
+        return false;
+    }
+    if (!aSons || !S_ISREG(ss.st_mode)) {
+        erreur = messageFichier(sons, aSons ? "pas un fichier ordinaire" : "absent");
+        return false;
+    }
+    if (!lireIndex(octets, static_cast<std::uint64_t>(ss.st_size), base, raison)) {
+        base = BaseVoix{};
+        erreur = messageFichier(index, raison);
+        return false;
+    }
+    base.dossier = dossier;
+    return true;
+}
+
+bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>& son, std::string& erreur) {
+    son.clear();
+    const std::string nom = base.dossier + "/" + fichierSons;
+    if (i >= base.enregistrements.size()) {
+        erreur = messageFichier(nom, "pas d'enregistrement " + std::to_string(i));
+        return false;
+    }
+    const EnregistrementBase& r = base.enregistrements[i];
+    Memoire m;
+    m.octets.resize(r.octets);
+    // Never waiting on what is not a regular file.
+    const int fd = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    const bool ordinaire = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t lus = ordinaire ? ::pread(fd, m.octets.data(), r.octets, static_cast<off_t>(r.octet)) : -1;
+    if (fd >= 0) ::close(fd);
+    if (lus != static_cast<ssize_t>(r.octets)) {
+        erreur = messageFichier(nom, "illisible");
+        return false;
+    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open_virtual(&memoireVirtuelle, SFM_READ, &info, &m);
+    bool bon = f && info.channels == 1 && info.samplerate == base.frequence && info.frames == r.echantillons;
+    if (bon) {
+        son.resize(r.echantillons);
+        bon = sf_readf_float(f, son.data(), r.echantillons) == static_cast<sf_count_t>(r.echantillons);
+    }
+    if (f) sf_close(f);
+    if (!bon) {
+        son.clear();
+        erreur = messageFichier(nom, "l'enregistrement " + std::to_string(i) + " ne se décode pas comme l'index le dit");
+        return false;
+    }
+    for (float& x : son) x *= base.gain;
+    return true;
+}
+
+bool coderFlac(const std::vector<std::int16_t>& x, int frequence, std::string& octets, std::string& erreur) {
+    Memoire m;
+    SF_INFO info{};
+    info.samplerate = frequence;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open_virtual(&memoireVirtuelle, SFM_WRITE, &info, &m);
+    if (!f) {
+        erreur = std::string("FLAC : ") + sf_strerror(nullptr);
+        return false;
+    }
+    // The most compression libFLAC offers: the bytes are written once and read often.
+    double niveau = 1.0;
+    sf_command(f, SFC_SET_COMPRESSION_LEVEL, &niveau, sizeof niveau);
+    const bool bon = sf_write_short(f, x.data(), static_cast<sf_count_t>(x.size())) == static_cast<sf_count_t>(x.size());
+    sf_close(f);
+    if (!bon) {
+        erreur = "FLAC : écriture incomplète";
+        return false;
+    }
+    octets = std::move(m.octets);
+    return true;
+}
+
+bool ecrireBase(const std::string& dossier, const BaseVoix& base, const std::string& sons, std::string& erreur) {
+    for (const auto& [nom, octets] : {std::pair<std::string, const std::string*>{fichierSons, &sons},
+                                      {fichierIndex, nullptr}}) {
+        const std::string chemin = dossier + "/" + nom;
+        const std::string index = octets ? std::string() : ecrireIndex(base);
+        const std::string& contenu = octets ? *octets : index;
+        if (!remplacerFichier(chemin, [&](std::FILE* f) {
+                return std::fwrite(contenu.data(), 1, contenu.size(), f) == contenu.size();
+            })) {
+            erreur = messageFichier(chemin);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace voxcat

@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Unit selection: pruned Viterbi over every occurrence of each phoneme, then pitch-synchronous joins.
+#include "selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace voxcat {
+
+namespace {
+
+constexpr double infini = std::numeric_limits<double>::infinity();
+constexpr double fonduBords = 0.002;    // s at a stretch's two ends
+constexpr double fonduSourd = 0.003;    // s of overlap at a join where one side is unvoiced
+constexpr double rampeNiveau = 0.08;    // s over which a level brought to its neighbour's comes back
+constexpr double sautNiveau = 3;        // dB a join may step before the level is matched
+constexpr double correctionNiveau = 8;  // dB at most
+
+double mediane(std::vector<float> v) {
+    if (v.empty()) return 0;
+    const std::size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(m), v.end());
+    return v[m];
+}
+
+double distance(const float* a, const float* b) {
+    double s = 0;
+    for (int k = 0; k < dimensionCepstre; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+    return std::sqrt(s);
+}
+
+}  // namespace
+
+Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(base), poids_(poids) {
+    const std::size_t n = base.phones.size();
+    pause_ = base.numero(nomPause);
+    for (std::size_t k = 0; k < base.noms.size(); ++k) {
+        numeros_[base.noms[k]] = static_cast<int>(k);
+        classe_.push_back(classePhoneme(base.noms[k]));
+    }
+    parNom_.resize(base.noms.size());
+    precedent_.assign(n, -1);
+    suivant_.assign(n, -1);
+    enregistrement_.assign(n, 0);
+    std::vector<std::vector<float>> durees[2];
+    for (auto& d : durees) d.resize(base.noms.size());
+    for (std::size_t r = 0; r < base.enregistrements.size(); ++r) {
+        const EnregistrementBase& e = base.enregistrements[r];
+        for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i) {
+            enregistrement_[i] = static_cast<std::uint32_t>(r);
+            if (i > e.premierPhone) precedent_[i] = static_cast<std::int32_t>(i - 1);
+            if (i + 1 < e.premierPhone + e.phones) suivant_[i] = static_cast<std::int32_t>(i + 1);
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const PhoneBase& p = base.phones[i];
+        if (static_cast<int>(p.nom) == pause_ || p.fin <= p.debut) continue;
+        parNom_[p.nom].push_back(i);
+        const bool finale = suivant_[i] < 0 || static_cast<int>(base.phones[suivant_[i]].nom) == pause_;
+        durees[finale][p.nom].push_back(static_cast<float>(p.fin - p.debut) / static_cast<float>(base.frequence));
+    }
+    for (int f = 0; f < 2; ++f) {
+        dureeType_[f].resize(base.noms.size());
+        for (std::size_t k = 0; k < base.noms.size(); ++k)
+            dureeType_[f][k] = static_cast<float>(mediane(durees[f][k].empty() ? durees[1 - f][k] : durees[f][k]));
+    }
+}
+
+// 0 when the phone (or the pause, -1 for the recording's edge) is the one
+// wanted, half for another phoneme of its class, 1 for another class.
+double Selecteur::voisinage(int nomVoulu, std::int32_t phone) const {
+    const int nom = phone < 0 ? pause_ : static_cast<int>(base_.phones[phone].nom);
+    if (nom == nomVoulu) return 0;
+    if (nom < 0 || nomVoulu < 0) return (nom == pause_) == (nomVoulu == pause_) ? 0.5 : 1;
+    return classe_[nom] >= 0 && classe_[nom] == classe_[nomVoulu] ? 0.5 : 1;
+}
+
+double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const {
+    const PhoneBase& p = base_.phones[phone];
+    const auto numero = [&](std::size_t k) {
+        if (k >= suite.size()) return pause_;
+        const auto it = numeros_.find(suite[k].nom);
+        return it == numeros_.end() ? -2 : it->second;
+    };
+    const std::int32_t avant = precedent_[phone], apres = suivant_[phone];
+    const bool pauseAvant = avant < 0 || static_cast<int>(base_.phones[avant].nom) == pause_;
+    const bool pauseApres = apres < 0 || static_cast<int>(base_.phones[apres].nom) == pause_;
+    const bool vouluAvant = i == 0, vouluApres = i + 1 >= suite.size();
+    double c = poids_.voisin * (voisinage(i == 0 ? pause_ : numero(i - 1), avant) + voisinage(numero(i + 1), apres));
+    if (((p.drapeaux & PhoneBase::debutMot) != 0) != suite[i].debutMot) c += poids_.debutMot;
+    if (pauseApres != vouluApres) c += poids_.finGroupe;
+    if (pauseAvant != vouluAvant) c += poids_.debutGroupe;
+    if (((p.drapeaux & PhoneBase::accent) != 0) != suite[i].accent) c += poids_.accent;
+    const double type = dureeType_[vouluApres][p.nom];
+    const double duree = static_cast<double>(p.fin - p.debut) / base_.frequence;
+    if (type > 0 && duree > 0) c += poids_.duree * std::fabs(std::log(duree / type));
+    return c;
+}
+
+double Selecteur::coutJointure(std::uint32_t a, std::uint32_t b) const {
+    if (suivant_[a] == static_cast<std::int32_t>(b)) return 0;
+    const PhoneBase& pa = base_.phones[a];
+    const PhoneBase& pb = base_.phones[b];
+    // Each side against the other's own continuation: a's last frame against
+    // the one before b in b's recording, and the one after a against b's first.
+    const std::int32_t apresA = suivant_[a], avantB = precedent_[b];
+    double d;
+    if (apresA >= 0 && avantB >= 0)
+        d = 0.5 * (distance(pa.cepstre[1], base_.phones[avantB].cepstre[1]) +
+                   distance(base_.phones[apresA].cepstre[0], pb.cepstre[0]));
+    else
+        d = distance(pa.cepstre[1], pb.cepstre[0]);
+    double c = poids_.jointure + poids_.cepstre * d;
+    if (pa.f0[1] > 0 && pb.f0[0] > 0) c += poids_.f0 * std::min(12.0, std::fabs(12 * std::log2(static_cast<double>(pa.f0[1]) / pb.f0[0])));
+    const double attendu = apresA >= 0 ? base_.phones[apresA].niveau[0] : pa.niveau[1];
+    c += poids_.niveau * std::fabs(attendu - pb.niveau[0]);
+    return c;
+}
+
+std::vector<std::uint32_t> Selecteur::candidats(const std::vector<PhonemeLu>& suite, std::size_t i) const {
+    const auto it = numeros_.find(suite[i].nom);
+    if (it != numeros_.end() && !parNom_[it->second].empty()) return parNom_[it->second];
+    // A phoneme the speaker never said: the phones of its class.
+    std::vector<std::uint32_t> v;
+    const int classe = classePhoneme(suite[i].nom);
+    if (classe < 0) return v;
+    for (std::size_t k = 0; k < parNom_.size(); ++k)
+        if (classe_[k] == classe) v.insert(v.end(), parNom_[k].begin(), parNom_[k].end());
+    return v;
+}
+
+std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite) const {
+    const std::size_t n = suite.size();
+    struct Noeud {
+        std::uint32_t phone;
+        double cible, total;
+        int precedent;  // in the previous position's list
+    };
+    std::vector<std::vector<Noeud>> treillis(n);
+    std::vector<std::int32_t> choix(n, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::pair<double, std::uint32_t>> tous;
+        for (std::uint32_t p : candidats(suite, i)) tous.emplace_back(coutCible(suite, i, p), p);
+        const std::size_t garde = std::min(tous.size(), static_cast<std::size_t>(poids_.candidats));
+        std::partial_sort(tous.begin(), tous.begin() + static_cast<long>(garde), tous.end());
+        tous.resize(garde);
+        // The successors of the previous phone's candidates, whatever their
+        // target cost: they make the long contiguous stretches findable.
+        if (i > 0) {
+            const int voulu = numeros_.count(suite[i].nom) ? numeros_.at(suite[i].nom) : -2;
+            for (const Noeud& a : treillis[i - 1]) {
+                const std::int32_t s = suivant_[a.phone];
+                if (s >= 0 && static_cast<int>(base_.phones[s].nom) == voulu)
+                    tous.emplace_back(coutCible(suite, i, static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s));
+            }
+            std::sort(tous.begin(), tous.end());
+            tous.erase(std::unique(tous.begin(), tous.end()), tous.end());
+        }
+        if (tous.empty()) {
+            // Nothing can say this phoneme: the search starts again after it.
+            continue;
+        }
+        // The best paths so far, tried before each candidate.
+        std::vector<int> meilleurs;
+        const std::vector<Noeud>* avant = i > 0 && !treillis[i - 1].empty() ? &treillis[i - 1] : nullptr;
+        std::map<std::uint32_t, int> parPhone;
+        if (avant) {
+            for (int k = 0; k < static_cast<int>(avant->size()); ++k) {
+                meilleurs.push_back(k);
+                parPhone[(*avant)[k].phone] = k;
+            }
+            const std::size_t b = std::min(meilleurs.size(), static_cast<std::size_t>(poids_.predecesseurs));
+            std::partial_sort(meilleurs.begin(), meilleurs.begin() + static_cast<long>(b), meilleurs.end(),
+                              [&](int x, int y) { return (*avant)[x].total < (*avant)[y].total; });
+            meilleurs.resize(b);
+        }
+        for (const auto& [cible, p] : tous) {
+            Noeud x{p, cible, cible, -1};
+            if (avant) {
+                x.total = infini;
+                auto essayer = [&](int k) {
+                    const double t = (*avant)[k].total + coutJointure((*avant)[k].phone, p) + cible;
+                    if (t < x.total) x.total = t, x.precedent = k;
+                };
+                for (int k : meilleurs) essayer(k);
+                if (precedent_[p] >= 0) {
+                    const auto it = parPhone.find(static_cast<std::uint32_t>(precedent_[p]));
+                    if (it != parPhone.end()) essayer(it->second);
+                }
+            }
+            treillis[i].push_back(x);
+        }
+    }
+    // Back from the best end of each run of positions that could be said.
+    for (std::size_t fin = n; fin > 0;) {
+        const std::size_t i = fin - 1;
+        if (treillis[i].empty()) {
+            fin = i;
+            continue;
+        }
+        int k = 0;
+        for (int j = 1; j < static_cast<int>(treillis[i].size()); ++j)
+            if (treillis[i][j].total < treillis[i][k].total) k = j;
+        std::size_t pos = i;
+        for (;;) {
+            choix[pos] = static_cast<std::int32_t>(treillis[pos][k].phone);
+            k = treillis[pos][k].precedent;
+            if (k < 0 || pos == 0) break;
+            --pos;
+        }
+        fin = pos;
+    }
+    return choix;
+}
+
+const std::vector<float>* Enregistrements::son(std::size_t i, std::string& erreur) {
+    auto it = sons_.find(i);
+    if (it != sons_.end()) return &it->second;
+    std::vector<float> x;
+    if (!lireEnregistrement(base_, i, x, erreur)) return nullptr;
+    return &(sons_[i] = std::move(x));
+}
+
+bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregistrements& enregistrements,
+             ParoleChoisie& parole, std::string& erreur) {
+    const BaseVoix& base = s.base();
+    const double taux = base.frequence;
+    // The stretches: runs of phones contiguous in one recording.
+    struct Morceau {
+        std::size_t premier, dernier;  // positions in choix
+        std::uint32_t enregistrement;
+        long debut, fin;               // samples of the recording copied
+        long fondu = 0;                // samples overlapped with the next stretch
+        double gain = 0;               // dB at its start, back to 0 over rampeNiveau
+    };
+    std::vector<Morceau> morceaux;
+    for (std::size_t i = 0; i < choix.size(); ++i) {
+        if (choix[i] < 0) continue;
+        const auto p = static_cast<std::uint32_t>(choix[i]);
+        if (!morceaux.empty() && choix[morceaux.back().dernier] >= 0 &&
+            s.suivant(static_cast<std::uint32_t>(choix[morceaux.back().dernier])) == static_cast<std::int32_t>(p) &&
+            morceaux.back().dernier + 1 == i) {
+            morceaux.back().dernier = i;
+            morceaux.back().fin = base.phones[p].fin;
+            continue;
+        }
+        morceaux.push_back({i, i, s.enregistrement(p), base.phones[p].debut, base.phones[p].fin});
+    }
+    // The mark of a recording nearest a sample, within a period's reach; -1 for none.
+    const auto marqueProche = [&](std::uint32_t r, long x, long portee) -> long {
+        const EnregistrementBase& e = base.enregistrements[r];
+        const auto debut = base.marques.begin() + e.premiereMarque, fin = debut + e.marques;
+        auto it = std::lower_bound(debut, fin, static_cast<std::uint32_t>(std::max(0L, x)));
+        long meilleure = -1;
+        for (auto k : {it, it == debut ? it : it - 1})
+            if (k != fin && std::labs(static_cast<long>(*k) - x) <= portee &&
+                (meilleure < 0 || std::labs(static_cast<long>(*k) - x) < std::labs(meilleure - x)))
+                meilleure = static_cast<long>(*k);
+        return meilleure;
+    };
+    for (std::size_t j = 0; j + 1 < morceaux.size(); ++j) {
+        Morceau& a = morceaux[j];
+        Morceau& b = morceaux[j + 1];
+        const PhoneBase& pa = base.phones[choix[a.dernier]];
+        const PhoneBase& pb = base.phones[choix[b.premier]];
+        long fondu = std::lround(fonduSourd * taux);
+        if (pa.f0[1] > 0 && pb.f0[0] > 0) {
+            const long periode = std::lround(taux / pb.f0[0]);
+            const long ma = marqueProche(a.enregistrement, a.fin, periode), mb = marqueProche(b.enregistrement, b.debut, periode);
+            if (ma >= 0 && mb >= 0) {
+                a.fin = ma;
+                b.debut = mb;
+                fondu = periode;
+            }
+        }
+        a.fondu = fondu;
+        const std::int32_t apres = s.suivant(static_cast<std::uint32_t>(choix[a.dernier]));
+        const double attendu = apres >= 0 ? base.phones[apres].niveau[0] : pa.niveau[1];
+        const double saut = attendu - pb.niveau[0];
+        if (std::fabs(saut) > sautNiveau) b.gain = std::clamp(saut, -correctionNiveau, correctionNiveau);
+    }
+    const long rampe = std::lround(rampeNiveau * taux);
+    const long bords = std::lround(fonduBords * taux);
+    const std::size_t depart = parole.son.size();
+    std::size_t fondus = 0;  // samples of the previous stretch's overlap still to mix in
+    for (std::size_t j = 0; j < morceaux.size(); ++j) {
+        const Morceau& m = morceaux[j];
+        const std::vector<float>* x = enregistrements.son(m.enregistrement, erreur);
+        if (!x) return false;
+        const long n = static_cast<long>(x->size());
+        const long fin = std::max(m.debut, std::min(m.fin, n));
+        const auto gain = [&](long k) {
+            if (m.gain == 0 || k - m.debut >= rampe) return 1.0;
+            return std::pow(10.0, m.gain * (1 - static_cast<double>(k - m.debut) / rampe) / 20);
+        };
+        // This stretch mixed into the end of the previous one's overlap, rising.
+        const std::size_t ici = parole.son.size() - fondus;
+        for (long k = m.debut; k < m.debut + m.fin - m.debut + m.fondu && k < n; ++k) {
+            const std::size_t o = ici + static_cast<std::size_t>(k - m.debut);
+            double v = (*x)[k] * gain(k);
+            const long dansFondu = static_cast<long>(o) - static_cast<long>(ici);
+            if (dansFondu < static_cast<long>(fondus))
+                v *= 0.5 - 0.5 * std::cos(M_PI * (dansFondu + 0.5) / static_cast<double>(fondus));
+            if (k >= fin) {  // the overlap with the next stretch, falling
+                const long d = k - fin;
+                v *= 0.5 + 0.5 * std::cos(M_PI * (d + 0.5) / static_cast<double>(m.fondu));
+            }
+            if (o < parole.son.size())
+                parole.son[o] += static_cast<float>(v);
+            else
+                parole.son.push_back(static_cast<float>(v));
+        }
+        if (parole.son.size() < ici + static_cast<std::size_t>(fin - m.debut))
+            parole.son.resize(ici + static_cast<std::size_t>(fin - m.debut), 0.0f);
+        fondus = parole.son.size() - (ici + static_cast<std::size_t>(fin - m.debut));
+        // Its marks and its phones' ends where they now lie.
+        const EnregistrementBase& e = base.enregistrements[m.enregistrement];
+        for (std::uint32_t k = e.premiereMarque; k < e.premiereMarque + e.marques; ++k) {
+            const long mk = base.marques[k];
+            if (mk < m.debut || mk >= fin) continue;
+            const std::size_t o = ici + static_cast<std::size_t>(mk - m.debut);
+            if (parole.marques.empty() || o > parole.marques.back()) parole.marques.push_back(o);
+        }
+        for (std::size_t i = m.premier; i <= m.dernier; ++i) {
+            const long f = std::clamp(static_cast<long>(base.phones[choix[i]].fin), m.debut, fin);
+            parole.fins.push_back(ici + static_cast<std::size_t>(f - m.debut));
+        }
+    }
+    // Fades at both ends of the stretch of speech.
+    const std::size_t longueur = parole.son.size() - depart;
+    const std::size_t f = std::min<std::size_t>(static_cast<std::size_t>(bords), longueur / 2);
+    for (std::size_t k = 0; k < f; ++k) {
+        const auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
+        parole.son[depart + k] *= g;
+        parole.son[parole.son.size() - 1 - k] *= g;
+    }
+    return true;
+}
+
+}  // namespace voxcat

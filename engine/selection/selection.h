@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Unit selection: the phones of a voice's database that say a phoneme sequence best, and their sound joined.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base.h"
+#include "couverture.h"
+
+namespace voxcat {
+
+// Every weight of the search, in one table. A cost of 1 is about one
+// neighbour of the wrong class, or one join between two stretches.
+struct PoidsSelection {
+    // Target cost: how far a phone of the database is from the place it is wanted in.
+    double voisin = 1;        // a neighbour of another class; half for another phoneme of the same class
+    double debutMot = 0.5;    // a word starts at one and not the other
+    double finGroupe = 2;     // a pause follows one and not the other: lengthening and creak
+    double debutGroupe = 0.5; // a pause comes before one and not the other
+    double accent = 0.3;      // stressed in one and not the other
+    double duree = 1;         // per unit of |ln(duration / the phoneme's typical one in that place)|
+    // Join cost, zero between phones contiguous in a recording.
+    double jointure = 1;      // every join between stretches of different places
+    double cepstre = 0.2;     // per unit of mel cepstral distance against each side's own continuation
+    double f0 = 0.3;          // per semitone between the two sides
+    double niveau = 0.05;     // per dB against the first side's own continuation
+    // Pruning.
+    int candidats = 100;      // per phone, the best by target cost, with the successors of the previous phone's
+    int predecesseurs = 16;   // the best paths each candidate is tried after (and always its own predecessor)
+};
+
+// What the search needs of a database, computed once: the phones of each
+// phoneme, each phone's neighbours, each phoneme's typical durations.
+class Selecteur {
+public:
+    explicit Selecteur(const BaseVoix& base, const PoidsSelection& poids = PoidsSelection{});
+
+    // For a stretch of phonemes between two pauses (none of them a pause),
+    // a phone of the database for each: the sequence whose target and join
+    // costs add up least (Viterbi over the pruned candidates). A phoneme the
+    // database lacks takes a phone of its class; -1 where there is none.
+    std::vector<std::int32_t> choisir(const std::vector<PhonemeLu>& suite) const;
+
+    // The costs, each alone, for measures and tests.
+    double coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const;
+    double coutJointure(std::uint32_t a, std::uint32_t b) const;
+
+    const BaseVoix& base() const { return base_; }
+    std::uint32_t enregistrement(std::uint32_t phone) const { return enregistrement_[phone]; }
+    // The next phone of the same recording, or -1.
+    std::int32_t suivant(std::uint32_t phone) const { return suivant_[phone]; }
+
+private:
+    std::vector<std::uint32_t> candidats(const std::vector<PhonemeLu>& suite, std::size_t i) const;
+    double voisinage(int nomVoulu, std::int32_t phone) const;
+
+    const BaseVoix& base_;
+    PoidsSelection poids_;
+    int pause_ = -1;                               // the pause's number among the names
+    std::vector<int> classe_;                      // of each name
+    std::map<std::string, int> numeros_;
+    std::vector<std::vector<std::uint32_t>> parNom_;
+    std::vector<std::int32_t> precedent_, suivant_;
+    std::vector<std::uint32_t> enregistrement_;
+    std::vector<float> dureeType_[2];              // per name, s: inside a group, before a pause
+};
+
+// The recordings a text needs, decoded once each.
+class Enregistrements {
+public:
+    explicit Enregistrements(const BaseVoix& base) : base_(base) {}
+    const std::vector<float>* son(std::size_t i, std::string& erreur);
+
+private:
+    const BaseVoix& base_;
+    std::map<std::size_t, std::vector<float>> sons_;
+};
+
+// The sound of chosen phones, appended at the database's rate.
+struct ParoleChoisie {
+    std::vector<float> son;
+    std::vector<std::size_t> marques;  // period marks in son, increasing
+    std::vector<std::size_t> fins;     // where each phone ends in son
+};
+
+// Joins the stretches of phones chosen for one stretch of speech: each join
+// pitch-synchronous (cut at the period marks nearest the phone boundary and
+// overlap-added over one period) where both sides are voiced, over 3 ms
+// otherwise; a level that would jump at a join brought to the first side's
+// own continuation and back over the first 80 ms. Fades of 2 ms at both ends.
+// False with the file named in erreur when a recording cannot be read.
+bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregistrements& enregistrements,
+             ParoleChoisie& parole, std::string& erreur);
+
+}  // namespace voxcat
