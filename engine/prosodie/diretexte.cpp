@@ -168,10 +168,8 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
     std::vector<PhonemeLu> phonemes;
     if (!lirePhonemes(texte, phonemes, erreur)) return false;
     Enregistrements enregistrements(b.base);
-    ParoleChoisie parole;
     const double rapport = taux / b.base.frequence;
     Phrase phrase;
-    std::vector<Phrase> phrases;
     std::size_t i = 0;
     while (i < phonemes.size()) {
         if (phonemes[i].nom == nomPause) {
@@ -180,7 +178,7 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
             if (!phrase.mots.empty()) {
                 if (phonemes[i].pause >= pausePoint) {
                     phrase.fin = phrase.mots.back();
-                    phrases.push_back(phrase);
+                    r.phrases.push_back(phrase);
                     phrase = Phrase{};
                 } else if (phonemes[i].pause > 0) {
                     phrase.virgules.back() = true;
@@ -190,20 +188,31 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
             continue;
         }
         // The pause before these words, once something is said.
-        if (pause > 0)
-            parole.son.resize(parole.son.size() + static_cast<std::size_t>(pause * b.base.frequence / 1000), 0.0f);
+        if (pause > 0) r.son.resize(r.son.size() + static_cast<std::size_t>(pause * taux / 1000), 0);
         pause = 0;
         std::size_t j = i;
         while (j < phonemes.size() && phonemes[j].nom != nomPause) ++j;
         const std::vector<PhonemeLu> suite(phonemes.begin() + static_cast<long>(i), phonemes.begin() + static_cast<long>(j));
-        const std::size_t debut = parole.son.size(), dejaFins = parole.fins.size();
+        // Each stretch brought to the units' rate alone, so that a text said
+        // in pieces gives the very samples of the text said at once.
+        ParoleChoisie parole;
         if (!joindre(*b.selecteur, b.selecteur->choisir(suite), enregistrements, parole, erreur)) return false;
+        std::vector<float> son;
+        if (!reechantillonner(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
+        const std::size_t debut = r.son.size();
+        for (float v : son) r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f))));
+        const auto place = [&](std::size_t x) {
+            return std::min(r.son.size(), debut + static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport)));
+        };
+        for (std::size_t m : parole.marques) {
+            const std::size_t x = place(m);
+            if (x < r.son.size() && (r.marques.empty() || x > r.marques.back())) r.marques.push_back(x);
+        }
         if (phrase.mots.empty()) phrase.debut = debut;
         // A word ends before each phone that starts one, and with the stretch.
         for (std::size_t k = 1; k <= suite.size(); ++k)
             if (k == suite.size() || suite[k].debutMot) {
-                const std::size_t f =
-                    dejaFins + k - 1 < parole.fins.size() ? parole.fins[dejaFins + k - 1] : parole.son.size();
+                const std::size_t f = k - 1 < parole.fins.size() && k < suite.size() ? place(parole.fins[k - 1]) : r.son.size();
                 if (phrase.mots.empty() || f > phrase.mots.back()) {
                     phrase.mots.push_back(f);
                     phrase.virgules.push_back(false);
@@ -213,25 +222,7 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
     }
     if (!phrase.mots.empty()) {
         phrase.fin = phrase.mots.back();
-        phrases.push_back(phrase);
-    }
-    std::vector<float> son;
-    if (!reechantillonner(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
-    r.son.resize(son.size());
-    for (std::size_t k = 0; k < son.size(); ++k)
-        r.son[k] = static_cast<std::int16_t>(std::lround(std::clamp(son[k] * 32768.0f, -32768.0f, 32767.0f)));
-    const auto place = [&](std::size_t x) {
-        return std::min(r.son.size(), static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport)));
-    };
-    for (std::size_t m : parole.marques) {
-        const std::size_t x = place(m);
-        if (x < r.son.size() && (r.marques.empty() || x > r.marques.back())) r.marques.push_back(x);
-    }
-    for (Phrase& p : phrases) {
-        p.debut = place(p.debut);
-        for (auto& m : p.mots) m = place(m);
-        p.fin = place(p.fin);
-        r.phrases.push_back(p);
+        r.phrases.push_back(phrase);
     }
     return true;
 }

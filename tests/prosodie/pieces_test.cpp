@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diretexte.h"
+#include "outils_test.h"
 #include "psola.h"
 
 namespace {
@@ -45,10 +46,19 @@ std::vector<double> niveaux(const std::vector<float>& x) {
     return n;
 }
 
+// The natural voice's units alone, without the database of its recordings.
+void unitesSeules(const essai::Dossier& d) {
+    for (const auto& e : essai::fs::directory_iterator(voixNaturelle))
+        if (e.path().filename().string().rfind("base.", 0) != 0)
+            essai::fs::create_symlink(e.path(), d / e.path().filename().string());
+}
+
 TEST(pieces, en_pieces_comme_d_un_bloc) {
+    essai::Dossier unites;
+    unitesSeules(unites);
     voxcat::VoixEnMemoire voix;
     voxcat::Faute faute;
-    ASSERT_TRUE(voix.charger(voixNaturelle, faute));
+    ASSERT_TRUE(voix.charger(unites.chemin().string(), faute));
     ASSERT_GT(voxcat::couperTexte(texte).size(), 5u) << "the text must be said in several pieces";
     const struct {
         const char* quoi;
@@ -102,6 +112,22 @@ TEST(pieces, en_pieces_comme_d_un_bloc) {
         EXPECT_LE(faux, voises / 50) << c.quoi << ": voiced frames whose pitch moved by more than a semitone, of "
                                      << voises;
     }
+}
+
+// Spoken from the database, stretch by stretch between pauses: the very
+// samples whether the text comes whole or in pieces.
+TEST(pieces, de_la_base_en_pieces_comme_d_un_bloc) {
+    voxcat::VoixEnMemoire voix;
+    voxcat::Faute faute;
+    ASSERT_TRUE(voix.charger(voixNaturelle, faute));
+    voxcat::Reglages r;
+    r.monotone = true;
+    const std::vector<std::int16_t> bloc = dEntree(voix, r);
+    std::vector<std::int16_t> pieces;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::direTexte(voix, texte, r, pieces, erreur)) << erreur;
+    ASSERT_GT(bloc.size(), 44100u);
+    EXPECT_TRUE(pieces == bloc);
 }
 
 TEST(pieces, ou_le_texte_est_coupe) {
