@@ -396,7 +396,13 @@ TEST(sd_voxcat, trop_long_refuse_et_rendu) {
         EXPECT_NE(m.erreurs().find(c.journal), std::string::npos) << c.quoi << "\n" << m.erreurs();
         serventEncore(m, c.quoi);
         // Some room for the heap's own settling, far below the 16 MB refused.
+        // AddressSanitizer's allocator holds freed blocks in quarantine: the
+        // resident size says nothing there.
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(m.residente(), avant + 8 * 1024) << c.quoi << ": " << avant << " kB before";
+#else
+        (void)avant;
+#endif
     }
 }
 
