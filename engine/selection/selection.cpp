@@ -175,7 +175,10 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
                               [&](int x, int y) { return (*avant)[x].total < (*avant)[y].total; });
             meilleurs.resize(b);
         }
-        for (const auto& [cible, p] : tous) {
+        for (const auto& candidat : tous) {
+            // Named copies: a lambda may not capture structured bindings before C++20.
+            const double cible = candidat.first;
+            const auto p = candidat.second;
             Noeud x{p, cible, cible, -1};
             if (avant) {
                 x.total = infini;
