@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
         if (raison.empty()) __builtin_trap();
         return 0;
     }
-    // Written again, the same bytes.
-    if (voxcat::ecrireIndex(base) != octets) __builtin_trap();
+    // Written again, it reads again (its bytes may differ: a number's spelling is not unique).
+    {
+        voxcat::BaseVoix encore;
+        if (!voxcat::lireIndex(voxcat::ecrireIndex(base), tailleSons, encore, raison)) __builtin_trap();
+    }
     const voxcat::Selecteur selecteur(base);
     std::vector<voxcat::PhonemeLu> suite;
     for (std::size_t k = 0; k < base.noms.size() && k < 6; ++k) suite.push_back({base.noms[k], k == 0});
