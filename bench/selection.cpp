@@ -82,9 +82,10 @@ int main(int argc, char* argv[]) {
     }
     const voxcat::Selecteur selecteur(base);
 
-    // Each sentence: the search, then the joins with its recordings already decoded.
+    // Each sentence: the search, then the joins and the decoding of what they take of the recordings.
     std::ifstream f(phrases);
-    double recherche = 0, jointures = 0, decodage = 0, parole = 0;
+    double recherche = 0, jointures = 0, decodage = 0, decodagePartage = 0, parole = 0;
+    voxcat::Enregistrements partage(base);
     std::size_t segments = 0, phones = 0;
     for (std::string ligne; std::getline(f, ligne);) {
         std::vector<voxcat::PhonemeLu> ph;
@@ -97,23 +98,33 @@ int main(int argc, char* argv[]) {
                 double t = tempsProcesseur();
                 const std::vector<std::int32_t> choix = selecteur.choisir(suite);
                 recherche += tempsProcesseur() - t;
-                voxcat::Enregistrements enr(base);
-                t = tempsProcesseur();
                 for (std::size_t k = 0; k < choix.size(); ++k) {
                     if (choix[k] < 0) continue;
-                    enr.son(selecteur.enregistrement(static_cast<std::uint32_t>(choix[k])), erreur);
                     phones += 1;
                     segments += k == 0 || choix[k - 1] < 0 ||
                                 selecteur.suivant(static_cast<std::uint32_t>(choix[k - 1])) != choix[k];
                 }
-                decodage += tempsProcesseur() - t;
-                voxcat::ParoleChoisie p;
+                // The joins three times: decoding all they need, again with
+                // it all kept (the joins alone), then with what the sentences
+                // before left in one bounded cache, as dire and the module keep it.
+                voxcat::Enregistrements neuf(base);
+                voxcat::ParoleChoisie p, p2, p3;
                 t = tempsProcesseur();
-                if (!voxcat::joindre(selecteur, choix, enr, p, erreur)) {
+                bool bon = voxcat::joindre(selecteur, choix, neuf, p, erreur);
+                const double froid = tempsProcesseur() - t;
+                t = tempsProcesseur();
+                bon = bon && voxcat::joindre(selecteur, choix, neuf, p2, erreur);
+                const double seules = tempsProcesseur() - t;
+                t = tempsProcesseur();
+                bon = bon && voxcat::joindre(selecteur, choix, partage, p3, erreur);
+                const double avecCache = tempsProcesseur() - t;
+                if (!bon) {
                     std::fprintf(stderr, "selection-bench: %s\n", erreur.c_str());
                     return 1;
                 }
-                jointures += tempsProcesseur() - t;
+                jointures += seules;
+                decodage += std::max(0.0, froid - seules);
+                decodagePartage += std::max(0.0, avecCache - seules);
                 parole += static_cast<double>(p.son.size()) / base.frequence;
             }
             i = j + 1;
@@ -132,7 +143,10 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(phones) / std::max<std::size_t>(1, segments));
     std::printf("search (Viterbi)                  %7.2f ms CPU per s of speech\n", 1000 * recherche / parole);
     std::printf("joins                             %7.2f ms CPU per s of speech\n", 1000 * jointures / parole);
-    std::printf("recordings decoded (FLAC)         %7.2f ms CPU per s of speech\n", 1000 * decodage / parole);
+    std::printf("recordings decoded (FLAC)         %7.2f ms CPU per s of speech, each stretch alone\n",
+                1000 * decodage / parole);
+    std::printf("  with the cache of %zu MiB          %7.2f ms CPU per s of speech (%.1f MiB held at the end)\n",
+                voxcat::Enregistrements::octetsParDefaut >> 20, 1000 * decodagePartage / parole, partage.octets() / 1048576.0);
 
     const std::string phrase = "Bonjour à tous, il fait beau ce matin.";
     const std::string texte = "/tmp/voxcat-selection-bench.txt", sortie = "/tmp/voxcat-selection-bench.wav";

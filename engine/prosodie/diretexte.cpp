@@ -50,10 +50,12 @@ std::shared_ptr<const MarquesVoix> marquesDe(const std::string& dossier, std::st
     return m;
 }
 
-// A voice's database and what the search needs of it, read once, again when its index changes.
+// A voice's database and what the search needs of it, read once, again when
+// its index changes; the recordings' sound decoded for one text kept for the next.
 struct BaseChargee {
     BaseVoix base;
     std::unique_ptr<Selecteur> selecteur;
+    std::unique_ptr<Enregistrements> enregistrements;
 };
 
 std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::string& erreur) {
@@ -66,7 +68,10 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
     if (it != lues.end() && it->second.first == quand) return it->second.second;
     auto b = std::make_shared<BaseChargee>();
     if (!chargerBase(dossier, b->base, erreur)) return nullptr;
-    if (!b->base.vide()) b->selecteur = std::make_unique<Selecteur>(b->base);
+    if (!b->base.vide()) {
+        b->selecteur = std::make_unique<Selecteur>(b->base);
+        b->enregistrements = std::make_unique<Enregistrements>(b->base);
+    }
     lues[dossier] = {quand, b};
     return b;
 }
@@ -167,7 +172,6 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
 bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pause, Rendu& r, std::string& erreur) {
     std::vector<PhonemeLu> phonemes;
     if (!lirePhonemes(texte, phonemes, erreur)) return false;
-    Enregistrements enregistrements(b.base);
     const double rapport = taux / b.base.frequence;
     Phrase phrase;
     std::size_t i = 0;
@@ -196,7 +200,7 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         // Each stretch brought to the units' rate alone, so that a text said
         // in pieces gives the very samples of the text said at once.
         ParoleChoisie parole;
-        if (!joindre(*b.selecteur, b.selecteur->choisir(suite), enregistrements, parole, erreur)) return false;
+        if (!joindre(*b.selecteur, b.selecteur->choisir(suite), *b.enregistrements, parole, erreur)) return false;
         std::vector<float> son;
         if (!reechantillonner(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
         const std::size_t debut = r.son.size();

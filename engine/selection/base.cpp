@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -90,6 +91,35 @@ sf_count_t vEcrire(const void* p, sf_count_t n, void* m) {
 }
 sf_count_t vOu(void* m) { return static_cast<Memoire*>(m)->position; }
 SF_VIRTUAL_IO memoireVirtuelle{vTaille, vChercher, vLire, vEcrire, vOu};
+
+// One recording's FLAC stream read in place in base.sons, only the bytes
+// libFLAC asks for: a seek reads a few frames, not the whole stream.
+struct Flux {
+    int fd;
+    std::uint64_t octet;
+    sf_count_t octets;
+    sf_count_t position = 0;
+};
+
+sf_count_t fTaille(void* f) { return static_cast<Flux*>(f)->octets; }
+sf_count_t fChercher(sf_count_t decalage, int depuis, void* f) {
+    auto* x = static_cast<Flux*>(f);
+    const sf_count_t base = depuis == SEEK_CUR ? x->position : depuis == SEEK_END ? x->octets : 0;
+    x->position = std::clamp<sf_count_t>(base + decalage, 0, x->octets);
+    return x->position;
+}
+sf_count_t fLire(void* p, sf_count_t n, void* f) {
+    auto* x = static_cast<Flux*>(f);
+    n = std::min(n, x->octets - x->position);
+    if (n <= 0) return 0;
+    const ssize_t lus = ::pread(x->fd, p, static_cast<std::size_t>(n), static_cast<off_t>(x->octet + x->position));
+    if (lus <= 0) return 0;
+    x->position += lus;
+    return lus;
+}
+sf_count_t fEcrire(const void*, sf_count_t, void*) { return 0; }
+sf_count_t fOu(void* f) { return static_cast<Flux*>(f)->position; }
+SF_VIRTUAL_IO fluxVirtuel{fTaille, fChercher, fLire, fEcrire, fOu};
 
 }  // namespace
 
@@ -269,40 +299,52 @@ bool chargerBase(const std::string& dossier, BaseVoix& base, std::string& erreur
     return true;
 }
 
-bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>& son, std::string& erreur) {
+bool lireExtrait(const BaseVoix& base, std::size_t i, std::uint32_t debut, std::uint32_t fin,
+                 std::vector<std::int16_t>& son, std::string& erreur) {
     son.clear();
     const std::string nom = base.dossier + "/" + fichierSons;
-    if (i >= base.enregistrements.size()) {
-        erreur = messageFichier(nom, "pas d'enregistrement " + std::to_string(i));
+    if (i >= base.enregistrements.size() || debut > fin || fin > base.enregistrements[i].echantillons) {
+        erreur = messageFichier(nom, "pas d'extrait " + std::to_string(debut) + "-" + std::to_string(fin) +
+                                         " dans l'enregistrement " + std::to_string(i));
         return false;
     }
     const EnregistrementBase& r = base.enregistrements[i];
-    Memoire m;
-    m.octets.resize(r.octets);
     // Never waiting on what is not a regular file.
     const int fd = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    const bool ordinaire = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const ssize_t lus = ordinaire ? ::pread(fd, m.octets.data(), r.octets, static_cast<off_t>(r.octet)) : -1;
-    if (fd >= 0) ::close(fd);
-    if (lus != static_cast<ssize_t>(r.octets)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) < r.octet + r.octets) {
+        if (fd >= 0) ::close(fd);
         erreur = messageFichier(nom, "illisible");
         return false;
     }
+    Flux flux{fd, r.octet, static_cast<sf_count_t>(r.octets)};
     SF_INFO info{};
-    SNDFILE* f = sf_open_virtual(&memoireVirtuelle, SFM_READ, &info, &m);
-    bool bon = f && info.channels == 1 && info.samplerate == base.frequence && info.frames == r.echantillons;
+    SNDFILE* f = sf_open_virtual(&fluxVirtuel, SFM_READ, &info, &flux);
+    bool bon = f && info.channels == 1 && info.samplerate == base.frequence && info.frames == r.echantillons &&
+               (debut == 0 || sf_seek(f, debut, SEEK_SET) == debut);
     if (bon) {
-        son.resize(r.echantillons);
-        bon = sf_readf_float(f, son.data(), r.echantillons) == static_cast<sf_count_t>(r.echantillons);
+        son.resize(fin - debut);
+        const auto n = static_cast<sf_count_t>(son.size());
+        bon = n == 0 || sf_readf_short(f, son.data(), n) == n;
     }
     if (f) sf_close(f);
+    ::close(fd);
     if (!bon) {
         son.clear();
         erreur = messageFichier(nom, "l'enregistrement " + std::to_string(i) + " ne se décode pas comme l'index le dit");
         return false;
     }
-    for (float& x : son) x *= base.gain;
+    return true;
+}
+
+bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>& son, std::string& erreur) {
+    son.clear();
+    std::vector<std::int16_t> x;
+    if (!lireExtrait(base, i, 0, i < base.enregistrements.size() ? base.enregistrements[i].echantillons : 0, x, erreur))
+        return false;
+    son.resize(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k) son[k] = base.amplitude(x[k]);
     return true;
 }
 

@@ -51,6 +51,9 @@ struct BaseVoix {
     std::string dossier;               // where it was read from
 
     bool vide() const { return enregistrements.empty(); }
+    // A coded sample as speech uses it: full scale 1 as libsndfile reads
+    // 16-bit FLAC (32768), the gain applied.
+    float amplitude(std::int16_t x) const { return x / 32768.0f * gain; }
     // The index of phoneme nom in noms, or -1.
     int numero(const std::string& nom) const;
 };
@@ -69,9 +72,16 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& ba
 // false, with the file named in erreur.
 bool chargerBase(const std::string& dossier, BaseVoix& base, std::string& erreur);
 
+// Samples [debut, fin) of recording i as coded (16-bit), decoded from
+// base.sons: libFLAC seeks to the frame that holds debut, so only the frames
+// the stretch covers are decoded. son is resized to fin - debut. False with
+// the file named in erreur when it cannot be read, the stretch is not inside
+// the recording, or the recording decodes otherwise than the index says.
+bool lireExtrait(const BaseVoix& base, std::size_t i, std::uint32_t debut, std::uint32_t fin,
+                 std::vector<std::int16_t>& son, std::string& erreur);
+
 // Recording i's samples (full scale 1, gain applied), decoded from base.sons.
-// False with the file named in erreur when it cannot be read or decodes to
-// another length than the index says.
+// False with the file named in erreur as lireExtrait.
 bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>& son, std::string& erreur);
 
 // One recording coded as FLAC (16-bit, mono): samples in the 16-bit range.

@@ -217,12 +217,61 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
     return choix;
 }
 
-const std::vector<float>* Enregistrements::son(std::size_t i, std::string& erreur) {
-    auto it = sons_.find(i);
-    if (it != sons_.end()) return &it->second;
-    std::vector<float> x;
-    if (!lireEnregistrement(base_, i, x, erreur)) return nullptr;
-    return &(sons_[i] = std::move(x));
+bool Enregistrements::lire(std::size_t i, std::uint32_t debut, std::uint32_t fin, std::vector<float>& son,
+                           std::string& erreur) {
+    son.clear();
+    if (i >= base_.enregistrements.size() || debut > fin || fin > base_.enregistrements[i].echantillons) {
+        std::vector<std::int16_t> rien;
+        return lireExtrait(base_, i, debut, fin, rien, erreur);  // its error, naming the file
+    }
+    if (debut == fin) return true;
+    const std::uint32_t n = base_.enregistrements[i].echantillons;
+    std::lock_guard<std::mutex> garde(verrou_);
+    son.reserve(fin - debut);
+    const std::uint32_t dernier = (fin - 1) / echantillonsBloc;
+    for (std::uint32_t b = debut / echantillonsBloc; b <= dernier; ++b) {
+        const Cle cle = static_cast<Cle>(i) << 32 | b;
+        auto it = blocs_.find(cle);
+        if (it == blocs_.end()) {
+            // This block and those after it that are missing too, in one decoding.
+            std::uint32_t jusqua = b + 1;
+            while (jusqua <= dernier && !blocs_.count(static_cast<Cle>(i) << 32 | jusqua)) ++jusqua;
+            std::vector<std::int16_t> x;
+            const std::uint32_t a = b * echantillonsBloc;
+            if (!lireExtrait(base_, i, a, std::min(n, jusqua * echantillonsBloc), x, erreur)) return false;
+            for (std::uint32_t k = b; k < jusqua; ++k) {
+                const auto depuis = x.begin() + static_cast<long>((k - b) * echantillonsBloc);
+                const auto jusque = x.begin() + static_cast<long>(std::min<std::size_t>(x.size(), (k - b + 1) * echantillonsBloc));
+                const Cle c = static_cast<Cle>(i) << 32 | k;
+                recents_.push_front(c);
+                Bloc& bloc = blocs_[c];
+                bloc.son.assign(depuis, jusque);
+                bloc.rang = recents_.begin();
+                octets_ += bloc.son.size() * sizeof(std::int16_t);
+            }
+            it = blocs_.find(cle);
+        } else {
+            recents_.splice(recents_.begin(), recents_, it->second.rang);
+        }
+        const std::vector<std::int16_t>& x = it->second.son;
+        const std::uint32_t a = b * echantillonsBloc;
+        const std::uint32_t premier = std::max(debut, a) - a;
+        const std::uint32_t dernierPlus1 = std::min<std::uint32_t>(fin - a, static_cast<std::uint32_t>(x.size()));
+        for (std::uint32_t k = premier; k < dernierPlus1; ++k) son.push_back(base_.amplitude(x[k]));
+    }
+    // The least recently used go, once this stretch is out of them.
+    while (octets_ > octetsMax_ && !recents_.empty()) {
+        auto it = blocs_.find(recents_.back());
+        octets_ -= it->second.son.size() * sizeof(std::int16_t);
+        blocs_.erase(it);
+        recents_.pop_back();
+    }
+    return true;
+}
+
+std::size_t Enregistrements::octets() const {
+    std::lock_guard<std::mutex> garde(verrou_);
+    return octets_;
 }
 
 bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregistrements& enregistrements,
@@ -287,12 +336,15 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
     const long bords = std::lround(fonduBords * taux);
     const std::size_t depart = parole.son.size();
     std::size_t fondus = 0;  // samples of the previous stretch's overlap still to mix in
+    std::vector<float> x;
     for (std::size_t j = 0; j < morceaux.size(); ++j) {
         const Morceau& m = morceaux[j];
-        const std::vector<float>* x = enregistrements.son(m.enregistrement, erreur);
-        if (!x) return false;
-        const long n = static_cast<long>(x->size());
+        const long n = base.enregistrements[m.enregistrement].echantillons;
         const long fin = std::max(m.debut, std::min(m.fin, n));
+        // Only what this stretch and its overlap take of its recording.
+        if (!enregistrements.lire(m.enregistrement, static_cast<std::uint32_t>(m.debut),
+                                  static_cast<std::uint32_t>(std::max(m.debut, std::min(m.fin + m.fondu, n))), x, erreur))
+            return false;
         const auto gain = [&](long k) {
             if (m.gain == 0 || k - m.debut >= rampe) return 1.0;
             return std::pow(10.0, m.gain * (1 - static_cast<double>(k - m.debut) / rampe) / 20);
@@ -301,7 +353,7 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         const std::size_t ici = parole.son.size() - fondus;
         for (long k = m.debut; k < m.debut + m.fin - m.debut + m.fondu && k < n; ++k) {
             const std::size_t o = ici + static_cast<std::size_t>(k - m.debut);
-            double v = (*x)[k] * gain(k);
+            double v = x[k - m.debut] * gain(k);
             const long dansFondu = static_cast<long>(o) - static_cast<long>(ici);
             if (dansFondu < static_cast<long>(fondus))
                 v *= 0.5 - 0.5 * std::cos(M_PI * (dansFondu + 0.5) / static_cast<double>(fondus));

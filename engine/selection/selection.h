@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base.h"
@@ -69,15 +72,38 @@ private:
     std::vector<float> dureeType_[2];              // per name, s: inside a group, before a pause
 };
 
-// The recordings a text needs, decoded once each.
+// The recordings' sound where speech uses it, decoded block by block (one
+// FLAC frame each, where a seek lands) and kept, the most recently used
+// first, up to octetsMax bytes of samples: the pieces of a text and the texts
+// that follow use the same stretches again and again. Safe to share between
+// threads.
 class Enregistrements {
 public:
-    explicit Enregistrements(const BaseVoix& base) : base_(base) {}
-    const std::vector<float>* son(std::size_t i, std::string& erreur);
+    static constexpr std::uint32_t echantillonsBloc = 4096;            // libFLAC's frame at its best compression
+    static constexpr std::size_t octetsParDefaut = std::size_t{4} << 20;  // 131 s of 16 kHz recordings
+
+    explicit Enregistrements(const BaseVoix& base, std::size_t octetsMax = octetsParDefaut)
+        : base_(base), octetsMax_(octetsMax) {}
+
+    // Samples [debut, fin) of recording i (full scale 1, gain applied) into
+    // son. False with the file named in erreur as lireExtrait.
+    bool lire(std::size_t i, std::uint32_t debut, std::uint32_t fin, std::vector<float>& son, std::string& erreur);
+    // The bytes of samples kept.
+    std::size_t octets() const;
 
 private:
+    using Cle = std::uint64_t;  // the recording, then its block
+    struct Bloc {
+        std::vector<std::int16_t> son;
+        std::list<Cle>::iterator rang;
+    };
+
     const BaseVoix& base_;
-    std::map<std::size_t, std::vector<float>> sons_;
+    const std::size_t octetsMax_;
+    mutable std::mutex verrou_;
+    std::unordered_map<Cle, Bloc> blocs_;
+    std::list<Cle> recents_;  // most recently used first
+    std::size_t octets_ = 0;
 };
 
 // The sound of chosen phones, appended at the database's rate.

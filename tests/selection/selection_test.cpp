@@ -173,6 +173,94 @@ TEST(base, refuse_ce_qui_ne_va_pas_en_nommant_le_fichier) {
     EXPECT_NE(erreur.find((d / "base.sons").string()), std::string::npos) << erreur;
 }
 
+// Stretches of recordings read where they lie, against the whole recording
+// decoded: across the blocks the decoding seeks to, at both ends, empty;
+// through the cache of decoded blocks at several bounds.
+TEST(base, un_extrait_se_lit_comme_l_enregistrement_entier) {
+    // Noise, so that a stretch read a period or a block away differs.
+    const std::uint32_t bloc = voxcat::Enregistrements::echantillonsBloc;
+    voxcat::BaseVoix base;
+    base.frequence = taux;
+    base.gain = 0.5f;
+    base.noms = {"a"};
+    std::string sons, erreur;
+    std::uint32_t graine = 1;
+    std::vector<std::int16_t> codes[2];
+    for (std::uint32_t n : {3 * bloc + 1000, 5000u}) {
+        std::vector<std::int16_t>& x = codes[base.enregistrements.size()];
+        x.resize(n);
+        for (auto& v : x) {
+            graine = graine * 1103515245u + 12345u;
+            v = static_cast<std::int16_t>(static_cast<int>(graine >> 16) % 20000 - 10000);
+        }
+        std::string flac;
+        ASSERT_TRUE(voxcat::coderFlac(x, taux, flac, erreur)) << erreur;
+        voxcat::EnregistrementBase e;
+        e.octet = sons.size();
+        e.octets = static_cast<std::uint32_t>(flac.size());
+        e.echantillons = n;
+        e.premierPhone = static_cast<std::uint32_t>(base.phones.size());
+        e.phones = 1;
+        base.enregistrements.push_back(e);
+        voxcat::PhoneBase p;
+        p.fin = n;
+        base.phones.push_back(p);
+        sons += flac;
+    }
+    Dossier d;
+    ASSERT_TRUE(voxcat::ecrireBase(d.chemin().string(), base, sons, erreur)) << erreur;
+    ASSERT_TRUE(voxcat::chargerBase(d.chemin().string(), base, erreur)) << erreur;
+    // Whole, at full scale 32768 with the gain.
+    std::vector<float> entiers[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(voxcat::lireEnregistrement(base, i, entiers[i], erreur)) << erreur;
+        ASSERT_EQ(entiers[i].size(), codes[i].size());
+        for (std::size_t k = 0; k < codes[i].size(); ++k) ASSERT_EQ(entiers[i][k], codes[i][k] * 0.5f / 32768) << k;
+    }
+    const std::uint32_t n0 = base.enregistrements[0].echantillons;
+    struct Cas {
+        std::size_t i;
+        std::uint32_t debut, fin;
+    };
+    const std::vector<Cas> cas = {{0, 0, 0},       {0, 0, n0},         {0, bloc - 1, bloc + 1}, {0, bloc, 2 * bloc},
+                                  {0, 100, 9000}, {0, n0 - 10, n0},    {1, 0, 5000},            {1, 4095, 4096},
+                                  {0, 2 * bloc + 7, 3 * bloc + 999}};
+    for (const Cas& c : cas) {
+        std::vector<std::int16_t> extrait;
+        ASSERT_TRUE(voxcat::lireExtrait(base, c.i, c.debut, c.fin, extrait, erreur)) << erreur;
+        EXPECT_EQ(extrait, std::vector<std::int16_t>(codes[c.i].begin() + c.debut, codes[c.i].begin() + c.fin))
+            << c.i << " " << c.debut << "-" << c.fin;
+    }
+    // Nothing kept, one block kept, the default: the same samples, the bound held.
+    for (std::size_t borne : {std::size_t{0}, std::size_t{bloc} * 2, voxcat::Enregistrements::octetsParDefaut}) {
+        voxcat::Enregistrements enr(base, borne);
+        for (int tour = 0; tour < 2; ++tour)
+            for (const Cas& c : cas) {
+                std::vector<float> son;
+                ASSERT_TRUE(enr.lire(c.i, c.debut, c.fin, son, erreur)) << erreur;
+                ASSERT_EQ(son, std::vector<float>(entiers[c.i].begin() + c.debut, entiers[c.i].begin() + c.fin))
+                    << borne << ": " << c.i << " " << c.debut << "-" << c.fin;
+                EXPECT_LE(enr.octets(), borne);
+            }
+    }
+    // What was decoded once is not decoded again: with base.sons gone, the
+    // blocks kept still read, and one never read fails naming the file.
+    voxcat::Enregistrements enr(base);
+    std::vector<float> son;
+    ASSERT_TRUE(enr.lire(0, 10, bloc + 10, son, erreur)) << erreur;
+    d.ecrire("base.sons", "");
+    EXPECT_TRUE(enr.lire(0, 0, 2 * bloc, son, erreur)) << erreur;
+    EXPECT_FALSE(enr.lire(1, 0, 10, son, erreur));
+    EXPECT_NE(erreur.find((d / "base.sons").string()), std::string::npos) << erreur;
+    // A stretch outside its recording, or a recording that is not there.
+    d.ecrire("base.sons", sons);
+    for (const Cas& c : std::vector<Cas>{{0, 0, n0 + 1}, {0, 10, 5}, {2, 0, 1}}) {
+        erreur.clear();
+        EXPECT_FALSE(enr.lire(c.i, c.debut, c.fin, son, erreur)) << c.i << " " << c.debut << "-" << c.fin;
+        EXPECT_NE(erreur.find((d / "base.sons").string()), std::string::npos) << erreur;
+    }
+}
+
 TEST(selection, le_passage_contigu_l_emporte) {
     Dossier d;
     const Synthese s = synthetiser(enregistrements);
