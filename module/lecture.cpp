@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// French names of letters, signs and keys, and the text cut into sentences.
+// French names of letters, signs and keys.
 #include "lecture.h"
 
 #include <cstdint>
 #include <map>
 
-#include "phrases.h"
 #include "utf8.h"
 
 namespace voxcat {
@@ -189,44 +188,6 @@ std::vector<Segment> direTouche(std::string_view touche, Capitales capitales) {
         }
     }
     return segments;
-}
-
-std::vector<PhraseCoupee> couperPhrases(std::string_view texte, std::size_t maximum) {
-    constexpr int pausePhrase = 400, pauseVirgule = 300;
-    std::vector<PhraseCoupee> phrases;
-    const auto garder = [&](std::string_view p, int pause) {
-        if (p.find_first_not_of(" \t\r\n") != std::string_view::npos)
-            phrases.push_back({std::string(p), pause});
-        else if (!phrases.empty() && phrases.back().pause < pause)
-            phrases.back().pause = pause;
-    };
-    const auto espace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t debut = 0;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        // The sentence ends after its last mark, before the blank.
-        const bool suiviDunBlanc = i + 1 == texte.size() || espace(texte[i + 1]);
-        const std::size_t debutMarque = c == '\xA6' && i >= 2 ? i - 2 : i;
-        if (suiviDunBlanc && finDePhrase(texte, debutMarque) == i + 1) {
-            garder(texte.substr(debut, i + 1 - debut), pausePhrase);
-            debut = i + 1;
-        } else if (i + 1 - debut >= maximum) {
-            // Too long without an end: after the last comma or space, or else
-            // before a character that begins here.
-            std::size_t coupe = texte.find_last_of(',', i);
-            if (coupe == std::string_view::npos || coupe <= debut) coupe = texte.find_last_of(" \t\n", i);
-            if (coupe == std::string_view::npos || coupe <= debut) {
-                coupe = i;
-                while (coupe > debut && coupe + 1 < texte.size() &&
-                       (static_cast<unsigned char>(texte[coupe + 1]) & 0xC0) == 0x80)
-                    --coupe;
-            }
-            garder(texte.substr(debut, coupe + 1 - debut), texte[coupe] == ',' ? pauseVirgule : 0);
-            debut = coupe + 1;
-        }
-    }
-    if (debut < texte.size()) garder(texte.substr(debut), 0);
-    return phrases;
 }
 
 }  // namespace voxcat

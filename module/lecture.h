@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How a screen reader's text is read aloud: punctuation, letters, keys, capitals, sentences.
+// How a screen reader's text is read aloud: punctuation, letters, keys, capitals.
 #pragma once
 
 #include <cstddef>
@@ -31,20 +31,5 @@ std::vector<Segment> epelerTexte(std::string_view texte, Capitales capitales);
 // A key as speech-dispatcher names it ("a", "space", "control_alt_delete",
 // "kp-enter", "f5") said in French.
 std::vector<Segment> direTouche(std::string_view touche, Capitales capitales);
-
-// A sentence to say in one go, and the pause after it: what the respeller
-// puts after its closing sign within a text (400 ms after . ! ? …, 300 after a
-// comma), so that a text said sentence by sentence keeps its pauses, between
-// messages too.
-struct PhraseCoupee {
-    std::string texte;
-    int pause = 0;  // milliseconds
-};
-
-// The text cut into sentences, each kept with its closing sign: after . ! ? or
-// … followed by a space, where finDePhrase ends a sentence. A sentence longer than maximum bytes is cut after a
-// comma, or else a space (at worst anywhere between two UTF-8 characters). Pieces
-// with nothing to say (spaces only) are dropped.
-std::vector<PhraseCoupee> couperPhrases(std::string_view texte, std::size_t maximum = 300);
 
 }  // namespace voxcat

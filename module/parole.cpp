@@ -64,7 +64,6 @@ struct Parole::Travail {
     bool produit = false;    // the whole message is in file
     std::atomic<bool> arret{false}, pause{false};
     std::thread producteur, emetteur;
-    bool dejaDit = false;  // a sentence of the message was said
 
     Travail(Canal& c, Synthese& s, Message m, std::string v, std::string secours, const ReglagesDuServeur& r,
             Ponctuation p, Capitales cap, bool epeler)
@@ -88,20 +87,19 @@ struct Parole::Travail {
         signal.notify_all();
     }
 
+    // The message's texts, said through the one path from text to sound.
+    std::unique_ptr<Elocution> elocution;
+
     void dire(std::string_view texte, bool capitale) {
-        const Reglages prosodie = reglagesProsodie(reglages, capitale);
-        for (const PhraseCoupee& phrase : couperPhrases(texte)) {
-            if (arret) return;
-            Evenement e;
-            std::string erreur;
-            // A piece of only punctuation ("...") says nothing, and that is no fault.
-            if (!synthese.dire(voix, phrase.texte, prosodie, dejaDit, e.audio, erreur) && erreur != rienADire)
-                journal("phrase non dite (" + erreur + "): " + phrase.texte.substr(0, 60));
-            dejaDit = true;
-            if (phrase.pause > 0) synthese.pause(voix, phrase.pause, prosodie, e.audio);
-            if (!e.audio.empty()) pousser(std::move(e));
-            ceder();
-        }
+        if (!elocution) return;
+        std::string erreur;
+        if (!elocution->dire(texte, reglagesProsodie(reglages, capitale), arret, erreur))
+            journal("phrase non dite (" + erreur + ")");
+    }
+
+    // What the text said last still holds, before a mark, a break or the end.
+    void clore() {
+        if (elocution) elocution->clore();
     }
 
     // Once the first sentence is out, rendering ahead gives way: the sending
@@ -125,6 +123,14 @@ struct Parole::Travail {
             journal("voix " + voix + " illisible (" + erreur + "), " + voixDeSecours + " parle");
             voix = voixDeSecours;
         }
+        if (const VoixEnMemoire* v = synthese.voix(voix)) {
+            elocution = std::make_unique<Elocution>(*v, [this](std::vector<std::int16_t>&& son) {
+                pousser({std::move(son), {}, false});
+                ceder();
+            });
+        } else {
+            journal("pas de voix pour ce message: " + voix);
+        }
         switch (message.genre) {
         case Message::texte: {
             std::string avertissement;
@@ -142,13 +148,17 @@ struct Parole::Travail {
                 case Morceau::epeler: dire(epelerTexte(m.contenu, capitales)); break;
                 case Morceau::silence:
                     if (m.millisecondes == 0) break;
+                    clore();
                     // The rest level as the voice's samples carry it, so that a pause joins the speech around it.
                     pousser({std::vector<std::int16_t>(
                                  static_cast<std::size_t>(m.millisecondes) * tauxEchantillonnage / 1000,
                                  sonEntendu(niveauDepart)),
                              {}, false});
                     break;
-                case Morceau::marque: pousser({{}, m.contenu, true}); break;
+                case Morceau::marque:
+                    clore();
+                    pousser({{}, m.contenu, true});
+                    break;
                 }
             }
             break;
@@ -157,6 +167,7 @@ struct Parole::Travail {
         case Message::touche: dire(direTouche(message.contenu, capitales)); break;
         case Message::icone: break;  // the voice has no sound icons: silence
         }
+        if (!arret) clore();
         std::lock_guard<std::mutex> garde(verrou);
         produit = true;
         signal.notify_all();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A sentence said through the one path from text to samples, with the voice kept in memory.
+// A message said through the one path from text to samples, with the voice kept in memory.
 #include "synthese.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "base.h"
 #include "rendu.h"
 
 namespace voxcat {
@@ -30,7 +31,8 @@ bool voixLisible(const std::string& dossier, std::string& erreur) {
         if (!erreur.empty() && erreur.back() == '\n') erreur.pop_back();
         return false;
     }
-    return lireMarquesVoix(dossier, erreur);
+    BaseVoix base;
+    return lireMarquesVoix(dossier, erreur) && chargerBase(dossier, base, erreur);
 }
 
 bool Synthese::charger(const std::string& dossier, std::string& erreur) {
@@ -44,59 +46,79 @@ bool Synthese::charger(const std::string& dossier, std::string& erreur) {
     }
     // Its marks and its database now, and a voice whose database is damaged refused.
     if (!preparerVoix(dossier, erreur)) return false;
-    Voix& v = voix_[dossier];
-    v.unites = std::move(voix);
-    std::vector<std::int16_t> son;
-    RenduMemoire(*v.unites).rendre("", son, faute);
-    v.tete = son.size();
     // A first word said now, not in the first message: libespeak-ng's start,
-    // the voice's period marks and the prosody stage's tables.
-    son.clear();
+    // the voice's period marks, the prosody stage's tables and the search's.
+    std::vector<std::int16_t> son;
     std::string ignore;
-    direTexte(*v.unites, "a", Reglages{}, son, ignore);
+    direTexte(*voix, "a", Reglages{}, son, ignore);
+    voix_[dossier] = std::move(voix);
     return true;
 }
 
-bool Synthese::dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool suite,
-                    std::vector<std::int16_t>& sortie, std::string& erreur) {
+const VoixEnMemoire* Synthese::voix(const std::string& dossier) const {
     const auto it = voix_.find(dossier);
-    if (it == voix_.end()) {
-        erreur = "voix non chargée: " + dossier;
-        return false;
-    }
-    std::vector<std::int16_t> son;
-    if (!direTexte(*it->second.unites, std::string(texte), reglages, son, erreur)) return false;
-    const std::size_t saut = suite ? std::min(it->second.tete, son.size()) : 0;
-    sortie.insert(sortie.end(), son.begin() + static_cast<std::ptrdiff_t>(saut), son.end());
-    return true;
+    return it == voix_.end() ? nullptr : it->second.get();
 }
 
-void Synthese::pause(const std::string& dossier, int millisecondes, const Reglages& reglages,
-                     std::vector<std::int16_t>& sortie) {
-    std::vector<std::int16_t> son;
-    const auto it = voix_.find(dossier);
-    Faute faute;
-    if (it != voix_.end()) {
-        // Less the head every rendering starts with, which the sentence
-        // before it already had.
-        const std::size_t saut = it->second.tete;
-        RenduMemoire rendu(*it->second.unites);
-        if (rendu.rendre(" " + std::string(static_cast<std::size_t>(millisecondes / 100) * 2, 'h'), son, faute) &&
-            son.size() > saut)
-            son.erase(son.begin(), son.begin() + static_cast<std::ptrdiff_t>(saut));
-        else
-            son.clear();
-    }
-    if (son.empty()) son.assign(static_cast<std::size_t>(millisecondes) * 441 / 10, sonEntendu(niveauDepart));
-    if (reglages.vitesse == 1 && reglages.volume == 1) {
-        sortie.insert(sortie.end(), son.begin(), son.end());
+Elocution::Elocution(const VoixEnMemoire& voix, Recevoir recevoir) : voix_(voix), recevoir_(std::move(recevoir)) {}
+
+Elocution::~Elocution() = default;
+
+void Elocution::remettre(std::vector<std::int16_t>& son) {
+    // Held until a word is said: a text with nothing to say gives no sound.
+    if (!parole_->aDit()) {
+        avant_.insert(avant_.end(), son.begin(), son.end());
         return;
     }
-    // Changed as the sentence before it was: as long as the speed makes it,
-    // at the level the sentence ended on.
-    const auto n = static_cast<std::size_t>(std::lround(static_cast<double>(son.size()) / reglages.vitesse));
-    const std::int16_t niveau = sortie.empty() ? static_cast<std::int16_t>(son.front() * reglages.volume) : sortie.back();
-    sortie.insert(sortie.end(), n, niveau);
+    if (!avant_.empty()) {
+        son.insert(son.begin(), avant_.begin(), avant_.end());
+        avant_.clear();
+    }
+    dejaDit_ = true;
+    if (!son.empty()) recevoir_(std::move(son));
+}
+
+bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
+                     std::string& erreur) {
+    const auto memes = [](const Reglages& a, const Reglages& b) {
+        return a.vitesse == b.vitesse && a.hauteur == b.hauteur && a.volume == b.volume && a.monotone == b.monotone;
+    };
+    if (parole_ && !memes(reglages, reglages_)) clore();
+    bool ok = true;
+    const std::string t(texte);
+    std::size_t debut = 0;
+    for (const std::size_t fin : couperTexte(t)) {
+        if (arret) break;
+        if (!parole_) {
+            parole_ = std::make_unique<ParoleEnPieces>(voix_, reglages, dejaDit_);
+            reglages_ = reglages;
+        }
+        std::vector<std::int16_t> son;
+        std::string raison;
+        if (parole_->dire(std::string_view(t).substr(debut, fin - debut), son, raison)) {
+            remettre(son);
+        } else {
+            // What it kept of the text is lost with it; the next piece starts anew.
+            if (ok) erreur = raison + ": " + t.substr(debut, std::min<std::size_t>(fin - debut, 60));
+            ok = false;
+            clore();
+        }
+        debut = fin;
+    }
+    return ok;
+}
+
+void Elocution::clore() {
+    if (!parole_) return;
+    std::vector<std::int16_t> son;
+    if (parole_->aDit()) {
+        parole_->finir(son, true);
+        // aDit is false now: what finir gave goes out as the text's last piece.
+        dejaDit_ = true;
+        if (!son.empty()) recevoir_(std::move(son));
+    }
+    avant_.clear();
+    parole_.reset();
 }
 
 }  // namespace voxcat

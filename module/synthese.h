@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One sentence of French text to samples, with speech-dispatcher's rate, pitch and volume.
+// A message's texts to samples, with speech-dispatcher's rate, pitch and volume.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,38 +30,56 @@ struct ReglagesDuServeur {
 // loudness) to 2 (+100), as espeak-ng's module does.
 Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale);
 
-// Whether the voice in dossier can be read: its units and its marks, read
-// aside and let go; false with the reason (the file, and its line).
+// Whether the voice in dossier can be read: its units, its marks and its
+// database, read aside and let go; false with the reason (the file, and its
+// line).
 bool voixLisible(const std::string& dossier, std::string& erreur);
 
-// The voices, each read once when first asked for, and the speaking of a
-// sentence with one of them. Respelling goes through libespeak-ng, which
-// keeps global state: one thread at a time.
+// The voices, each read once when first asked for, and kept with what the
+// one path from text to sound needs of them (marks, database, search
+// tables), so that no message reads them again.
 class Synthese {
 public:
     // The voice directory, read now if it was not yet; false with the reason.
     bool charger(const std::string& dossier, std::string& erreur);
 
-    // Appends the samples of texte (ordinary French) said with the voice of
-    // dossier (charger'd first). suite: the text goes on from sentences
-    // already said, so the head every rendering starts with (the rest level
-    // for two samples) is left out, as in the text rendered whole. False with
-    // the reason when it could not be said.
-    bool dire(const std::string& dossier, std::string_view texte, const Reglages& reglages, bool suite,
-              std::vector<std::int16_t>& sortie, std::string& erreur);
-
-    // Appends a pause of millisecondes (a multiple of 100) as the voice's
-    // pause units say it after a sentence within a text: the space unit and
-    // one "hh" per 100 ms, shortened by the speed.
-    void pause(const std::string& dossier, int millisecondes, const Reglages& reglages,
-               std::vector<std::int16_t>& sortie);
+    // The voice of dossier, charger'd first; null otherwise.
+    const VoixEnMemoire* voix(const std::string& dossier) const;
 
 private:
-    struct Voix {
-        std::unique_ptr<VoixEnMemoire> unites;
-        std::size_t tete = 0;  // the samples of the head of a rendering with this voice
-    };
-    std::map<std::string, Voix> voix_;
+    std::map<std::string, std::unique_ptr<VoixEnMemoire>> voix_;
+};
+
+// The texts of one message said one after another through ParoleEnPieces,
+// cut where couperTexte cuts, each piece's sound handed to recevoir as it is
+// finished; respelling goes through libespeak-ng, which keeps global state:
+// one message at a time.
+class Elocution {
+public:
+    using Recevoir = std::function<void(std::vector<std::int16_t>&&)>;
+    Elocution(const VoixEnMemoire& voix, Recevoir recevoir);
+    ~Elocution();
+
+    // Says texte with reglages, going on from what the message said before
+    // (settings that change end the text before, as clore does). False, with
+    // the reason, for a piece that could not be said: the pieces after it are
+    // said still. arret, checked between pieces, ends it early.
+    bool dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
+              std::string& erreur);
+
+    // Ends the text being said: what the speed still holds, and the pause its
+    // last punctuation asks for, as before a mark, a break or the message's end.
+    void clore();
+
+private:
+    const VoixEnMemoire& voix_;
+    Recevoir recevoir_;
+    std::unique_ptr<ParoleEnPieces> parole_;
+    Reglages reglages_;
+    std::vector<std::int16_t> avant_;  // the head of a text that has not yet said a word
+    bool dejaDit_ = false;              // a word of the message went out
+
+    void remettre(std::vector<std::int16_t>& son);
 };
 
 }  // namespace voxcat

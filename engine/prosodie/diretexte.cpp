@@ -334,6 +334,7 @@ struct ParoleEnPieces::Etat {
     Prosodie stage{taux};
     std::shared_ptr<const MarquesVoix> marques;
     bool commence = false;  // the rendering's head is out
+    bool suite = false;     // its head is to be left out
     bool dit = false;       // a word of the text is said
     std::string pause;      // the pause due before the next word
     std::shared_ptr<const BaseChargee> base;  // the voice's database, when it has one
@@ -347,8 +348,10 @@ struct ParoleEnPieces::Etat {
     }
 };
 
-ParoleEnPieces::ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r)
-    : etat_(std::make_unique<Etat>(voix, r)) {}
+ParoleEnPieces::ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r, bool suite)
+    : etat_(std::make_unique<Etat>(voix, r)) {
+    etat_->suite = suite;
+}
 
 ParoleEnPieces::~ParoleEnPieces() = default;
 
@@ -392,9 +395,13 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
     Faute faute;
     bool ok;
     // The rendering's own start (the rest level voxcat's buffer opens with)
-    // comes with its first call, even for no text.
+    // comes with its first call, even for no text; dropped for a text that goes on.
+    std::vector<std::int16_t> jete;
+    const auto tete = [&](std::vector<std::int16_t>& son) {
+        return e.commence || e.rendeur.rendre("", e.suite ? jete : son, faute);
+    };
     if (e.stage.neutre()) {
-        ok = (e.commence || e.rendeur.rendre("", sortie, faute)) && e.rendeur.rendre(paires, sortie, faute);
+        ok = tete(sortie) && e.rendeur.rendre(paires, sortie, faute);
     } else {
         if (!e.marques) {
             e.marques = marquesDe(e.voix.dossier(), erreur);
@@ -404,7 +411,7 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         }
         const MarquesVoix* mv = e.marques->vide() ? nullptr : e.marques.get();
         Rendu r;
-        ok = (e.commence || e.rendeur.rendre("", r.son, faute)) && rendreEnPieces(e.rendeur, mv, paires, r, faute);
+        ok = tete(r.son) && rendreEnPieces(e.rendeur, mv, paires, r, faute);
         if (ok) {
             poserGenres(piece, r.phrases);
             e.stage.appliquerPiece(r.son, r.phrases, mv ? &r.marques : nullptr, sortie);
@@ -420,12 +427,29 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
 
 bool ParoleEnPieces::aDit() const { return etat_->dit; }
 
-void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie) {
+void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie, bool avecPause) {
     Etat& e = *etat_;
+    if (avecPause && e.dit) {
+        Rendu r;
+        Faute faute;
+        if (e.base && e.base->selecteur) {
+            // Silence, as between two stretches said from the database.
+            r.son.assign(static_cast<std::size_t>(e.pauseBase * taux / 1000), 0);
+            e.stage.appliquerPiece(r.son, r.phrases, &r.marques, sortie);
+        } else if (!e.pause.empty() && e.stage.neutre()) {
+            e.rendeur.rendre(e.pause, sortie, faute);
+        } else if (!e.pause.empty() && e.marques) {
+            // The pause's units, as they would open the next piece.
+            const MarquesVoix* mv = e.marques->vide() ? nullptr : e.marques.get();
+            if (rendreEnPieces(e.rendeur, mv, e.pause, r, faute))
+                e.stage.appliquerPiece(r.son, r.phrases, mv ? &r.marques : nullptr, sortie);
+        }
+    }
     e.stage.finir(sortie);
     e.rendeur.recommencer();
-    e.commence = e.dit = false;
+    e.commence = e.dit = e.suite = false;
     e.pause.clear();
+    e.pauseBase = 0;
 }
 
 bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,

@@ -59,7 +59,9 @@ constexpr std::size_t longueurPiece = 600;
 // sound as the text said at once, joins included.
 class ParoleEnPieces {
 public:
-    ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r);
+    // suite: the text goes on from speech already out (another text of the
+    // same message): the head every rendering starts with is left out.
+    ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r, bool suite = false);
     ~ParoleEnPieces();
     ParoleEnPieces(const ParoleEnPieces&) = delete;
     ParoleEnPieces& operator=(const ParoleEnPieces&) = delete;
@@ -74,8 +76,10 @@ public:
     bool aDit() const;
 
     // The text's end: what the speed still holds, appended to sortie. The
-    // next piece starts a new text.
-    void finir(std::vector<std::int16_t>& sortie);
+    // next piece starts a new text. avecPause: first the pause the last
+    // punctuation asks for, as it would stand before a next word (when a word
+    // was said), so that texts said one after another keep their pauses.
+    void finir(std::vector<std::int16_t>& sortie, bool avecPause = false);
 
 private:
     struct Etat;

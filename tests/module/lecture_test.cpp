@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The module's reading of a message: SSML into pieces, sentences, names of signs and keys.
+// The module's reading of a message: SSML into pieces, names of signs and keys.
 #include <gtest/gtest.h>
 
 #include "lecture.h"
@@ -59,38 +59,6 @@ TEST(ssml, ce_que_la_parole_en_garde) {
         std::string avertissement;
         EXPECT_EQ(resume(voxcat::lireSsml(c.entree, avertissement)), c.morceaux) << c.quoi;
         EXPECT_EQ(!avertissement.empty(), c.avertit) << c.quoi << ": " << avertissement;
-    }
-}
-
-TEST(lecture, phrases_et_leurs_pauses) {
-    const auto coupe = [](std::string_view texte, std::size_t maximum = 300) {
-        std::vector<std::string> r;
-        for (const auto& p : voxcat::couperPhrases(texte, maximum)) r.push_back(p.texte + "|" + std::to_string(p.pause));
-        return r;
-    };
-    using P = std::vector<std::string>;
-    EXPECT_EQ(coupe("Un. Deux ! Trois? Quatre… Cinq"), (P{"Un.|400", " Deux !|400", " Trois?|400", " Quatre…|400", " Cinq|0"}));
-    // No end after an abbreviation or an initial, but after "etc." that a sentence follows.
-    EXPECT_EQ(coupe("Pi vaut 3.14 environ... M. Dupont."), (P{"Pi vaut 3.14 environ...|400", " M. Dupont.|400"}));
-    EXPECT_EQ(coupe("Voir p. 12 et J. Dupont, etc. Puis"), (P{"Voir p. 12 et J. Dupont, etc.|400", " Puis|0"}));
-    // A line feed is no end: the respeller runs lines together.
-    EXPECT_EQ(coupe("Ligne\nautre.\n\n  \n"), (P{"Ligne\nautre.|400"}));
-    EXPECT_EQ(coupe("  \n "), P{});
-
-    // Too long without an end: cut after a comma (with a comma's pause), or
-    // else a space, or else between two characters, never inside one; nothing lost.
-    const std::string mots = std::string(250, 'a') + ", " + std::string(100, 'b') + " " + std::string(80, 'c');
-    EXPECT_EQ(coupe(mots, 300)[0], std::string(250, 'a') + ",|300");
-    std::string accents;
-    for (int i = 0; i < 500; ++i) accents += "é";
-    for (const std::string& texte : {mots, accents}) {
-        std::string joint;
-        for (const auto& p : voxcat::couperPhrases(texte, 100)) {
-            EXPECT_LE(p.texte.size(), 100u);
-            EXPECT_NE(static_cast<unsigned char>(p.texte[0]) & 0xC0, 0x80u) << "cut inside a character";
-            joint += p.texte;
-        }
-        EXPECT_EQ(joint, texte);
     }
 }
 
