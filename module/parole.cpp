@@ -288,27 +288,32 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
         if (valeur == "on" || valeur == "off") epellation_ = valeur == "on";
         else refuser();
     } else if (nom == "synthesis_voice") {
+        // A voice refused is said so in the log, once, and the voice speaking
+        // goes on; it is not read again before every message. No error reply:
+        // speech-dispatcher (0.11.4) drops the message whose SET fails and
+        // crashes at the next one.
+        if (valeur == voixRefusee_) return;
+        voixRefusee_.clear();
         if (valeur == "NULL") {
             voix_ = voixParDefaut();
-        } else {
-            // By name only, as LIST VOICES gave them: never a path.
-            const VoixTrouvee v = voixNommee(valeur);
-            if (v.lieu == LieuVoix::inconnue) return refuser();
-            if (!v.defaut.empty()) {
-                journal("réglage ignoré: synthesis_voice=" + valeur.substr(0, 60) + ", voix " + v.defaut);
-                return;
-            }
-            // Read aside when it changes (the server sends it before every
-            // message), so that a bad voice is refused here and the one
-            // speaking goes on.
-            std::string erreur;
-            if (v.dossier != voix_ && !voixLisible(v.dossier, erreur)) {
-                journal("voix " + v.nom + " refusée: " + erreur);
-                return;
-            }
-            if (v.dossier != voix_) journal("voix " + v.nom + " choisie: " + v.dossier);
-            voix_ = v.dossier;
+            return;
         }
+        // By name only, as LIST VOICES gave them: never a path. A name the
+        // module does not know may be another module's voice, left from the
+        // client's choice there: ignored, not refused.
+        const VoixTrouvee v = voixNommee(valeur);
+        if (v.lieu == LieuVoix::inconnue) return refuser();
+        // Read aside when it changes (the server sends it before every
+        // message), so that a bad voice is refused here and the one
+        // speaking goes on.
+        std::string erreur = v.defaut.empty() ? "" : "voix " + v.defaut;
+        if (!erreur.empty() || (v.dossier != voix_ && !voixLisible(v.dossier, erreur))) {
+            journal("voix " + v.nom + " refusée: " + erreur);
+            voixRefusee_ = valeur;
+            return;
+        }
+        if (v.dossier != voix_) journal("voix " + v.nom + " choisie: " + v.dossier);
+        voix_ = v.dossier;
     } else if (nom == "voice" || nom == "language") {
         // Any voice type and language: the voice is French and reads everything the French way.
     } else {

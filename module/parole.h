@@ -44,6 +44,7 @@ private:
     Configuration configuration_;
     Synthese synthese_;  // used by one message's thread at a time
     std::string voix_;   // the directory of the voice speaking
+    std::string voixRefusee_;  // the name last asked for, when it was refused
     ReglagesDuServeur reglages_;
     Ponctuation ponctuation_ = Ponctuation::aucune;
     Capitales capitales_ = Capitales::aucune;

@@ -282,24 +282,50 @@ TEST(sd_voxcat, les_voix_de_l_utilisateur_par_leur_nom) {
     plat(m);
     const auto ici = parVoxcat("Oui.", pause);
     EXPECT_FALSE(essai::audio(dire(m, "Oui.")) == ici);
+    // A voice the module has but cannot speak with is refused in the log,
+    // once, and the voice speaking goes on; a name it does not know (another
+    // module's voice) is only logged. The SET is answered as any other: the
+    // server says no message whose SET fails, and crashes at the next one.
+    const std::string recu = "203 OK SETTINGS RECEIVED";
     const struct {
         const char* voix;
         bool maVoix;          // ma-voix speaks after it
         const char* journal;  // what the log says, or null
     } cas[] = {
         {"ma-voix", true, nullptr},
-        {"moitie", true, "réglage ignoré: synthesis_voice=moitie, voix à moitié faite (1 unité sur 677 manque : zz.dp)"},
-        {"inconnue", true, "réglage ignoré: synthesis_voice=inconnue"},
+        {"moitie", true, "voix moitie refusée: voix à moitié faite (1 unité sur 677 manque : zz.dp)\n"},
+        {"inconnue", true, "réglage ignoré: synthesis_voice=inconnue\n"},
         {"NULL", false, nullptr},
     };
     for (const auto& c : cas) {
         m.envoyer(std::string("SET\nsynthesis_voice=") + c.voix + "\n.\n");
-        m.jusqua("203 OK SETTINGS RECEIVED");
+        EXPECT_EQ(essai::lignes(m.jusqua(recu, 10)), (Lignes{"207 OK RECEIVING SETTINGS", recu})) << c.voix;
         EXPECT_EQ(essai::audio(dire(m, "Oui.")) == ici, c.maVoix) << c.voix;
         if (c.journal) {
             EXPECT_NE(m.erreurs().find(c.journal), std::string::npos) << c.voix << "\n" << m.erreurs();
         }
     }
+
+    // The refused voice keeps none of the SET's other settings from being
+    // applied, and asked again (before every message) it is not logged again.
+    m.envoyer("SET\nsynthesis_voice=ma-voix\n.\n");
+    m.jusqua(recu);
+    const auto refus = [&] {
+        const std::string j = m.erreurs();
+        std::size_t n = 0;
+        for (std::size_t k = j.find("voix moitie refusée"); k != std::string::npos; k = j.find("voix moitie refusée", k + 1)) ++n;
+        return n;
+    };
+    const std::size_t avant = refus();
+    m.envoyer("SET\nsynthesis_voice=moitie\nvolume=-100\n.\n");
+    m.jusqua(recu);
+    const auto muet = essai::audio(dire(m, "Oui."));
+    EXPECT_EQ(muet.size(), ici.size());
+    EXPECT_LE(crete(muet), 1);
+    m.envoyer("SET\nsynthesis_voice=moitie\nvolume=0\n.\n");
+    m.jusqua("203 OK SETTINGS RECEIVED");
+    EXPECT_TRUE(essai::audio(dire(m, "Oui.")) == ici) << "ma-voix no longer speaks";
+    EXPECT_EQ(refus(), avant + 1) << m.erreurs();
 }
 
 TEST(sd_voxcat, mauvaises_entrees_un_mot_au_journal_et_il_sert_encore) {

@@ -155,14 +155,41 @@ TEST(voix_hostiles, le_module_garde_ses_autres_voix) {
         const std::string journal = m.erreurs();
         EXPECT_TRUE(journal.find("voix " + nom + " refusée: " + (c.unite ? "Ce fichier ne va pas " : "") +
                                  (voix / nom / c.fichier).string() + c.raison + "\n") != std::string::npos ||
-                    journal.find("synthesis_voice=" + nom + ",") != std::string::npos ||
-                    journal.find("synthesis_voice=" + nom + "\n") != std::string::npos)
+                    journal.find("voix " + nom + " refusée: voix ") != std::string::npos)
             << c.quoi << "\n" << journal;
         m.message("SPEAK", "Oui.");
         const auto dits = m.jusqua("702 END", 10);
         EXPECT_EQ(essai::deroulement(dits),
                   (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}))
             << c.quoi << "\n" << m.erreurs();
+    }
+
+    // A database the voice cannot be spoken from: refused when chosen, named.
+    const struct {
+        const char* quoi;
+        std::string index, sons;  // the files' bytes; no sons: no base.sons
+        const char* fichier;      // the file named
+    } bases[] = {
+        {"an index without its recordings", "voxcat-base 1\n", "", "base.sons"},
+        {"an index of an unknown version", "voxcat-base 99\n", "x", "base.index"},
+        {"a truncated index", "voxcat-base 1\n\x01\x02", "x", "base.index"},
+    };
+    for (const auto& b : bases) {
+        const std::string nom = "base" + std::to_string(++k);
+        fs::create_directory(voix / nom);
+        for (const auto& e : fs::directory_iterator(espeak)) fs::copy(e.path(), voix / nom / e.path().filename());
+        std::ofstream(voix / nom / "base.index", std::ios::binary) << b.index;
+        if (!b.sons.empty()) std::ofstream(voix / nom / "base.sons", std::ios::binary) << b.sons;
+        m.envoyer("SET\nsynthesis_voice=" + nom + "\n.\n");
+        EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED", 10)),
+                  (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"})) << b.quoi;
+        EXPECT_NE(m.erreurs().find("voix " + nom + " refusée: Ce fichier ne va pas " + (voix / nom / b.fichier).string() + ": "),
+                  std::string::npos)
+            << b.quoi << "\n" << m.erreurs();
+        m.message("SPEAK", "Oui.");
+        EXPECT_EQ(essai::deroulement(m.jusqua("702 END", 10)),
+                  (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}))
+            << b.quoi << "\n" << m.erreurs();
     }
 }
 
