@@ -115,6 +115,36 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
     EXPECT_EQ(m.fichiers(), Lignes{});
 }
 
+// With intonation, on a voice of units and on one that speaks from its
+// database, a message of several sentences sounds as dire says the text
+// (the one piecewise path, joins included), then the pause after its last
+// sentence.
+TEST(sd_voxcat, comme_dire_avec_l_intonation) {
+    const std::string texte = "Bonjour à tous, il fait beau. Le chat dort-il encore? Oui.";
+    for (const std::string& v : {voix, std::string(VOXCAT_SOURCE_DIR) + "/voix/naturelle"}) {
+        essai::Dossier d;
+        d.ecrire("texte.txt", texte);
+        const auto r = essai::lancer(DIRE_BIN, {"-v", v, "-o", "dire.wav", "texte.txt"}, d.chemin());
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const essai::Son attendu = essai::lireSon(d / "dire.wav");
+        ASSERT_TRUE(attendu.lu);
+        ASSERT_GT(attendu.echantillons.size(), 44100u);
+
+        Conversation m(v);
+        m.commencer();
+        m.envoyer("SET\nvolume=0\n.\n");
+        m.jusqua("203 OK SETTINGS RECEIVED");
+        const auto a = essai::audio(dire(m, texte));
+        ASSERT_GT(a.size(), attendu.echantillons.size()) << v;
+        EXPECT_TRUE(std::equal(attendu.echantillons.begin(), attendu.echantillons.end(), a.begin())) << v;
+        const std::vector<std::int16_t> pauseFinale(a.begin() + static_cast<std::ptrdiff_t>(attendu.echantillons.size()),
+                                                    a.end());
+        EXPECT_GE(pauseFinale.size(), 44100u * 35 / 100) << v;
+        EXPECT_LE(pauseFinale.size(), 44100u * 60 / 100) << v;
+        EXPECT_LT(crete(pauseFinale), 1000) << v;
+    }
+}
+
 TEST(sd_voxcat, marques_et_pauses_a_leur_place_dans_le_son) {
     Conversation m(voix);
     m.commencer();
