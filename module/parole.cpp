@@ -242,11 +242,15 @@ Parole::Parole(Canal& canal, Configuration configuration)
 
 Parole::~Parole() { finirTravail(); }
 
-std::string Parole::voixParDefaut() const { return chercherVoix(configuration_.voixParDefaut).dossier; }
+// Looked for once, at INIT: every message names it (the voice to fall back on).
+std::string Parole::voixParDefaut() const {
+    return dossierParDefaut_.empty() ? chercherVoix(configuration_.voixParDefaut).dossier : dossierParDefaut_;
+}
 
 bool Parole::initialiser(std::string& etat) {
     const VoixTrouvee v = chercherVoix(configuration_.voixParDefaut);
-    voix_ = v.dossier;
+    voix_ = dossierParDefaut_ = v.dossier;
+    voixDemandee_ = "NULL";
     std::string erreur = v.defaut.empty() ? "" : v.nom + " " + v.defaut;
     if (!erreur.empty() || !synthese_.charger(voix_, erreur)) {
         etat = "voxcat: pas de voix (" + erreur + ")";
@@ -288,14 +292,17 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
         if (valeur == "on" || valeur == "off") epellation_ = valeur == "on";
         else refuser();
     } else if (nom == "synthesis_voice") {
-        // A voice refused is said so in the log, once, and the voice speaking
-        // goes on; it is not read again before every message. No error reply:
+        // The server sends it before every message: the voice asked for as
+        // before is not looked for again (a voice directory's listing, some
+        // milliseconds before each first sound). A voice refused is said so
+        // in the log, once, and the voice speaking goes on. No error reply:
         // speech-dispatcher (0.11.4) drops the message whose SET fails and
         // crashes at the next one.
-        if (valeur == voixRefusee_) return;
+        if (valeur == voixDemandee_ || valeur == voixRefusee_) return;
         voixRefusee_.clear();
         if (valeur == "NULL") {
             voix_ = voixParDefaut();
+            voixDemandee_ = valeur;
             return;
         }
         // By name only, as LIST VOICES gave them: never a path. A name the
@@ -314,6 +321,7 @@ void Parole::regler(const std::string& nom, const std::string& valeur) {
         }
         if (v.dossier != voix_) journal("voix " + v.nom + " choisie: " + v.dossier);
         voix_ = v.dossier;
+        voixDemandee_ = valeur;
     } else if (nom == "voice" || nom == "language") {
         // Any voice type and language: the voice is French and reads everything the French way.
     } else {

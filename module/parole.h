@@ -44,7 +44,9 @@ private:
     Configuration configuration_;
     Synthese synthese_;  // used by one message's thread at a time
     std::string voix_;   // the directory of the voice speaking
-    std::string voixRefusee_;  // the name last asked for, when it was refused
+    std::string dossierParDefaut_;  // the default voice's directory, found at INIT
+    std::string voixDemandee_;  // the name that chose the voice speaking (synthesis_voice)
+    std::string voixRefusee_;   // the name last asked for, when it was refused
     ReglagesDuServeur reglages_;
     Ponctuation ponctuation_ = Ponctuation::aucune;
     Capitales capitales_ = Capitales::aucune;
