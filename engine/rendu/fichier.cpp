@@ -32,32 +32,15 @@ const char* genreDeFichier(mode_t mode) {
     return "pas un fichier ordinaire";
 }
 
+// On fd, opened without waiting: the system gave the file's size as taille,
+// which is only a first guess (the file may grow or shrink meanwhile).
 template <typename Octets>
-bool lireBorne(const std::string& nom, std::size_t limite, Octets& contenu, std::string& raison) {
+bool lireBorne(int fd, std::uintmax_t taille, std::size_t limite, Octets& contenu, std::string& raison) {
     contenu.clear();
-    // O_NONBLOCK: opening a FIFO waits for a writer, and a device may wait too.
-    const int fd = open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int erreur = errno;
-        raison = std::strerror(erreur);
-        errno = erreur;
-        return false;
-    }
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    int erreur = errno;
-    if (!ok) raison = std::strerror(erreur);
-    if (ok && !S_ISREG(st.st_mode)) {
-        raison = std::string(genreDeFichier(st.st_mode)) + ", pas un fichier ordinaire";
-        ok = false;
-        erreur = EINVAL;
-    } else if (ok && static_cast<std::uintmax_t>(st.st_size) > limite) {
-        ok = false;
-        erreur = EFBIG;
-    }
-    // One byte more than the size, where the end shows; the file may have
-    // grown meanwhile, and the limit holds as the bytes come.
-    if (ok) contenu.resize(static_cast<std::size_t>(st.st_size) + 1);
+    bool ok = taille <= limite;
+    int erreur = ok ? 0 : EFBIG;
+    // One byte more than the size, where the end shows; the limit holds as the bytes come.
+    if (ok) contenu.resize(static_cast<std::size_t>(taille) + 1);
     std::size_t lus = 0;
     while (ok) {
         if (lus == contenu.size()) {
@@ -80,7 +63,6 @@ bool lireBorne(const std::string& nom, std::size_t limite, Octets& contenu, std:
             lus += static_cast<std::size_t>(n);
         }
     }
-    close(fd);
     if (erreur == EFBIG) raison = "plus de " + std::to_string(limite) + " octets";
     if (!ok) {
         contenu.clear();
@@ -92,15 +74,49 @@ bool lireBorne(const std::string& nom, std::size_t limite, Octets& contenu, std:
     return true;
 }
 
+template <typename Octets>
+bool lireFichierBorne(const std::string& nom, std::size_t limite, Octets& contenu, std::string& raison) {
+    contenu.clear();
+    // O_NONBLOCK: opening a FIFO waits for a writer, and a device may wait too.
+    const int fd = open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int erreur = errno;
+        raison = std::strerror(erreur);
+        errno = erreur;
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    int erreur = errno;
+    if (!ok) {
+        raison = std::strerror(erreur);
+    } else if (!S_ISREG(st.st_mode)) {
+        raison = std::string(genreDeFichier(st.st_mode)) + ", pas un fichier ordinaire";
+        ok = false;
+        erreur = EINVAL;
+    } else {
+        ok = lireBorne(fd, static_cast<std::uintmax_t>(st.st_size), limite, contenu, raison);
+        erreur = errno;
+    }
+    close(fd);
+    errno = erreur;
+    return ok;
+}
+
 }  // namespace
 
 bool lireFichierVoix(const std::string& nom, std::size_t limite, std::string& contenu, std::string& raison) {
-    return lireBorne(nom, limite, contenu, raison);
+    return lireFichierBorne(nom, limite, contenu, raison);
 }
 
 bool lireFichierVoix(const std::string& nom, std::size_t limite, std::vector<unsigned char>& contenu,
                      std::string& raison) {
-    return lireBorne(nom, limite, contenu, raison);
+    return lireFichierBorne(nom, limite, contenu, raison);
+}
+
+bool lireDescripteurVoix(int fd, std::uintmax_t taille, std::size_t limite, std::vector<unsigned char>& contenu,
+                         std::string& raison) {
+    return lireBorne(fd, taille, limite, contenu, raison);
 }
 
 bool lireTout(std::FILE* f, std::string& contenu) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -36,6 +37,12 @@ constexpr std::size_t maxOctetsLigneMarques = std::size_t{64} << 10;
 bool lireFichierVoix(const std::string& nom, std::size_t limite, std::string& contenu, std::string& raison);
 bool lireFichierVoix(const std::string& nom, std::size_t limite, std::vector<unsigned char>& contenu,
                      std::string& raison);
+
+// Its reading of a file open on fd without waiting, whose size the system
+// gave as taille: only a first guess, as the file may grow or shrink while it
+// is read; the limit holds on both.
+bool lireDescripteurVoix(int fd, std::uintmax_t taille, std::size_t limite, std::vector<unsigned char>& contenu,
+                         std::string& raison);
 
 // The mode a file replacing nom gets: nom's own when it exists, else what a
 // file created under the umask gets (mkstemp's 0600 is not what a user expects).
