@@ -24,12 +24,15 @@ int indexDuNom(std::string nom) {
     return a * 26 + b;
 }
 
-// A word of decimal digits only, at most 32 bits.
+// A word of decimal digits only, at most 32 bits. (A word may hold a NUL
+// byte, where strtoul stops: the whole word must be read.)
 bool entier(const std::string& mot, std::uint32_t& v) {
     char* fin = nullptr;
     errno = 0;
     const unsigned long x = std::strtoul(mot.c_str(), &fin, 10);
-    if (!std::isdigit(static_cast<unsigned char>(mot[0])) || *fin || errno || x > 0xFFFFFFFFul) return false;
+    if (!std::isdigit(static_cast<unsigned char>(mot[0])) || fin != mot.c_str() + mot.size() || errno ||
+        x > 0xFFFFFFFFul)
+        return false;
     v = static_cast<std::uint32_t>(x);
     return true;
 }
@@ -39,7 +42,7 @@ bool decibels(const std::string& mot, double& v) {
     char* fin = nullptr;
     errno = 0;
     const double x = std::strtod(mot.c_str(), &fin);
-    if (*fin || errno || !(x >= -40 && x <= 40)) return false;
+    if (fin != mot.c_str() + mot.size() || errno || !(x >= -40 && x <= 40)) return false;
     v = x;
     return true;
 }
@@ -71,11 +74,13 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
             return refuser("plus de " + std::to_string(maxOctetsLigneMarques) + " octets");
         ligne.assign(contenu, debutLigne, finLigne - debutLigne);
         debutLigne = finLigne + 1;
-        const char* p = ligne.c_str();
-        auto mot = [&p](std::string& sortie) {
-            while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+        // Up to the line's end, not to a NUL byte, which would hide the rest of the line.
+        const char* p = ligne.data();
+        const char* const finMots = p + ligne.size();
+        auto mot = [&p, finMots](std::string& sortie) {
+            while (p < finMots && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
             const char* debut = p;
-            while (*p && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+            while (p < finMots && *p != ' ' && *p != '\t' && *p != '\r') ++p;
             sortie.assign(debut, p);
             return p != debut;
         };

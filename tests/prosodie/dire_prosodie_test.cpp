@@ -391,12 +391,16 @@ double partBande(const std::vector<float>& x, double de, double a) {
 // A voice's marks file may give its recordings' band: the stage takes out
 // the coding hiss above it and leaves the speech under it as it was.
 TEST(dire_prosodie, la_bande_de_la_voix) {
-    // The line, and the lines refused (each named with its number).
+    // The line, and the lines refused (each named with its number); a NUL
+    // byte hides nothing of its line.
+    using namespace std::string_literals;
     const struct {
-        const char* fichier;
+        std::string fichier;
         int bande;  // -1: refused at line 2
     } cas[] = {
         {"# marks\nbande 8000\nba 10 20\n", 8000},
+        {"ba 10\nbande 8000\0 9000\n"s, -1},
+        {"bande 8000\nba 10\0 5\n"s, -1},
         {"ba 10 20\n", 0},
         {"ba 10\nbande\n", -1},
         {"ba 10\nbande 0\n", -1},
