@@ -3,13 +3,19 @@
 #include "outils_test.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -103,6 +109,144 @@ Resultat lancer(const std::string& programme, const std::vector<std::string>& ar
     r.sortie = lireTout(out);
     r.erreurs = lireTout(err);
     return r;
+}
+
+EnFond::EnFond(const std::string& programme, const std::vector<std::string>& arguments, const fs::path& dossier,
+               bool sortie) {
+    int tube[2];
+    if (pipe2(tube, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        std::vector<char*> argv{const_cast<char*>(programme.c_str())};
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int in = open("/dev/null", O_RDONLY);
+        const int rien = open("/dev/null", O_WRONLY);
+        if (in < 0 || rien < 0 || dup2(in, 0) < 0 || dup2(sortie ? tube[1] : rien, 1) < 0 ||
+            dup2(sortie ? rien : tube[1], 2) < 0 ||
+            chdir(dossier.c_str()) != 0)
+            _exit(127);
+        execv(programme.c_str(), argv.data());
+        _exit(127);
+    }
+    setpgid(pid_, pid_);  // either side may come first
+    close(tube[1]);
+    fluxFd_ = tube[0];
+}
+
+EnFond::~EnFond() {
+    if (!fini_) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (fluxFd_ >= 0) close(fluxFd_);
+}
+
+// Reads what the stream holds, waiting up to attenteMs for it; false once it is closed.
+bool EnFond::lireFlux(int attenteMs) {
+    if (fluxFd_ < 0) return false;
+    pollfd p{fluxFd_, POLLIN, 0};
+    if (poll(&p, 1, attenteMs) <= 0) return true;
+    char bloc[4096];
+    const ssize_t n = read(fluxFd_, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) {
+        close(fluxFd_);
+        fluxFd_ = -1;
+        return false;
+    }
+    texte_.append(bloc, static_cast<std::size_t>(n));
+    return true;
+}
+
+namespace {
+using Horloge = std::chrono::steady_clock;
+Horloge::time_point echeance(double secondes) {
+    return Horloge::now() + std::chrono::duration_cast<Horloge::duration>(std::chrono::duration<double>(secondes));
+}
+}  // namespace
+
+bool EnFond::attendreLigne(const std::string& debut, double secondes) {
+    const auto fin = echeance(secondes);
+    while (true) {
+        for (std::size_t n; (n = texte_.find('\n', lu_)) != std::string::npos; lu_ = n + 1)
+            if (texte_.compare(lu_, debut.size(), debut) == 0) {
+                lu_ = n + 1;
+                return true;
+            }
+        if (Horloge::now() >= fin || !lireFlux(100)) return false;
+    }
+}
+
+fs::path EnFond::arreterALApparition(const fs::path& dossier, const std::string& debut, double secondes) {
+    const int veille = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (veille < 0) throw std::runtime_error("inotify_init1");
+    if (inotify_add_watch(veille, dossier.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        close(veille);
+        throw std::runtime_error("inotify_add_watch " + dossier.string());
+    }
+    const auto fin = echeance(secondes);
+    fs::path trouve;
+    // Already there, or told by the watch (the stream is read on the way,
+    // so that the program never waits on a full pipe).
+    for (const auto& f : fs::directory_iterator(dossier))
+        if (f.path().filename().string().compare(0, debut.size(), debut) == 0) trouve = f.path();
+    while (trouve.empty() && Horloge::now() < fin) {
+        pollfd p[2] = {{veille, POLLIN, 0}, {fluxFd_, POLLIN, 0}};
+        if (poll(p, fluxFd_ >= 0 ? 2 : 1, 100) < 0 && errno != EINTR) break;
+        alignas(inotify_event) char tampon[4096];
+        for (ssize_t n; (n = read(veille, tampon, sizeof tampon)) > 0;)
+            for (char* q = tampon; q < tampon + n; q += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(q)->len) {
+                const auto* e = reinterpret_cast<inotify_event*>(q);
+                if (e->len && std::string(e->name).compare(0, debut.size(), debut) == 0) trouve = dossier / e->name;
+            }
+        if (!trouve.empty()) break;
+        if (p[1].revents && !lireFlux(0)) {
+            int etat;
+            if (waitpid(pid_, &etat, WNOHANG) == pid_) {
+                fini_ = true;
+                break;
+            }
+        }
+    }
+    if (!trouve.empty()) kill(-pid_, SIGSTOP);
+    close(veille);
+    return trouve;
+}
+
+int EnFond::attendreFin(double secondes) {
+    const auto fin = echeance(secondes);
+    while (Horloge::now() < fin) {
+        int etat;
+        if (waitpid(pid_, &etat, WNOHANG) == pid_) {
+            fini_ = true;
+            while (lireFlux(0)) {
+            }
+            return etat;
+        }
+        if (!lireFlux(20)) usleep(20000);
+    }
+    return -1;
+}
+
+bool EnFond::groupeVivant() const {
+    for (const auto& p : fs::directory_iterator("/proc")) {
+        const std::string nom = p.path().filename();
+        if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(p.path() / "stat");
+        std::string ligne;
+        if (!std::getline(f, ligne)) continue;
+        // pid (command) state ppid pgrp ...: the command may hold spaces.
+        const auto parenthese = ligne.rfind(')');
+        if (parenthese == std::string::npos) continue;
+        std::istringstream champs(ligne.substr(parenthese + 1));
+        char etat;
+        long parent, groupe;
+        if (champs >> etat >> parent >> groupe && groupe == pid_ && etat != 'Z') return true;
+    }
+    return false;
 }
 
 void lectureSeule(const fs::path& dossier) {

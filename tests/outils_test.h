@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,52 @@ struct Resultat {
 // file permissions hold for it as they would for a user.
 Resultat lancer(const std::string& programme, const std::vector<std::string>& arguments,
                 const fs::path& dossier, bool sansDroits = false);
+
+// A program run in the background in dossier, in a process group of its own,
+// standard input from /dev/null, standard error (or with sortie standard
+// output) read line by line and the other stream thrown away, so that a test
+// can wait for a moment of its work and signal it there. Killed with its
+// group (SIGKILL) if still running at the end.
+class EnFond {
+public:
+    EnFond(const std::string& programme, const std::vector<std::string>& arguments, const fs::path& dossier,
+           bool sortie = false);
+    ~EnFond();
+    EnFond(const EnFond&) = delete;
+    EnFond& operator=(const EnFond&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Waits up to secondes for a line of the stream read that begins with
+    // debut; false when the program closes it (it ended) or time runs out.
+    bool attendreLigne(const std::string& debut, double secondes = 120);
+
+    // Waits up to secondes for a file whose name begins with debut to appear
+    // in dossier, watching the directory, and stops the program's group
+    // (SIGSTOP) the moment it sees it. The file's path, or empty when the program ended or
+    // time ran out first.
+    fs::path arreterALApparition(const fs::path& dossier, const std::string& debut, double secondes = 120);
+
+    // Waits up to secondes for the end (standard error read meanwhile): the
+    // status as waitpid gives it, or -1 when it is still running.
+    int attendreFin(double secondes = 120);
+
+    // The stream read, as read so far.
+    const std::string& texte() const { return texte_; }
+
+    // Whether a process of the program's group is still alive (a zombie
+    // waiting for a parent that does not reap it is not).
+    bool groupeVivant() const;
+
+private:
+    bool lireFlux(int attenteMs);
+
+    pid_t pid_ = -1;
+    int fluxFd_ = -1;
+    bool fini_ = false;
+    std::string texte_;
+    std::size_t lu_ = 0;  // how far attendreLigne has looked
+};
 
 // A directory the program can read but not write, even when the tests run as root.
 void lectureSeule(const fs::path& dossier);

@@ -2,8 +2,13 @@
 // faire-voix as a program on a few sentences libespeak-ng says: complete, reproducible, and what it refuses or leaves out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -215,6 +220,82 @@ TEST(faire_voix, textes_melanges_ne_remplacent_pas_la_voix) {
                       d.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_NE(d.lire("voix/ta.dp"), "ancienne");
+}
+
+}  // namespace
+
+namespace {
+
+// Every file of a directory and its bytes.
+std::map<std::string, std::string> contenu(const Dossier& d, const std::string& dossier) {
+    std::map<std::string, std::string> m;
+    for (const auto& f : fichiers(d / dossier)) m[f] = d.lire(dossier + "/" + f);
+    return m;
+}
+
+// Ended by a signal at any moment of its work (reading the recordings,
+// aligning them, choosing and making the units, writing the new voice), the
+// build leaves the voice there byte for byte as it was, nothing beside it,
+// and no process of its own behind. SIGKILL, which cannot be caught, leaves
+// the new voice half written, which the next build sweeps away.
+TEST(faire_voix, un_signal_a_tout_moment_ne_laisse_rien_de_fait_a_moitie) {
+    Dossier d;
+    preparer(d);
+    if (HasFatalFailure()) return;
+    fs::create_directories(d / "voix");
+    d.ecrire("voix/ta.dp", "ancienne");
+    d.ecrire("voix/LICENCE", "CC-BY-SA-3.0\n");
+    const auto ancienne = contenu(d, "voix");
+    const std::vector<std::string> autour = fichiers(d.chemin());
+    const std::vector<std::string> arguments = {"-j", "2", "--table", "sons.txt", "transcription.txt", "sons", "voix"};
+
+    // The moments: a stage named on standard error (reading goes on after
+    // the first recording's "alignement"), or the new voice appearing beside
+    // the old one, where the build is stopped until the signal is sent.
+    struct Cas {
+        const char* moment;  // a line of standard error, or null: the new voice appearing
+        int signal;
+    };
+    std::vector<Cas> cas = {{"faire-voix: alignement", SIGTERM}, {"faire-voix: base", SIGINT},
+                            {"faire-voix: hauteur", SIGHUP},     {"faire-voix: encodage", SIGTERM}};
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) cas.push_back({nullptr, s});
+    for (const auto& c : cas) {
+        const std::string quoi = std::string(c.moment ? c.moment : "à l'écriture") + ", signal " + std::to_string(c.signal);
+        essai::EnFond construction(FAIRE_VOIX_BIN, arguments, d.chemin());
+        bool ecriture = false;  // stopped while its new voice was being written
+        if (c.moment) {
+            ASSERT_TRUE(construction.attendreLigne(c.moment)) << quoi << "\n" << construction.texte();
+        } else {
+            const fs::path neuf = construction.arreterALApparition(d.chemin(), "voix.neuf-");
+            ASSERT_FALSE(neuf.empty()) << quoi << "\n" << construction.texte();
+            ecriture = fs::exists(neuf);
+        }
+        kill(construction.pid(), c.signal);
+        kill(-construction.pid(), SIGCONT);
+        const int etat = construction.attendreFin();
+        ASSERT_NE(etat, -1) << quoi;
+        // Ended by the signal itself, as a shell then tells.
+        EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == c.signal) << quoi << "\n" << construction.texte();
+        for (int i = 0; i < 100 && construction.groupeVivant(); ++i) usleep(100000);
+        EXPECT_FALSE(construction.groupeVivant()) << quoi << ": a process of the build is left";
+        if (c.signal == SIGKILL) {
+            ASSERT_TRUE(ecriture) << quoi << ": stopped only once the new voice was in place";
+            // Half written, beside the voice intact; the next build sweeps it.
+            EXPECT_EQ(fichiers(d.chemin()).size(), autour.size() + 1) << quoi;
+            EXPECT_TRUE(contenu(d, "voix") == ancienne) << quoi;
+            const auto r = faire(d, "voix", "2");
+            EXPECT_EQ(r.statut, 0) << r.erreurs;
+            EXPECT_EQ(fichiers(d.chemin()), autour) << quoi;
+            EXPECT_NE(d.lire("voix/ta.dp"), "ancienne");
+            EXPECT_EQ(d.lire("voix/LICENCE"), "CC-BY-SA-3.0\n");
+            continue;
+        }
+        EXPECT_EQ(fichiers(d.chemin()), autour) << quoi;
+        EXPECT_TRUE(contenu(d, "voix") == ancienne) << quoi;  // a unit's bytes would drown the message
+        if (!c.moment) {
+            EXPECT_TRUE(ecriture) << quoi << ": stopped only once the new voice was in place";
+        }
+    }
 }
 
 }  // namespace

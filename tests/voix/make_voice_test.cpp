@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // scripts/make-voice.sh end to end: recordings of a small reading script made by espeak-ng, a voice that dire speaks with.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -149,6 +152,56 @@ TEST(make_voice, refuse_en_disant_pourquoi) {
         EXPECT_EQ(r.statut, c.statut) << c.attendu << "\n" << r.erreurs;
         EXPECT_NE(r.erreurs.find(c.attendu), std::string::npos) << r.erreurs;
         EXPECT_EQ(d.lire("voix/ta.dp"), "ancienne") << c.attendu;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Cancelled by a signal while it builds (aligning, choosing, encoding,
+// writing the new voice), the script ends by that signal and takes the build
+// with it: the voice there stays byte for byte as it was, nothing is left
+// beside it nor in the temporary directory, and no process is left behind.
+TEST(make_voice, annule_en_route_laisse_la_voix_et_aucun_processus) {
+    Dossier d;
+    enregistrer(d);
+    if (HasFatalFailure()) return;
+    fs::create_directories(d / "voix");
+    d.ecrire("voix/ta.dp", "ancienne");
+    fs::create_directories(d / "tmp");
+    essai::Environnement tmp("TMPDIR", (d / "tmp").c_str());
+    const std::vector<std::string> autour = {"prises", "sons.txt", "tmp", "voix"};
+    struct Cas {
+        const char* moment;  // a step on standard output, or null: the new voice appearing
+        int signal;
+    } const cas[] = {{"2/5 ", SIGTERM}, {"3/5 ", SIGINT}, {"4/5 ", SIGTERM}, {nullptr, SIGTERM}, {nullptr, SIGINT}};
+    for (const auto& c : cas) {
+        const std::string quoi = std::string(c.moment ? c.moment : "à l'écriture") + ", signal " + std::to_string(c.signal);
+        essai::EnFond script(makeVoice, {"-j", "2", "--table", "sons.txt", "prises", "./voix", VOXCAT_BUILD_DIR},
+                             d.chemin(), true);
+        if (c.moment) {
+            ASSERT_TRUE(script.attendreLigne(c.moment)) << quoi << "\n" << script.texte();
+        } else {
+            const fs::path neuf = script.arreterALApparition(d.chemin(), "voix.neuf-");
+            ASSERT_FALSE(neuf.empty()) << quoi << "\n" << script.texte();
+            EXPECT_TRUE(fs::exists(neuf)) << quoi << ": stopped only once the new voice was in place";
+        }
+        // To the script alone, as a user's kill or the window's cancel sends it.
+        kill(script.pid(), c.signal);
+        kill(-script.pid(), SIGCONT);
+        const int etat = script.attendreFin();
+        ASSERT_NE(etat, -1) << quoi;
+        EXPECT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == c.signal) << quoi << "\n" << script.texte();
+        for (int i = 0; i < 100 && script.groupeVivant(); ++i) usleep(100000);
+        EXPECT_FALSE(script.groupeVivant()) << quoi << ": a process of the build is left";
+        std::vector<std::string> restes;
+        for (const auto& f : fs::directory_iterator(d.chemin())) restes.push_back(f.path().filename());
+        std::sort(restes.begin(), restes.end());
+        EXPECT_EQ(restes, autour) << quoi;
+        EXPECT_TRUE(fs::is_empty(d / "tmp")) << quoi;
+        EXPECT_TRUE(d.lire("voix/ta.dp") == "ancienne") << quoi;  // a unit's bytes would drown the message
+        EXPECT_EQ(std::distance(fs::directory_iterator(d / "voix"), {}), 1) << quoi;
     }
 }
 
