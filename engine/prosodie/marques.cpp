@@ -86,8 +86,13 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         };
         std::string nom;
         if (!mot(nom) || nom[0] == '#') continue;
-        // The line itself, cut where it would drown the message.
-        auto mauvaise = [&] { return refuser(ligne.size() > 80 ? ligne.substr(0, 80) + "..." : ligne); };
+        // The line itself, cut where it would drown the message; a NUL byte,
+        // which would end the message where it is printed, shown as \0.
+        auto mauvaise = [&] {
+            std::string montree = ligne.size() > 80 ? ligne.substr(0, 80) + "..." : ligne;
+            for (std::size_t k; (k = montree.find('\0')) != std::string::npos;) montree.replace(k, 1, "\\0");
+            return refuser(montree);
+        };
         if (nom == "bande") {
             std::string nombre, reste;
             std::uint32_t v = 0;

@@ -417,6 +417,15 @@ TEST(dire_prosodie, la_bande_de_la_voix) {
         if (c.bande >= 0) EXPECT_EQ(m.bande(), c.bande) << c.fichier;
         else EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
     }
+    {
+        // The NUL byte shown, not left to end the message where it is printed.
+        Dossier v;
+        v.ecrire("marques.txt", "bande 8000\nba 10\0 5\n"s);
+        voxcat::MarquesVoix m;
+        std::string erreur;
+        EXPECT_FALSE(m.charger(v.chemin().string(), erreur));
+        EXPECT_EQ(erreur, v.chemin().string() + "/marques.txt ligne 2: ba 10\\0 5");
+    }
 
     // The filter: a tone under the band passes, one an octave above is gone.
     for (const auto& [hz, gainMin, gainMax] : {std::tuple{1000.0, -0.1, 0.1}, {7000.0, -1.0, 0.1},
