@@ -231,7 +231,8 @@ int EnFond::attendreFin(double secondes) {
     return -1;
 }
 
-bool EnFond::groupeVivant() const {
+std::vector<pid_t> EnFond::groupe() const {
+    std::vector<pid_t> vivants;
     for (const auto& p : fs::directory_iterator("/proc")) {
         const std::string nom = p.path().filename();
         if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -244,9 +245,10 @@ bool EnFond::groupeVivant() const {
         std::istringstream champs(ligne.substr(parenthese + 1));
         char etat;
         long parent, groupe;
-        if (champs >> etat >> parent >> groupe && groupe == pid_ && etat != 'Z') return true;
+        if (champs >> etat >> parent >> groupe && groupe == pid_ && etat != 'Z')
+            vivants.push_back(static_cast<pid_t>(std::stol(nom)));
     }
-    return false;
+    return vivants;
 }
 
 void lectureSeule(const fs::path& dossier) {

@@ -76,9 +76,10 @@ public:
     // The stream read, as read so far.
     const std::string& texte() const { return texte_; }
 
-    // Whether a process of the program's group is still alive (a zombie
-    // waiting for a parent that does not reap it is not).
-    bool groupeVivant() const;
+    // The processes of the program's group still alive (a zombie waiting
+    // for a parent that does not reap it is not).
+    std::vector<pid_t> groupe() const;
+    bool groupeVivant() const { return !groupe().empty(); }
 
 private:
     bool lireFlux(int attenteMs);

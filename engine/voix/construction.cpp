@@ -365,6 +365,23 @@ std::string neufEnCours;
 constexpr int signauxDeFin[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
+// Whether the signals are taken by a thread of their own, and whether one has come to it.
+bool signauxPris = false;
+std::atomic<bool> signalRecu{false};
+
+// Whether a signal that ends the program has come: taken by its thread, or
+// still waiting for it (a signal blocked everywhere is the process's, pending).
+bool finDemandee() {
+    if (!signauxPris) return false;
+    if (signalRecu) return true;
+    sigset_t attente;
+    sigemptyset(&attente);
+    sigpending(&attente);
+    for (int s : signauxDeFin)
+        if (sigismember(&attente, s) == 1) return true;
+    return false;
+}
+
 // Out of the way first, so that no file written meanwhile keeps it from going.
 void retirerDossier(const fs::path& dossier) {
     std::error_code e;
@@ -433,10 +450,12 @@ void retirerVoixNeuveAuxSignaux() {
     action.sa_handler = [](int) {};
     sigemptyset(&action.sa_mask);
     for (int s : signauxDeFin) sigaction(s, &action, nullptr);
+    signauxPris = true;
     std::thread([fin] {
         int signal = 0;
         while (sigwait(&fin, &signal) != 0) {
         }
+        signalRecu = true;
         // Held to the end: the new voice cannot take its place meanwhile.
         verrouNeuf.lock();
         if (!neufEnCours.empty()) retirerDossier(neufEnCours);
@@ -817,8 +836,16 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         return false;
     }
 
-    // The old voice's other files (licence, attribution...) are not the builder's: they stay.
+    // A signal come while the voice was written cancels the build, though
+    // its thread may not have run yet (the writing can end in a millisecond):
+    // the voice stays as it was, and that thread removes the new one and ends
+    // the process.
     std::unique_lock<std::mutex> garde(verrouNeuf);
+    if (finDemandee()) {
+        garde.unlock();
+        for (;;) pause();
+    }
+    // The old voice's other files (licence, attribution...) are not the builder's: they stay.
     if (fs::is_directory(cible, e)) {
         for (const auto& f : fs::directory_iterator(cible, e)) {
             const fs::path dans = neuf / f.path().filename();

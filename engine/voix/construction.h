@@ -85,8 +85,9 @@ bool construireVoix(const ReglagesVoix& reglages, const std::string& transcripti
 // For a program that builds voices, called first in main, before any other
 // thread: the signals that end a program are taken by a thread of its own,
 // which removes the voice being written beside its place, then ends the
-// process by the same signal. A signal that comes while the new voice takes
-// the old one's place waits until it has.
+// process by the same signal. A signal that comes before the new voice
+// takes the old one's place cancels it, even when its thread has not run yet;
+// one that comes while it does waits until it has.
 void retirerVoixNeuveAuxSignaux();
 
 // A sentence of a reading script to record, and the units of those asked

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -261,15 +262,31 @@ TEST(faire_voix, un_signal_a_tout_moment_ne_laisse_rien_de_fait_a_moitie) {
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) cas.push_back({nullptr, s});
     for (const auto& c : cas) {
         const std::string quoi = std::string(c.moment ? c.moment : "à l'écriture") + ", signal " + std::to_string(c.signal);
-        essai::EnFond construction(FAIRE_VOIX_BIN, arguments, d.chemin());
+        // The new voice may be written whole before the watch sees it (on a
+        // file system in memory, within a millisecond): the build then ends,
+        // the old voice is put back, and the moment is tried again.
+        std::unique_ptr<essai::EnFond> enCours;
         bool ecriture = false;  // stopped while its new voice was being written
-        if (c.moment) {
-            ASSERT_TRUE(construction.attendreLigne(c.moment)) << quoi << "\n" << construction.texte();
-        } else {
-            const fs::path neuf = construction.arreterALApparition(d.chemin(), "voix.neuf-");
-            ASSERT_FALSE(neuf.empty()) << quoi << "\n" << construction.texte();
+        for (int fois = 0; fois < 10 && !ecriture; ++fois) {
+            enCours = std::make_unique<essai::EnFond>(FAIRE_VOIX_BIN, arguments, d.chemin());
+            if (c.moment) {
+                ASSERT_TRUE(enCours->attendreLigne(c.moment)) << quoi << "\n" << enCours->texte();
+                break;
+            }
+            const fs::path neuf = enCours->arreterALApparition(d.chemin(), "voix.neuf-");
+            ASSERT_FALSE(neuf.empty()) << quoi << "\n" << enCours->texte();
             ecriture = fs::exists(neuf);
+            if (ecriture) break;
+            kill(-enCours->pid(), SIGCONT);
+            ASSERT_EQ(enCours->attendreFin(), 0) << quoi << "\n" << enCours->texte();
+            fs::remove_all(d / "voix");
+            fs::create_directories(d / "voix");
+            for (const auto& [nom, octets] : ancienne) d.ecrire("voix/" + nom, octets);
         }
+        if (!c.moment) {
+            ASSERT_TRUE(ecriture) << quoi << ": never stopped before the new voice was in place";
+        }
+        essai::EnFond& construction = *enCours;
         kill(construction.pid(), c.signal);
         kill(-construction.pid(), SIGCONT);
         const int etat = construction.attendreFin();
@@ -279,7 +296,6 @@ TEST(faire_voix, un_signal_a_tout_moment_ne_laisse_rien_de_fait_a_moitie) {
         for (int i = 0; i < 100 && construction.groupeVivant(); ++i) usleep(100000);
         EXPECT_FALSE(construction.groupeVivant()) << quoi << ": a process of the build is left";
         if (c.signal == SIGKILL) {
-            ASSERT_TRUE(ecriture) << quoi << ": stopped only once the new voice was in place";
             // Half written, beside the voice intact; the next build sweeps it.
             EXPECT_EQ(fichiers(d.chemin()).size(), autour.size() + 1) << quoi;
             EXPECT_TRUE(contenu(d, "voix") == ancienne) << quoi;
@@ -292,9 +308,6 @@ TEST(faire_voix, un_signal_a_tout_moment_ne_laisse_rien_de_fait_a_moitie) {
         }
         EXPECT_EQ(fichiers(d.chemin()), autour) << quoi;
         EXPECT_TRUE(contenu(d, "voix") == ancienne) << quoi;  // a unit's bytes would drown the message
-        if (!c.moment) {
-            EXPECT_TRUE(ecriture) << quoi << ": stopped only once the new voice was in place";
-        }
     }
 }
 
