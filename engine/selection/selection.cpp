@@ -24,10 +24,13 @@ double mediane(std::vector<float> v) {
     return v[m];
 }
 
+// Four sums in float, which the compiler lays in one vector: the search's innermost loop.
 double distance(const float* a, const float* b) {
-    double s = 0;
-    for (int k = 0; k < dimensionCepstre; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(s);
+    static_assert(dimensionCepstre % 4 == 0);
+    float s[4] = {0, 0, 0, 0};
+    for (int k = 0; k < dimensionCepstre; k += 4)
+        for (int j = 0; j < 4; ++j) s[j] += (a[k + j] - b[k + j]) * (a[k + j] - b[k + j]);
+    return std::sqrt(static_cast<double>((s[0] + s[1]) + (s[2] + s[3])));
 }
 
 }  // namespace
@@ -60,51 +63,75 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(
         const bool finale = suivant_[i] < 0 || static_cast<int>(base.phones[suivant_[i]].nom) == pause_;
         durees[finale][p.nom].push_back(static_cast<float>(p.fin - p.debut) / static_cast<float>(base.frequence));
     }
+    for (std::size_t k = 0; k < parNom_.size(); ++k)
+        if (classe_[k] >= 0) {
+            auto& v = parClasse_[classe_[k]];
+            v.insert(v.end(), parNom_[k].begin(), parNom_[k].end());
+        }
     for (int f = 0; f < 2; ++f) {
         dureeType_[f].resize(base.noms.size());
         for (std::size_t k = 0; k < base.noms.size(); ++k)
             dureeType_[f][k] = static_cast<float>(mediane(durees[f][k].empty() ? durees[1 - f][k] : durees[f][k]));
     }
+    // Everything of a phone the costs read, once.
+    nomAvant_.resize(n);
+    nomApres_.resize(n);
+    traits_.resize(n);
+    for (auto& c : coutDuree_) c.resize(n);
+    for (auto& d : demiTons_) d.resize(n);
+    const auto nomDe = [&](std::int32_t phone) { return phone < 0 ? pause_ : static_cast<int>(base.phones[phone].nom); };
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const PhoneBase& p = base.phones[i];
+        nomAvant_[i] = static_cast<std::int16_t>(nomDe(precedent_[i]));
+        nomApres_[i] = static_cast<std::int16_t>(nomDe(suivant_[i]));
+        std::uint8_t t = 0;
+        if (p.drapeaux & PhoneBase::debutMot) t |= traitDebutMot;
+        if (p.drapeaux & PhoneBase::accent) t |= traitAccent;
+        if (nomAvant_[i] == pause_) t |= traitPauseAvant;
+        if (nomApres_[i] == pause_) t |= traitPauseApres;
+        traits_[i] = t;
+        const double duree = static_cast<double>(p.fin - p.debut) / base.frequence;
+        for (int f = 0; f < 2; ++f) {
+            const double type = dureeType_[f][p.nom];
+            coutDuree_[f][i] = type > 0 && duree > 0 ? poids_.duree * std::fabs(std::log(duree / type)) : 0;
+            demiTons_[f][i] = p.f0[f] > 0 ? static_cast<float>(12 * std::log2(static_cast<double>(p.f0[f]))) : 0;
+        }
+    }
 }
 
-// 0 when the phone (or the pause, -1 for the recording's edge) is the one
-// wanted, half for another phoneme of its class, 1 for another class.
-double Selecteur::voisinage(int nomVoulu, std::int32_t phone) const {
-    const int nom = phone < 0 ? pause_ : static_cast<int>(base_.phones[phone].nom);
+int Selecteur::numero(const std::string& nom) const {
+    const auto it = numeros_.find(nom);
+    return it == numeros_.end() ? -2 : it->second;
+}
+
+// 0 when the neighbour's name (the pause's for the recording's edge) is the
+// one wanted, half for another phoneme of its class, 1 for another class.
+double Selecteur::voisinageNoms(int nomVoulu, int nom) const {
     if (nom == nomVoulu) return 0;
     if (nom < 0 || nomVoulu < 0) return (nom == pause_) == (nomVoulu == pause_) ? 0.5 : 1;
     return classe_[nom] >= 0 && classe_[nom] == classe_[nomVoulu] ? 0.5 : 1;
 }
 
 double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const {
-    const PhoneBase& p = base_.phones[phone];
-    const auto numero = [&](std::size_t k) {
-        if (k >= suite.size()) return pause_;
-        const auto it = numeros_.find(suite[k].nom);
-        return it == numeros_.end() ? -2 : it->second;
-    };
-    const std::int32_t avant = precedent_[phone], apres = suivant_[phone];
-    const bool pauseAvant = avant < 0 || static_cast<int>(base_.phones[avant].nom) == pause_;
-    const bool pauseApres = apres < 0 || static_cast<int>(base_.phones[apres].nom) == pause_;
+    const int avant = i == 0 ? pause_ : numero(suite[i - 1].nom);
+    const int apres = i + 1 >= suite.size() ? pause_ : numero(suite[i + 1].nom);
+    double c = poids_.voisin * (voisinageNoms(avant, nomAvant_[phone]) + voisinageNoms(apres, nomApres_[phone]));
+    const std::uint8_t t = traits_[phone];
     const bool vouluAvant = i == 0, vouluApres = i + 1 >= suite.size();
-    double c = poids_.voisin * (voisinage(i == 0 ? pause_ : numero(i - 1), avant) + voisinage(numero(i + 1), apres));
-    if (((p.drapeaux & PhoneBase::debutMot) != 0) != suite[i].debutMot) c += poids_.debutMot;
-    if (pauseApres != vouluApres) c += poids_.finGroupe;
-    if (pauseAvant != vouluAvant) c += poids_.debutGroupe;
-    if (((p.drapeaux & PhoneBase::accent) != 0) != suite[i].accent) c += poids_.accent;
-    const double type = dureeType_[vouluApres][p.nom];
-    const double duree = static_cast<double>(p.fin - p.debut) / base_.frequence;
-    if (type > 0 && duree > 0) c += poids_.duree * std::fabs(std::log(duree / type));
-    return c;
+    if (((t & traitDebutMot) != 0) != suite[i].debutMot) c += poids_.debutMot;
+    if (((t & traitPauseApres) != 0) != vouluApres) c += poids_.finGroupe;
+    if (((t & traitPauseAvant) != 0) != vouluAvant) c += poids_.debutGroupe;
+    if (((t & traitAccent) != 0) != suite[i].accent) c += poids_.accent;
+    return c + coutDuree_[vouluApres][phone];
 }
 
 double Selecteur::coutJointure(std::uint32_t a, std::uint32_t b) const {
-    if (suivant_[a] == static_cast<std::int32_t>(b)) return 0;
+    const std::int32_t apresA = suivant_[a], avantB = precedent_[b];
+    if (apresA == static_cast<std::int32_t>(b)) return 0;
     const PhoneBase& pa = base_.phones[a];
     const PhoneBase& pb = base_.phones[b];
     // Each side against the other's own continuation: a's last frame against
     // the one before b in b's recording, and the one after a against b's first.
-    const std::int32_t apresA = suivant_[a], avantB = precedent_[b];
     double d;
     if (apresA >= 0 && avantB >= 0)
         d = 0.5 * (distance(pa.cepstre[1], base_.phones[avantB].cepstre[1]) +
@@ -112,84 +139,110 @@ double Selecteur::coutJointure(std::uint32_t a, std::uint32_t b) const {
     else
         d = distance(pa.cepstre[1], pb.cepstre[0]);
     double c = poids_.jointure + poids_.cepstre * d;
-    if (pa.f0[1] > 0 && pb.f0[0] > 0) c += poids_.f0 * std::min(12.0, std::fabs(12 * std::log2(static_cast<double>(pa.f0[1]) / pb.f0[0])));
+    const float fa = demiTons_[1][a], fb = demiTons_[0][b];
+    if (fa > 0 && fb > 0) c += poids_.f0 * std::min(12.0, static_cast<double>(std::fabs(fa - fb)));
     const double attendu = apresA >= 0 ? base_.phones[apresA].niveau[0] : pa.niveau[1];
     c += poids_.niveau * std::fabs(attendu - pb.niveau[0]);
     return c;
 }
 
-std::vector<std::uint32_t> Selecteur::candidats(const std::vector<PhonemeLu>& suite, std::size_t i) const {
-    const auto it = numeros_.find(suite[i].nom);
-    if (it != numeros_.end() && !parNom_[it->second].empty()) return parNom_[it->second];
+const std::vector<std::uint32_t>& Selecteur::candidats(int nom, const std::string& nomLu) const {
+    static const std::vector<std::uint32_t> aucun;
+    if (nom >= 0 && !parNom_[nom].empty()) return parNom_[nom];
     // A phoneme the speaker never said: the phones of its class.
-    std::vector<std::uint32_t> v;
-    const int classe = classePhoneme(suite[i].nom);
-    if (classe < 0) return v;
-    for (std::size_t k = 0; k < parNom_.size(); ++k)
-        if (classe_[k] == classe) v.insert(v.end(), parNom_[k].begin(), parNom_[k].end());
-    return v;
+    const auto it = parClasse_.find(classePhoneme(nomLu));
+    return it == parClasse_.end() ? aucun : it->second;
 }
 
 std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite) const {
     const std::size_t n = suite.size();
     struct Noeud {
         std::uint32_t phone;
-        double cible, total;
+        double total;
         int precedent;  // in the previous position's list
     };
+    std::vector<int> noms(n);
+    for (std::size_t i = 0; i < n; ++i) noms[i] = numero(suite[i].nom);
     std::vector<std::vector<Noeud>> treillis(n);
     std::vector<std::int32_t> choix(n, -1);
+    std::vector<std::pair<double, std::uint32_t>> tous;
+    std::vector<int> meilleurs;
+    std::vector<std::pair<std::uint32_t, int>> parPhone;  // the previous position's phones, sorted
+    std::vector<double> ligneAvant(base_.noms.size() + 1), ligneApres(base_.noms.size() + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        std::vector<std::pair<double, std::uint32_t>> tous;
-        for (std::uint32_t p : candidats(suite, i)) tous.emplace_back(coutCible(suite, i, p), p);
+        const int avantVoulu = i == 0 ? pause_ : noms[i - 1];
+        const int apresVoulu = i + 1 < n ? noms[i + 1] : pause_;
+        for (std::size_t k = 0; k < ligneAvant.size(); ++k) {
+            ligneAvant[k] = voisinageNoms(avantVoulu, static_cast<int>(k) - 1);
+            ligneApres[k] = voisinageNoms(apresVoulu, static_cast<int>(k) - 1);
+        }
+        const bool vouluAvant = i == 0, vouluApres = i + 1 >= n;
+        const std::vector<double>& duree = coutDuree_[vouluApres];
+        // The traits a phone must have to cost nothing beyond its neighbours and duration.
+        const std::uint8_t voulus = static_cast<std::uint8_t>((suite[i].debutMot ? traitDebutMot : 0) |
+                                                              (suite[i].accent ? traitAccent : 0) |
+                                                              (vouluAvant ? traitPauseAvant : 0) |
+                                                              (vouluApres ? traitPauseApres : 0));
+        const auto cible = [&](std::uint32_t p) {
+            double c = poids_.voisin * (ligneAvant[nomAvant_[p] + 1] + ligneApres[nomApres_[p] + 1]);
+            const std::uint8_t ecarts = traits_[p] ^ voulus;
+            if (ecarts & traitDebutMot) c += poids_.debutMot;
+            if (ecarts & traitPauseApres) c += poids_.finGroupe;
+            if (ecarts & traitPauseAvant) c += poids_.debutGroupe;
+            if (ecarts & traitAccent) c += poids_.accent;
+            return c + duree[p];
+        };
+        tous.clear();
+        for (std::uint32_t p : candidats(noms[i], suite[i].nom)) tous.emplace_back(cible(p), p);
         const std::size_t garde = std::min(tous.size(), static_cast<std::size_t>(poids_.candidats));
-        std::partial_sort(tous.begin(), tous.begin() + static_cast<long>(garde), tous.end());
+        if (garde < tous.size()) std::nth_element(tous.begin(), tous.begin() + static_cast<long>(garde), tous.end());
         tous.resize(garde);
         // The successors of the previous phone's candidates, whatever their
         // target cost: they make the long contiguous stretches findable.
-        if (i > 0) {
-            const int voulu = numeros_.count(suite[i].nom) ? numeros_.at(suite[i].nom) : -2;
+        if (i > 0)
             for (const Noeud& a : treillis[i - 1]) {
                 const std::int32_t s = suivant_[a.phone];
-                if (s >= 0 && static_cast<int>(base_.phones[s].nom) == voulu)
-                    tous.emplace_back(coutCible(suite, i, static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s));
+                if (s >= 0 && static_cast<int>(base_.phones[s].nom) == noms[i])
+                    tous.emplace_back(cible(static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s));
             }
-            std::sort(tous.begin(), tous.end());
-            tous.erase(std::unique(tous.begin(), tous.end()), tous.end());
-        }
+        std::sort(tous.begin(), tous.end());
+        tous.erase(std::unique(tous.begin(), tous.end()), tous.end());
         if (tous.empty()) {
             // Nothing can say this phoneme: the search starts again after it.
             continue;
         }
         // The best paths so far, tried before each candidate.
-        std::vector<int> meilleurs;
         const std::vector<Noeud>* avant = i > 0 && !treillis[i - 1].empty() ? &treillis[i - 1] : nullptr;
-        std::map<std::uint32_t, int> parPhone;
+        meilleurs.clear();
+        parPhone.clear();
         if (avant) {
             for (int k = 0; k < static_cast<int>(avant->size()); ++k) {
                 meilleurs.push_back(k);
-                parPhone[(*avant)[k].phone] = k;
+                parPhone.emplace_back((*avant)[k].phone, k);
             }
+            std::sort(parPhone.begin(), parPhone.end());
             const std::size_t b = std::min(meilleurs.size(), static_cast<std::size_t>(poids_.predecesseurs));
             std::partial_sort(meilleurs.begin(), meilleurs.begin() + static_cast<long>(b), meilleurs.end(),
                               [&](int x, int y) { return (*avant)[x].total < (*avant)[y].total; });
             meilleurs.resize(b);
         }
+        treillis[i].reserve(tous.size());
         for (const auto& candidat : tous) {
             // Named copies: a lambda may not capture structured bindings before C++20.
-            const double cible = candidat.first;
+            const double c = candidat.first;
             const auto p = candidat.second;
-            Noeud x{p, cible, cible, -1};
+            Noeud x{p, c, -1};
             if (avant) {
                 x.total = infini;
                 auto essayer = [&](int k) {
-                    const double t = (*avant)[k].total + coutJointure((*avant)[k].phone, p) + cible;
+                    const double t = (*avant)[k].total + coutJointure((*avant)[k].phone, p) + c;
                     if (t < x.total) x.total = t, x.precedent = k;
                 };
                 for (int k : meilleurs) essayer(k);
                 if (precedent_[p] >= 0) {
-                    const auto it = parPhone.find(static_cast<std::uint32_t>(precedent_[p]));
-                    if (it != parPhone.end()) essayer(it->second);
+                    const auto q = static_cast<std::uint32_t>(precedent_[p]);
+                    const auto it = std::lower_bound(parPhone.begin(), parPhone.end(), std::make_pair(q, -1));
+                    if (it != parPhone.end() && it->first == q) essayer(it->second);
                 }
             }
             treillis[i].push_back(x);

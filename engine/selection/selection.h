@@ -58,8 +58,12 @@ public:
     std::int32_t suivant(std::uint32_t phone) const { return suivant_[phone]; }
 
 private:
-    std::vector<std::uint32_t> candidats(const std::vector<PhonemeLu>& suite, std::size_t i) const;
-    double voisinage(int nomVoulu, std::int32_t phone) const;
+    // What the target cost compares of each phone, laid flat for the search's inner loop.
+    enum : std::uint8_t { traitDebutMot = 1, traitAccent = 2, traitPauseAvant = 4, traitPauseApres = 8 };
+    double voisinageNoms(int nomVoulu, int nom) const;
+    int numero(const std::string& nom) const;
+    // The phones that may say phoneme nom (its number, or -2 with its name for one the database lacks).
+    const std::vector<std::uint32_t>& candidats(int nom, const std::string& nomLu) const;
 
     const BaseVoix& base_;
     PoidsSelection poids_;
@@ -67,9 +71,14 @@ private:
     std::vector<int> classe_;                      // of each name
     std::map<std::string, int> numeros_;
     std::vector<std::vector<std::uint32_t>> parNom_;
+    std::map<int, std::vector<std::uint32_t>> parClasse_;  // for a phoneme the speaker never said
     std::vector<std::int32_t> precedent_, suivant_;
     std::vector<std::uint32_t> enregistrement_;
     std::vector<float> dureeType_[2];              // per name, s: inside a group, before a pause
+    std::vector<std::int16_t> nomAvant_, nomApres_;  // each phone's neighbours' names, the pause at an edge
+    std::vector<std::uint8_t> traits_;
+    std::vector<double> coutDuree_[2];             // each phone's duration term: inside a group, before a pause
+    std::vector<float> demiTons_[2];               // F0 at each phone's start and end, semitones over 1 Hz; 0 unvoiced
 };
 
 // The recordings' sound where speech uses it, decoded block by block (one
