@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sound brought from one sampling rate to another, through libsamplerate.
+// Sound brought from one sampling rate to another: through libsamplerate, or by our own polyphase filter.
 #include "reechantillonnage.h"
 
 #include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
 
 namespace voxcat {
 
@@ -27,6 +34,101 @@ bool reechantillonner(const std::vector<float>& x, int de, int vers, std::vector
     }
     s.resize(static_cast<std::size_t>(d.output_frames_gen));
     sortie.swap(s);
+    return true;
+}
+
+namespace {
+
+// The filter of one ratio vers/de = L/M (reduced): L phases of T taps each.
+struct Polyphase {
+    int l = 0, m = 0, t = 0;
+    std::vector<float> taps;  // phase by phase, each laid for the input samples in increasing order
+};
+
+constexpr int tapsParPhase = 80;   // input samples each output sample weighs, a multiple of 16
+constexpr double kaiserBeta = 8;   // about 80 dB of stopband from the window alone
+constexpr double coupure = 0.5;    // cycles per input sample: the -6 dB point at the input's Nyquist frequency
+constexpr int maxPhases = 1024;
+
+// The zeroth-order modified Bessel function, by its series.
+double besselI0(double x) {
+    double s = 1, terme = 1;
+    for (int k = 1; k < 50; ++k) {
+        terme *= (x / (2 * k)) * (x / (2 * k));
+        s += terme;
+        if (terme < 1e-17 * s) break;
+    }
+    return s;
+}
+
+Polyphase calculer(int l, int m) {
+    Polyphase f{l, m, tapsParPhase, std::vector<float>(static_cast<std::size_t>(l) * tapsParPhase)};
+    const double demi = tapsParPhase / 2.0;
+    const double i0Beta = besselI0(kaiserBeta);
+    for (int phase = 0; phase < l; ++phase) {
+        // Output at input time i + phase / l weighs inputs i - T/2 + 1 ... i + T/2.
+        std::vector<double> h(tapsParPhase);
+        double somme = 0;
+        for (int k = 0; k < tapsParPhase; ++k) {
+            const double d = static_cast<double>(phase) / l + demi - 1 - k;  // time from the input sample to the output
+            const double x = 2 * coupure * d;
+            const double sinc = x == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
+            const double r = d / demi;
+            const double w = r * r < 1 ? besselI0(kaiserBeta * std::sqrt(1 - r * r)) / i0Beta : 0;
+            h[k] = sinc * w;
+            somme += h[k];
+        }
+        // Each phase passes DC at exactly 1: no ripple at the output rate's period.
+        for (int k = 0; k < tapsParPhase; ++k)
+            f.taps[static_cast<std::size_t>(phase) * tapsParPhase + k] = static_cast<float>(h[k] / somme);
+    }
+    return f;
+}
+
+// Computed once per ratio, shared by every thread.
+std::shared_ptr<const Polyphase> filtre(int l, int m) {
+    static std::mutex verrou;
+    static std::map<std::pair<int, int>, std::shared_ptr<const Polyphase>> faits;
+    std::lock_guard<std::mutex> garde(verrou);
+    auto& f = faits[{l, m}];
+    if (!f) f = std::make_shared<const Polyphase>(calculer(l, m));
+    return f;
+}
+
+}  // namespace
+
+bool reechantillonnerPolyphase(const std::vector<float>& x, int de, int vers, std::vector<float>& sortie,
+                               std::string& erreur) {
+    if (de <= 0 || vers <= 0) {
+        erreur = "fréquences d'échantillonnage invalides";
+        return false;
+    }
+    const int g = std::gcd(de, vers);
+    const int l = vers / g, m = de / g;
+    if (de == vers || x.empty() || vers < de || l > maxPhases) return reechantillonner(x, de, vers, sortie, erreur);
+    const std::shared_ptr<const Polyphase> f = filtre(l, m);
+    const int t = f->t;
+    // The input between T samples of silence on each side: no test in the loop.
+    std::vector<float> entree(x.size() + 2 * static_cast<std::size_t>(t), 0.0f);
+    std::copy(x.begin(), x.end(), entree.begin() + t);
+    const std::size_t n = (x.size() * static_cast<std::size_t>(l) + static_cast<std::size_t>(m) - 1) / static_cast<std::size_t>(m);
+    std::vector<float> y(n);
+    std::size_t i = 0;  // the input sample at or before the output's time
+    int phase = 0;      // the output's time past it, in 1/l of a sample
+    for (std::size_t j = 0; j < n; ++j) {
+        const float* h = f->taps.data() + static_cast<std::size_t>(phase) * static_cast<std::size_t>(t);
+        const float* e = entree.data() + i + static_cast<std::size_t>(t) - static_cast<std::size_t>(t / 2) + 1;
+        // Sixteen sums, which the compiler lays in four vectors added independently.
+        float s[16] = {};
+        for (int k = 0; k < t; k += 16)
+            for (int q = 0; q < 16; ++q) s[q] += h[k + q] * e[k + q];
+        for (int q = 8; q > 0; q /= 2)
+            for (int r = 0; r < q; ++r) s[r] += s[r + q];
+        y[j] = s[0];
+        phase += m;
+        while (phase >= l) phase -= l, ++i;
+    }
+    sortie.swap(y);
     return true;
 }
 

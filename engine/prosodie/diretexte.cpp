@@ -202,7 +202,7 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         ParoleChoisie parole;
         if (!joindre(*b.selecteur, b.selecteur->choisir(suite), *b.enregistrements, parole, erreur)) return false;
         std::vector<float> son;
-        if (!reechantillonner(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
+        if (!reechantillonnerPolyphase(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
         const std::size_t debut = r.son.size();
         for (float v : son) r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f))));
         const auto place = [&](std::size_t x) {
