@@ -53,7 +53,9 @@ bool demarrer(std::string& erreur) {
     static std::string nomFrancais;
     const espeak_VOICE* courante = espeak_GetCurrentVoice();
     if (!nomFrancais.empty() && courante && courante->name && nomFrancais == courante->name) return true;
-    if (espeak_SetVoiceByName("fr") != EE_OK) {
+    // By its file, lang/roa/fr: by its bare name libespeak-ng first reads
+    // every voice it has, which takes longer than a sentence's speech.
+    if (espeak_SetVoiceByName("roa/fr") != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
         erreur = "libespeak-ng has no French voice";
         return false;
     }
