@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Speaking from a voice's database: its load, the search's and the joins' CPU per second of speech, dire
-// against espeak-ng -w on a sentence, the voice's size on disk.
+// Speaking from a voice's database: its load, the search's, the joins', the decoding's and the resampling's CPU per
+// second of speech, dire against espeak-ng -w on a sentence, the voice's size on disk, each with its target.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 #include "couverture.h"
 #include "dossier.h"
 #include "mesures.h"
+#include "reechantillonnage.h"
 #include "selection.h"
 
 extern char** environ;
@@ -63,18 +64,29 @@ int main(int argc, char* argv[]) {
     const std::string dire = argc > 3 ? argv[3] : "dire";
     const int fois = 11;
 
+    // dire against espeak-ng first, while this program is small: a child's
+    // peak resident size starts from its parent's.
+    const std::string phrase = "Bonjour à tous, il fait beau ce matin.";
+    const std::string texte = "/tmp/voxcat-selection-bench.txt", sortie = "/tmp/voxcat-selection-bench.wav";
+    std::ofstream(texte) << phrase << "\n";
+    const Duree d = lancer({dire, "-v", voix, texte, "-o", sortie}, fois);
+    const Duree e = lancer({"espeak-ng", "-v", "fr", "-w", sortie, "-f", texte}, fois);
+    std::remove(texte.c_str());
+    std::remove(sortie.c_str());
+
     // The database's load, as a program that speaks does it once.
-    std::vector<double> charge;
+    std::vector<double> charge, chargeCpu;
     voxcat::BaseVoix base;
     std::string erreur;
     for (int i = 0; i < fois; ++i) {
-        const double t = maintenant();
+        const double t = maintenant(), c = tempsProcesseur();
         if (!voxcat::chargerBase(voix, base, erreur)) {
             std::fprintf(stderr, "selection-bench: %s\n", erreur.c_str());
             return 1;
         }
         const voxcat::Selecteur s(base);
         charge.push_back((maintenant() - t) * 1000);
+        chargeCpu.push_back((tempsProcesseur() - c) * 1000);
     }
     if (base.vide()) {
         std::fprintf(stderr, "selection-bench: %s has no database\n", voix.c_str());
@@ -84,7 +96,7 @@ int main(int argc, char* argv[]) {
 
     // Each sentence: the search, then the joins and the decoding of what they take of the recordings.
     std::ifstream f(phrases);
-    double recherche = 0, jointures = 0, decodage = 0, decodagePartage = 0, parole = 0;
+    double recherche = 0, jointures = 0, decodage = 0, decodagePartage = 0, reechantillonnage = 0, parole = 0;
     voxcat::Enregistrements partage(base);
     std::size_t segments = 0, phones = 0;
     for (std::string ligne; std::getline(f, ligne);) {
@@ -125,6 +137,11 @@ int main(int argc, char* argv[]) {
                 jointures += seules;
                 decodage += std::max(0.0, froid - seules);
                 decodagePartage += std::max(0.0, avecCache - seules);
+                // Brought to the rate dire speaks at, as it is.
+                std::vector<float> y;
+                t = tempsProcesseur();
+                voxcat::reechantillonnerPolyphase(p.son, base.frequence, 44100, y, erreur);
+                reechantillonnage += tempsProcesseur() - t;
                 parole += static_cast<double>(p.son.size()) / base.frequence;
             }
             i = j + 1;
@@ -138,32 +155,30 @@ int main(int argc, char* argv[]) {
                     return s / base.frequence;
                 }(),
                 base.frequence);
-    std::printf("database load and search tables   %7.2f ms (median of %d)\n", mediane(charge), fois);
+    std::printf("database load and search tables   %7.2f ms wall, %.2f ms CPU (medians of %d; target <= 30)\n",
+                mediane(charge), mediane(chargeCpu), fois);
     std::printf("sentences of %s: %.1f s of speech, %.2f phones per stretch\n", phrases.c_str(), parole,
                 static_cast<double>(phones) / std::max<std::size_t>(1, segments));
     std::printf("search (Viterbi)                  %7.2f ms CPU per s of speech\n", 1000 * recherche / parole);
     std::printf("joins                             %7.2f ms CPU per s of speech\n", 1000 * jointures / parole);
+    std::printf("search and joins                  %7.2f ms CPU per s of speech (target <= 2)\n",
+                1000 * (recherche + jointures) / parole);
     std::printf("recordings decoded (FLAC)         %7.2f ms CPU per s of speech, each stretch alone\n",
                 1000 * decodage / parole);
     std::printf("  with the cache of %zu MiB          %7.2f ms CPU per s of speech (%.1f MiB held at the end)\n",
                 voxcat::Enregistrements::octetsParDefaut >> 20, 1000 * decodagePartage / parole, partage.octets() / 1048576.0);
+    std::printf("brought to 44.1 kHz               %7.2f ms CPU per s of speech\n", 1000 * reechantillonnage / parole);
 
-    const std::string phrase = "Bonjour à tous, il fait beau ce matin.";
-    const std::string texte = "/tmp/voxcat-selection-bench.txt", sortie = "/tmp/voxcat-selection-bench.wav";
-    std::ofstream(texte) << phrase << "\n";
-    const Duree d = lancer({dire, "-v", voix, texte, "-o", sortie}, fois);
-    const Duree e = lancer({"espeak-ng", "-v", "fr", "-w", sortie, "-f", texte}, fois);
     std::printf("\"%s\", medians of %d runs:\n", phrase.c_str(), fois);
     std::printf("dire               %7.1f ms wall, %6.1f ms CPU, %5.1f MiB peak\n", d.mur, d.cpu, d.memoire);
     std::printf("espeak-ng -w       %7.1f ms wall, %6.1f ms CPU, %5.1f MiB peak\n", e.mur, e.cpu, e.memoire);
-    std::printf("dire / espeak-ng   %7.2f (wall)\n", e.mur > 0 ? d.mur / e.mur : 0.0);
-    std::remove(texte.c_str());
-    std::remove(sortie.c_str());
+    std::printf("dire / espeak-ng   %7.2f wall (target <= 2), %.2f CPU\n", e.mur > 0 ? d.mur / e.mur : 0.0,
+                e.cpu > 0 ? d.cpu / e.cpu : 0.0);
 
     std::uintmax_t octets = 0;
     for (const auto& x : std::filesystem::directory_iterator(voix))
         if (x.is_regular_file()) octets += x.file_size();
-    std::printf("voice on disk      %7.1f MB (database %.1f MB)\n", octets / 1e6,
+    std::printf("voice on disk      %7.1f MB (database %.1f MB; target <= 30)\n", octets / 1e6,
                 (std::filesystem::file_size(voix + "/" + voxcat::fichierIndex) +
                  std::filesystem::file_size(voix + "/" + voxcat::fichierSons)) / 1e6);
     return 0;
