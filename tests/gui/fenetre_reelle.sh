@@ -72,10 +72,15 @@ attendre() {
 
 cd "$dossier"
 # An argument that is no Qt option is accepted and left alone.
-# Under LeakSanitizer, a 128-byte block of a sound library that is unloaded
-# before the exit check shows with no frame to name or suppress; the other
-# pupitre tests check the same classes for leaks.
-LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0" "$pupitre" argument-en-trop &
+# GARDER_BIBLIOTHEQUES (set by the test's build): a library preloaded so that
+# no plugin is unloaded before LeakSanitizer's exit check, behind the
+# sanitizer's own runtime when pupitre loads it (it must come first).
+precharge=""
+if [ -n "${GARDER_BIBLIOTHEQUES:-}" ]; then
+  asan=$(ldd "$pupitre" | awk '$1 ~ /^libasan/ { print $3 }')
+  precharge="${asan:+$asan }$GARDER_BIBLIOTHEQUES"
+fi
+LD_PRELOAD="$precharge" "$pupitre" argument-en-trop &
 pid=$!
 fenetre=""
 trouver() { fenetre=$(xdotool search --onlyvisible --name '^pupitre$' 2>/dev/null | head -n1) && [ -n "$fenetre" ]; }
