@@ -79,6 +79,26 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
 constexpr double ampleurSelection = 0.3;   // of the contour laid on speech that keeps its own melody
 constexpr int pauseSansPonctuation = 150;  // ms between clauses that no mark ends
 
+// Where speech said from the recordings may start: the silence a recording
+// holds before its first sound (a stop's closure, the breath before an /l/,
+// 30 to 50 ms) only delays a text that opens with it, so it starts this
+// much before the first sample above -46 dB, faded in over those samples.
+constexpr float seuilDebut = 0.005f;
+constexpr double margeDebut = 0.005;  // seconds
+
+// How many samples of son to leave out before the text's first sound; the
+// margin left before it is faded in, so that the cut is never heard.
+std::size_t couperSilenceDeTete(std::vector<float>& son) {
+    std::size_t premier = 0;
+    while (premier < son.size() && std::fabs(son[premier]) <= seuilDebut) ++premier;
+    const std::size_t marge = static_cast<std::size_t>(margeDebut * taux);
+    if (premier >= son.size() || premier <= marge) return 0;
+    const std::size_t coupe = premier - marge;
+    for (std::size_t k = 0; k < marge; ++k)
+        son[coupe + k] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(k) / marge));
+    return coupe;
+}
+
 // What the rendering of a spelling leaves for the stage: where its words and
 // sentences lie, and the voice's period marks laid at its units' places.
 struct Rendu {
@@ -168,8 +188,10 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
 // stretch between pauses chosen and joined, the pauses as silence, then
 // brought to the units' rate, with its sentences and words placed. pause:
 // the silence due before the piece's first word when something was said
-// before it (ms), then the one its last punctuation asks for.
-bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pause, Rendu& r, std::string& erreur) {
+// before it (ms), then the one its last punctuation asks for. enTete: the
+// piece opens the text, which starts at its first sound.
+bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pause, bool enTete, Rendu& r,
+                        std::string& erreur) {
     std::vector<PhonemeLu> phonemes;
     if (!lirePhonemes(texte, phonemes, erreur)) return false;
     const double rapport = taux / b.base.frequence;
@@ -192,7 +214,8 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
             continue;
         }
         // The pause before these words, once something is said.
-        if (pause > 0) r.son.resize(r.son.size() + static_cast<std::size_t>(pause * taux / 1000), 0);
+        const bool premiers = enTete && r.son.empty();
+        if (pause > 0 && !premiers) r.son.resize(r.son.size() + static_cast<std::size_t>(pause * taux / 1000), 0);
         pause = 0;
         std::size_t j = i;
         while (j < phonemes.size() && phonemes[j].nom != nomPause) ++j;
@@ -203,12 +226,19 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         if (!joindre(*b.selecteur, b.selecteur->choisir(suite), *b.enregistrements, parole, erreur)) return false;
         std::vector<float> son;
         if (!reechantillonnerPolyphase(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
+        const std::size_t coupe = premiers ? couperSilenceDeTete(son) : 0;
         const std::size_t debut = r.son.size();
-        for (float v : son) r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f))));
+        for (std::size_t k = coupe; k < son.size(); ++k)
+            r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(son[k] * 32768.0f, -32768.0f, 32767.0f))));
+        // A place in the stretch's recordings, at the units' rate, in r.son.
+        const auto ici = [&](std::size_t x) {
+            return static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport));
+        };
         const auto place = [&](std::size_t x) {
-            return std::min(r.son.size(), debut + static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport)));
+            return std::min(r.son.size(), debut + std::max(ici(x), coupe) - coupe);
         };
         for (std::size_t m : parole.marques) {
+            if (ici(m) < coupe) continue;
             const std::size_t x = place(m);
             if (x < r.son.size() && (r.marques.empty() || x > r.marques.back())) r.marques.push_back(x);
         }
@@ -374,7 +404,7 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         }
         Rendu r;
         if (!e.dit) e.pauseBase = 0;
-        if (!rendreParSelection(*e.base, std::string(piece), e.pauseBase, r, erreur)) return false;
+        if (!rendreParSelection(*e.base, std::string(piece), e.pauseBase, !e.dit && !e.suite, r, erreur)) return false;
         e.dit = e.dit || !r.son.empty();
         poserGenres(piece, r.phrases);
         e.stage.appliquerPiece(r.son, r.phrases, &r.marques, sortie);

@@ -130,6 +130,27 @@ TEST(pieces, de_la_base_en_pieces_comme_d_un_bloc) {
     EXPECT_TRUE(pieces == bloc);
 }
 
+// Said from the database, a text starts at its first sound: the silence a
+// recording holds before a stop or an /l/ (30 to 50 ms) is not waited
+// through, and what is kept before the sound rises from nothing, unclicked.
+TEST(pieces, de_la_base_le_texte_commence_a_son_premier_son) {
+    voxcat::VoixEnMemoire voix;
+    voxcat::Faute faute;
+    ASSERT_TRUE(voix.charger(voixNaturelle, faute));
+    for (const std::string t : {"Bonjour.", "Le petit chat dort.", "Il fait beau.", "« Pourquoi ? »"}) {
+        std::vector<std::int16_t> son;
+        std::string erreur;
+        ASSERT_TRUE(voxcat::direTexte(voix, t, voxcat::Reglages{}, son, erreur)) << erreur;
+        const auto fort = std::find_if(son.begin(), son.end(), [](std::int16_t v) { return std::abs(v) > 328; });
+        ASSERT_NE(fort, son.end()) << t;
+        EXPECT_LE(fort - son.begin(), 44100 * 20 / 1000) << t << ": samples before the first above -40 dB";
+        EXPECT_LT(std::abs(int{son[0]}), 50) << t;
+        int saut = 0;
+        for (std::size_t k = 1; k < 441; ++k) saut = std::max(saut, std::abs(son[k] - son[k - 1]));
+        EXPECT_LT(saut, 300) << t << ": the largest step from one sample to the next in the first 10 ms";
+    }
+}
+
 TEST(pieces, ou_le_texte_est_coupe) {
     std::string longue;
     while (longue.size() < 2500) longue += "mot, ";
