@@ -39,16 +39,23 @@ bool reechantillonner(const std::vector<float>& x, int de, int vers, std::vector
 
 namespace {
 
-// The filter of one ratio vers/de = L/M (reduced): L phases of T taps each.
+// The filter of one ratio vers/de = L/M (reduced): L phases of tapsParPhase taps each.
 struct Polyphase {
-    int l = 0, m = 0, t = 0;
+    int l = 0, m = 0;
     std::vector<float> taps;  // phase by phase, each laid for the input samples in increasing order
 };
 
-constexpr int tapsParPhase = 80;   // input samples each output sample weighs, a multiple of 16
-constexpr double kaiserBeta = 8;   // about 80 dB of stopband from the window alone
+// Made for speech coded with a 7 kHz band at 16 kHz (G.722, the natural
+// voice's recordings): flat to 0.4375 of the input rate (7 kHz), -6 dB at
+// its Nyquist frequency, 80 dB down from 0.5625 (9 kHz), where the image of
+// the passband's edge falls: half the taps of a filter flat to 0.47, for a
+// band whose last 1 kHz G.722 leaves 30 dB under the rest.
+constexpr int tapsParPhase = 40;   // input samples each output sample weighs, a multiple of voies
+constexpr double kaiserBeta = 7.8; // the best stopband for these taps: 81 dB down past 0.5625
 constexpr double coupure = 0.5;    // cycles per input sample: the -6 dB point at the input's Nyquist frequency
 constexpr int maxPhases = 1024;
+constexpr int voies = 8;           // sums kept apart, which the compiler lays in two vectors
+static_assert(tapsParPhase % voies == 0);
 
 // The zeroth-order modified Bessel function, by its series.
 double besselI0(double x) {
@@ -62,7 +69,7 @@ double besselI0(double x) {
 }
 
 Polyphase calculer(int l, int m) {
-    Polyphase f{l, m, tapsParPhase, std::vector<float>(static_cast<std::size_t>(l) * tapsParPhase)};
+    Polyphase f{l, m, std::vector<float>(static_cast<std::size_t>(l) * tapsParPhase)};
     const double demi = tapsParPhase / 2.0;
     const double i0Beta = besselI0(kaiserBeta);
     for (int phase = 0; phase < l; ++phase) {
@@ -95,6 +102,17 @@ std::shared_ptr<const Polyphase> filtre(int l, int m) {
     return f;
 }
 
+// One output sample: the taps h against the inputs e, each sum taking every
+// voies-th product, the compiler's vectors with no test inside.
+inline float produit(const float* h, const float* e) {
+    float s[voies] = {};
+    for (int k = 0; k < tapsParPhase; k += voies)
+        for (int q = 0; q < voies; ++q) s[q] += h[k + q] * e[k + q];
+    for (int q = voies / 2; q > 0; q /= 2)
+        for (int r = 0; r < q; ++r) s[r] += s[r + q];
+    return s[0];
+}
+
 }  // namespace
 
 bool reechantillonnerPolyphase(const std::vector<float>& x, int de, int vers, std::vector<float>& sortie,
@@ -106,29 +124,35 @@ bool reechantillonnerPolyphase(const std::vector<float>& x, int de, int vers, st
     const int g = std::gcd(de, vers);
     const int l = vers / g, m = de / g;
     if (de == vers || x.empty() || vers < de || l > maxPhases) return reechantillonner(x, de, vers, sortie, erreur);
+    if (&sortie == &x) {
+        std::vector<float> y;
+        const bool ok = reechantillonnerPolyphase(x, de, vers, y, erreur);
+        sortie.swap(y);
+        return ok;
+    }
     const std::shared_ptr<const Polyphase> f = filtre(l, m);
-    const int t = f->t;
-    // The input between T samples of silence on each side: no test in the loop.
-    std::vector<float> entree(x.size() + 2 * static_cast<std::size_t>(t), 0.0f);
-    std::copy(x.begin(), x.end(), entree.begin() + t);
+    constexpr std::size_t t = tapsParPhase, avant = t / 2 - 1;  // inputs weighed before the output's time
     const std::size_t n = (x.size() * static_cast<std::size_t>(l) + static_cast<std::size_t>(m) - 1) / static_cast<std::size_t>(m);
-    std::vector<float> y(n);
+    sortie.resize(n);
+    // Outputs whose inputs all lie in x go straight from it; the few at the
+    // edges from a copy of theirs with silence around it.
+    float bord[t];
     std::size_t i = 0;  // the input sample at or before the output's time
     int phase = 0;      // the output's time past it, in 1/l of a sample
     for (std::size_t j = 0; j < n; ++j) {
-        const float* h = f->taps.data() + static_cast<std::size_t>(phase) * static_cast<std::size_t>(t);
-        const float* e = entree.data() + i + static_cast<std::size_t>(t) - static_cast<std::size_t>(t / 2) + 1;
-        // Sixteen sums, which the compiler lays in four vectors added independently.
-        float s[16] = {};
-        for (int k = 0; k < t; k += 16)
-            for (int q = 0; q < 16; ++q) s[q] += h[k + q] * e[k + q];
-        for (int q = 8; q > 0; q /= 2)
-            for (int r = 0; r < q; ++r) s[r] += s[r + q];
-        y[j] = s[0];
+        const float* h = f->taps.data() + static_cast<std::size_t>(phase) * t;
+        if (i >= avant && i + t - avant <= x.size()) {
+            sortie[j] = produit(h, x.data() + i - avant);
+        } else {
+            for (std::size_t k = 0; k < t; ++k) {
+                const std::size_t e = i + k;  // input i - avant + k, offset by avant
+                bord[k] = e >= avant && e - avant < x.size() ? x[e - avant] : 0.0f;
+            }
+            sortie[j] = produit(h, bord);
+        }
         phase += m;
         while (phase >= l) phase -= l, ++i;
     }
-    sortie.swap(y);
     return true;
 }
 

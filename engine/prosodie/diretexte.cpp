@@ -398,7 +398,10 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         if (!e.marques) {
             e.marques = marquesDe(e.voix.dossier(), erreur);
             if (!e.marques) return false;
-            e.stage.setBande(e.marques->bande());
+            // The resampler's filter already ends the band at the database's
+            // Nyquist frequency: a band at or above it needs no low-pass again.
+            const double bande = e.marques->bande();
+            e.stage.setBande(bande < e.base->base.frequence / 2.0 ? bande : 0);
             e.stage.setGain(e.marques->gain());
             e.stage.setAmpleurContour(ampleurSelection);
         }

@@ -40,13 +40,13 @@ TEST(reechantillonnage, tons_images_et_continu) {
         double gainMin;     // dB at vers Hz
         double imageMax;    // dB of its first image (de - f) under the tone
     } cas[] = {
-        {16000, 44100, 100, -0.01, -90},
+        {16000, 44100, 100, -0.01, -95},
         {16000, 44100, 1000, -0.01, -90},
-        {16000, 44100, 5000, -0.01, -90},
-        {16000, 44100, 7500, -0.01, -70},  // the passband's edge: its image at 8.5 kHz
-        {22050, 44100, 10000, -0.01, -80},
-        {11025, 44100, 3000, -0.01, -90},
-        {8000, 44100, 3700, -0.01, -80},
+        {16000, 44100, 5000, -0.01, -85},
+        {16000, 44100, 7000, -0.01, -80},  // the passband's edge, G.722's band: its image at 9 kHz
+        {22050, 44100, 9600, -0.01, -80},
+        {11025, 44100, 3000, -0.01, -80},
+        {8000, 44100, 3500, -0.01, -80},
     };
     for (const auto& c : cas) {
         const std::string quoi = std::to_string(c.de) + " -> " + std::to_string(c.vers) + ", " + std::to_string(c.f) + " Hz";
@@ -99,6 +99,22 @@ TEST(reechantillonnage, longueurs_et_rapports_passes_a_libsamplerate) {
         ASSERT_TRUE(voxcat::reechantillonnerPolyphase(x, de, vers, y, erreur)) << erreur;
         ASSERT_TRUE(voxcat::reechantillonner(x, de, vers, z, erreur)) << erreur;
         EXPECT_EQ(y, z) << de << " -> " << vers;
+    }
+    // The edges, whose outputs weigh samples beyond the sound: as if silence
+    // lay around it (160 samples at 16 kHz are 441 at 44.1 kHz), a sound
+    // shorter than the filter too; the same with the sound as its own output.
+    for (std::size_t n : {1000, 7}) {
+        const std::vector<float> x = ton(1000, 16000, n);
+        std::vector<float> entoure(160, 0.0f), y, z;
+        entoure.insert(entoure.end(), x.begin(), x.end());
+        entoure.resize(entoure.size() + 160, 0.0f);
+        std::string erreur;
+        ASSERT_TRUE(voxcat::reechantillonnerPolyphase(x, 16000, 44100, y, erreur)) << erreur;
+        ASSERT_TRUE(voxcat::reechantillonnerPolyphase(entoure, 16000, 44100, z, erreur)) << erreur;
+        EXPECT_EQ(y, std::vector<float>(z.begin() + 441, z.begin() + 441 + static_cast<long>(y.size()))) << n;
+        std::vector<float> meme = x;
+        ASSERT_TRUE(voxcat::reechantillonnerPolyphase(meme, 16000, 44100, meme, erreur)) << erreur;
+        EXPECT_EQ(meme, y) << n;
     }
     std::vector<float> y;
     std::string erreur;
