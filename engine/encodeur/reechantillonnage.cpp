@@ -55,7 +55,7 @@ constexpr double kaiserBeta = 7.8; // the best stopband for these taps: 81 dB do
 constexpr double coupure = 0.5;    // cycles per input sample: the -6 dB point at the input's Nyquist frequency
 constexpr int maxPhases = 1024;
 constexpr int voies = 8;           // sums kept apart, which the compiler lays in two vectors
-static_assert(tapsParPhase % voies == 0);
+static_assert(tapsParPhase % voies == 0 && voies == 8);
 
 // The zeroth-order modified Bessel function, by its series.
 double besselI0(double x) {
@@ -108,9 +108,8 @@ inline float produit(const float* h, const float* e) {
     float s[voies] = {};
     for (int k = 0; k < tapsParPhase; k += voies)
         for (int q = 0; q < voies; ++q) s[q] += h[k + q] * e[k + q];
-    for (int q = voies / 2; q > 0; q /= 2)
-        for (int r = 0; r < q; ++r) s[r] += s[r + q];
-    return s[0];
+    // Added in registers, lane by lane: a sum left through memory would wait on its own store.
+    return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
 }
 
 }  // namespace
