@@ -234,16 +234,25 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
             Noeud x{p, c, -1};
             if (avant) {
                 x.total = infini;
-                auto essayer = [&](int k) {
-                    const double t = (*avant)[k].total + coutJointure((*avant)[k].phone, p) + c;
-                    if (t < x.total) x.total = t, x.precedent = k;
-                };
-                for (int k : meilleurs) essayer(k);
+                // Its own predecessor, which costs no join, is tried last as
+                // before; its total, known first, bounds the others.
+                int contigu = -1;
+                double parContigu = infini;
                 if (precedent_[p] >= 0) {
                     const auto q = static_cast<std::uint32_t>(precedent_[p]);
                     const auto it = std::lower_bound(parPhone.begin(), parPhone.end(), std::make_pair(q, -1));
-                    if (it != parPhone.end() && it->first == q) essayer(it->second);
+                    if (it != parPhone.end() && it->first == q) contigu = it->second, parContigu = (*avant)[contigu].total + 0.0 + c;
                 }
+                for (int k : meilleurs) {
+                    // Any other join costs at least jointure, and the paths
+                    // come by increasing totals: once that much cannot beat
+                    // the best so far, or the contiguous path, no later one can.
+                    const double plancher = (*avant)[k].total + poids_.jointure + c;
+                    if (plancher >= x.total || plancher > parContigu) break;
+                    const double t = (*avant)[k].total + coutJointure((*avant)[k].phone, p) + c;
+                    if (t < x.total) x.total = t, x.precedent = k;
+                }
+                if (parContigu < x.total) x.total = parContigu, x.precedent = contigu;
             }
             treillis[i].push_back(x);
         }
