@@ -87,7 +87,9 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
     bool ok = true;
     const std::string t(texte);
     std::size_t debut = 0;
-    for (const std::size_t fin : couperTexte(t)) {
+    // The message's first words as soon as their clause is rendered, as dire cuts them.
+    const bool premiers = !dejaDit_ && (!parole_ || !parole_->aDit());
+    for (const std::size_t fin : couperTexte(t, longueurPiece, premiers)) {
         if (arret) break;
         if (!parole_) {
             parole_ = std::make_unique<ParoleEnPieces>(voix_, reglages, dejaDit_);

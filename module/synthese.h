@@ -51,7 +51,8 @@ private:
 };
 
 // The texts of one message said one after another through ParoleEnPieces,
-// cut where couperTexte cuts, each piece's sound handed to recevoir as it is
+// cut where couperTexte cuts (the message's first sentence after its first
+// clause too, as dire cuts it), each piece's sound handed to recevoir as it is
 // finished; respelling goes through libespeak-ng, which keeps global state:
 // one message at a time.
 class Elocution {

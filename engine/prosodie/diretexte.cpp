@@ -268,8 +268,10 @@ void poserGenres(std::string_view piece, std::vector<Phrase>& phrases) {
     const std::vector<char> genres = genresDesPhrases(std::string(piece));
     for (std::size_t k = 0; k < phrases.size() && k < genres.size(); ++k) {
         const char g = genres[genres.size() - 1 - k];
-        phrases[phrases.size() - 1 - k].genre =
-            g == '?' ? Phrase::question : g == '!' ? Phrase::exclamation : Phrase::affirmation;
+        phrases[phrases.size() - 1 - k].genre = g == '?'   ? Phrase::question
+                                                : g == '!' ? Phrase::exclamation
+                                                : g == ',' ? Phrase::suite
+                                                           : Phrase::affirmation;
     }
 }
 
@@ -317,7 +319,11 @@ std::vector<FinDePhrase> finsDesPhrases(const std::string& texte) {
         }
         ++i;
     }
-    if (contenu) genres.push_back({texte.size(), '.'});
+    if (contenu) {
+        const std::size_t dernier = texte.find_last_not_of(" \t\r\n");
+        const bool suite = dernier != std::string::npos && (texte[dernier] == ',' || texte[dernier] == ';');
+        genres.push_back({texte.size(), suite ? ',' : '.'});
+    }
     return genres;
 }
 
@@ -329,7 +335,29 @@ std::vector<char> genresDesPhrases(const std::string& texte) {
 
 bool lireMarquesVoix(const std::string& dossier, std::string& erreur) { return marquesDe(dossier, erreur) != nullptr; }
 
-std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax) {
+namespace {
+
+bool contenuEntre(const std::string& texte, std::size_t debut, std::size_t fin) {
+    for (std::size_t k = debut; k < fin; ++k) {
+        const unsigned char u = static_cast<unsigned char>(texte[k]);
+        if (std::isalnum(u) || u >= 0x80) return true;
+    }
+    return false;
+}
+
+// Just after the first clause of texte[0, fin): its comma or semicolon
+// before a blank, with words before it and after it; 0 for none.
+std::size_t finPremiereProposition(const std::string& texte, std::size_t fin) {
+    for (std::size_t k = 0; k + 1 < fin; ++k)
+        if ((texte[k] == ',' || texte[k] == ';') && std::isspace(static_cast<unsigned char>(texte[k + 1])) &&
+            contenuEntre(texte, 0, k) && contenuEntre(texte, k + 1, fin))
+            return k + 1;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax, bool premiereProposition) {
     std::vector<std::size_t> fins;
     longueurMax = std::max<std::size_t>(longueurMax, 8);
     std::size_t debut = 0;
@@ -352,7 +380,10 @@ std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longu
         if (fin > debut) fins.push_back(fin);
         debut = fin;
     };
-    for (const FinDePhrase& f : finsDesPhrases(texte)) jusqua(f.fin);
+    const std::vector<FinDePhrase> phrases = finsDesPhrases(texte);
+    if (premiereProposition && !phrases.empty())
+        if (const std::size_t k = finPremiereProposition(texte, phrases.front().fin)) jusqua(k);
+    for (const FinDePhrase& f : phrases) jusqua(f.fin);
     jusqua(texte.size());
     return fins;
 }
@@ -495,7 +526,7 @@ bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reg
     std::vector<std::int16_t> avant;
     bool dit = false;
     std::size_t debut = 0;
-    std::vector<std::size_t> fins = couperTexte(texte);
+    std::vector<std::size_t> fins = couperTexte(texte, longueurPiece, true);
     if (fins.empty()) fins.push_back(0);  // no text still has the rendering's head
     for (std::size_t fin : fins) {
         son.clear();

@@ -91,7 +91,12 @@ private:
 // bytes after its last comma, else its last space, before that length (at a
 // character's start when it has none). The ends of the pieces, increasing;
 // the last is the text's size (none for an empty text).
-std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax = longueurPiece);
+// premiereProposition: the first sentence is cut after its first clause
+// too (a comma or semicolon before a blank, words on both sides), so that
+// speech starts once that clause is rendered; it ends rising as before a
+// comma, and the rest of the sentence declines from its own start.
+std::vector<std::size_t> couperTexte(const std::string& texte, std::size_t longueurMax = longueurPiece,
+                                     bool premiereProposition = false);
 
 // Says texte piece by piece through ParoleEnPieces and hands each piece's
 // samples to recevoir as they are finished, with the share of the text done
@@ -115,8 +120,9 @@ bool preparerVoix(const std::string& dossier, std::string& erreur);
 
 // The kind of each sentence of a text, in order, from its punctuation: '?'
 // when its final marks hold a question mark (whatever the word order), '!'
-// for an exclamation mark, '.' otherwise (a full stop, an ellipsis, a blank
-// line or the end of the text). Sentences end where finDePhrase says (not
+// for an exclamation mark, ',' for a text that ends on a comma or semicolon
+// (a clause the next piece goes on from), '.' otherwise (a full stop, an
+// ellipsis, a blank line or the end of the text). Sentences end where finDePhrase says (not
 // at 3.5, a.b or the full stop of "M. Dupont"); a sentence with no letter or
 // digit counts for none.
 std::vector<char> genresDesPhrases(const std::string& texte);

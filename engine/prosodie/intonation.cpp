@@ -74,6 +74,7 @@ void dessinerPhrase(const Phrase& p, double taux, std::vector<Point>& points) {
     case Phrase::question: finir(-1, -1, 8); break;
     case Phrase::exclamation: finir(3, 6, -4); break;
     case Phrase::affirmation: finir(2, 0, -5); break;
+    case Phrase::suite: finir(-2, -0.5, monteeVirgule); break;  // as a group before a comma
     }
 }
 

@@ -9,7 +9,7 @@ namespace voxcat {
 
 // One sentence as it lies in the rendered sound, in samples.
 struct Phrase {
-    enum Genre { affirmation, question, exclamation };
+    enum Genre { affirmation, question, exclamation, suite };  // suite: a clause, ended by a comma, that goes on
     Genre genre = affirmation;
     std::size_t debut = 0, fin = 0;     // its speech, the pauses around it left out
     std::vector<std::size_t> mots;      // where each word ends, increasing; the last is fin
@@ -22,7 +22,8 @@ struct Phrase {
 // comma, which continues upward), the sentence declines as it goes (the
 // longer, the further), a statement falls at its end and an exclamation
 // falls from higher, a question rises at its end whatever its word order
-// (the question mark decides). Between sentences the contour holds, and
+// (the question mark decides), a clause that goes on in the next piece
+// (suite) rises at its end as before a comma. Between sentences the contour holds, and
 // it is smoothed so that it never jumps.
 std::vector<float> contourIntonation(const std::vector<Phrase>& phrases, std::size_t n, double taux);
 

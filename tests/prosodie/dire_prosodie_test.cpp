@@ -74,7 +74,8 @@ double rms(const std::vector<float>& x) {
 }  // namespace
 
 // Questions rise at their end, in any word order; statements and
-// exclamations fall; the last sentence of a text decides how it ends.
+// exclamations fall; the last sentence of a text decides how it ends, and a
+// text that ends on a comma rises as a clause that goes on.
 // --monotone leaves the voice on its one note.
 TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
     const struct {
@@ -93,6 +94,7 @@ TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
         {"Non. Le train part à midi ?", +1},
         {"Le train part à midi ? Non, à une heure.", -1},
         {"« Tu viens ? » Elle est partie sans répondre…", -1},
+        {"Quand tu viens ce soir,", +1},  // a clause that goes on
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte + (c.options.empty() ? "" : " " + c.options[1]));
@@ -287,6 +289,9 @@ TEST(dire_prosodie, genre_des_phrases) {
         {"Le Dr. Martin et J. Dupont. St. Louis ?", ".?"},
         {"Des pommes, etc. Puis des poires, etc.", ".."},
         {"Au bas de la p. Puis rien.", ".."},
+        {"Bonjour à tous, ", ","},
+        {"Oui. Et puis ;", ".,"},
+        {"Un, deux.", "."},
     };
     for (const auto& c : cas) {
         const std::vector<char> g = voxcat::genresDesPhrases(c.texte);

@@ -171,6 +171,24 @@ TEST(pieces, ou_le_texte_est_coupe) {
         {"no comma: at a space", "un deux trois quatre cinq", 12, {7, 13, 25}},
     };
     for (const auto& c : cas) EXPECT_EQ(voxcat::couperTexte(c.texte, c.longueur), c.fins) << c.quoi;
+    // For speech that must start at once, the first sentence after its first
+    // clause too, when words lie on both sides of the comma.
+    const struct {
+        const char* quoi;
+        std::string texte;
+        std::size_t longueur;
+        std::vector<std::size_t> fins;
+    } premieres[] = {
+        {"its first clause", "Il fait beau, le chat dort, la pluie tombe. Oui, non.", 600, {13, 43, 53}},
+        {"a semicolon", "Oui; non.", 600, {4, 9}},
+        {"a decimal comma cuts nothing", "Il a 3,5 ans, oui.", 600, {13, 18}},
+        {"no words before", ", bonjour.", 600, {10}},
+        {"no words after", "Bonjour, .", 600, {10}},
+        {"no clause", "Bonjour a tous.", 600, {15}},
+        {"a long sentence, then its commas", "un, deux, trois quatre, cinq six sept.", 16, {3, 15, 28, 38}},
+    };
+    for (const auto& c : premieres)
+        EXPECT_EQ(voxcat::couperTexte(c.texte, c.longueur, true), c.fins) << c.quoi;
     // However long a line, no piece is longer than asked, and a piece never
     // starts inside a character.
     for (const std::string& t : {longue, sansEspace}) {
