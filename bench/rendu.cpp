@@ -1,10 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // In-memory rendering and dire: the voice's load, a sentence's render, and dire's wall and CPU time, as medians.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,42 +8,6 @@
 #include "epeler.h"
 #include "memoire.h"
 #include "mesures.h"
-
-extern char** environ;
-
-namespace {
-
-double maintenant() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct Duree {
-    double mur = -1, cpu = -1;  // ms
-};
-
-// Median wall and CPU time of a program run to its end. On a shared machine
-// the CPU time (user and system) says what the program costs, the wall time
-// what it also waited for.
-Duree lancer(const std::vector<std::string>& arguments, int fois) {
-    std::vector<double> t, c;
-    for (int i = 0; i < fois; ++i) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const double debut = maintenant();
-        pid_t pid;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
-        int etat;
-        rusage r{};
-        wait4(pid, &etat, 0, &r);
-        if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return {};
-        t.push_back((maintenant() - debut) * 1000);
-        c.push_back((r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3);
-    }
-    return {mediane(t), mediane(c)};
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     const std::string voix = argc > 1 ? argv[1] : voxcat::voixParDefaut();

@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speaking from a voice's database: its load, the search's, the joins', the decoding's and the resampling's CPU per
 // second of speech, dire against espeak-ng -w on a sentence, the voice's size on disk, each with its target.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,41 +13,6 @@
 #include "mesures.h"
 #include "reechantillonnage.h"
 #include "selection.h"
-
-extern char** environ;
-
-namespace {
-
-double maintenant() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-struct Duree {
-    double mur = -1, cpu = -1, memoire = -1;  // ms, ms, MiB (peak resident)
-};
-
-// Median wall and CPU time and peak memory of a program run to its end.
-Duree lancer(const std::vector<std::string>& arguments, int fois) {
-    std::vector<double> t, c, m;
-    for (int i = 0; i < fois; ++i) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const double debut = maintenant();
-        pid_t pid;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
-        int etat;
-        rusage r{};
-        wait4(pid, &etat, 0, &r);
-        if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0) return {};
-        t.push_back((maintenant() - debut) * 1000);
-        c.push_back((r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3);
-        m.push_back(r.ru_maxrss / 1024.0);
-    }
-    return {mediane(t), mediane(c), mediane(m)};
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc > 4) {
