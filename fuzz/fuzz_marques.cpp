@@ -119,9 +119,9 @@ void lettres(int i, char& x, char& y) {
     y = static_cast<char>((i % 2 ? 'A' : 'a') + i % 26);
 }
 
-void comparer(const voxcat::MarquesVoix& lues, const Attendu& a, bool gain) {
+void comparer(const voxcat::MarquesVoix& lues, const Attendu& a) {
     verifier(lues.bande() == a.bande, "the band read is the file's");
-    if (gain) verifier(lues.gain() == a.gain, "the gain read is the file's");
+    verifier(lues.gain() == a.gain, "the gain read is the file's");
     bool vide = true;
     for (int i = 0; i < nbUnites; ++i) {
         char x, y;
@@ -157,9 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
         return 0;
     }
     verifier(erreur.empty(), "no message when accepted");
-    comparer(lues, a, true);
+    comparer(lues, a);
 
-    // Written again (the gain is the builder's to add), it reads the same.
+    // Written again, it reads the same.
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> unites;
     for (int i = 0; i < nbUnites; ++i) {
         if (!a.connue[i]) continue;
@@ -167,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
         lettres(i, x, y);
         unites.emplace_back(y ? std::string{x, y} : std::string("espace"), a.marques[i]);
     }
-    const std::string encore = voxcat::ecrireMarques(unites, a.bande);
+    const std::string encore = voxcat::ecrireMarques(unites, a.bande, a.gain);
     ecrireFichier("voix/marques.txt", encore.data(), encore.size());
     voxcat::MarquesVoix relues;
     verifier(relues.charger("voix", erreur), "the marks written read again");
-    comparer(relues, a, false);
+    comparer(relues, a);
     return 0;
 }

@@ -9,7 +9,8 @@
 # committed. Same packages, same bytes.
 # Usage: scripts/build-natural-voice.sh [BUILD_DIR] [VOICE_DIR]
 #   FILS=$(nproc) threads; MCD, QUALITE, DEBIT the encoder's -m, -q and -d (faire-voix's defaults);
-#   JOURNAL=FILE where each unit was cut from
+#   GAIN=-5.8 the voice's gain in dB to espeak-ng's loudness (measured by bench/sonie.sh: measure
+#   it again when the voice's level changes); JOURNAL=FILE where each unit was cut from
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=$(realpath -m "${1:-$racine/build}")
@@ -46,7 +47,9 @@ done
 awk -F: -v d="$tmp/sons" '{ n = $1; sub(/[ \t]+$/, "", n); f = d "/" n ".wav"; if ((getline x < f) >= 0) print; close(f) }' \
   "$tmp/transcription.txt" >"$tmp/presentes.txt"
 
-options=(-j "$fils")
+# The gain that brings the voice spoken from its recordings to espeak-ng's
+# loudness: bench/sonie.sh's median over its sentences, 0.0 dB apart with it.
+options=(-j "$fils" --gain "${GAIN:--5.8}")
 [ -z "${MCD:-}" ] || options+=(-m "$MCD")
 [ -z "${QUALITE:-}" ] || options+=(-q "$QUALITE")
 [ -z "${DEBIT:-}" ] || options+=(-d "$DEBIT")

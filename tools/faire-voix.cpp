@@ -19,7 +19,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: faire-voix [-j FILS] [-m MCD] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
-                 "                  [--journal FICHIER] [--script LECTURE] [--remplacer]\n"
+                 "                  [--gain DB] [--journal FICHIER] [--script LECTURE] [--remplacer]\n"
                  "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
                  "  TRANSCRIPTION  lines \"name: text\"; ENREGISTREMENTS holds name.wav (or .flac, .ogg...)\n"
                  "  VOIX           the voice directory written (replaced only once the voice is whole)\n"
@@ -27,6 +27,7 @@ int usage() {
                  "  -q  the encoder's quality (6)   -d  its ceiling in bytes/s (20000, 0: none)\n"
                  "  --table   the sound table (the installed voices' sons.txt)\n"
                  "  --espeak  libespeak-ng's voice that reads the transcript for the aligner (fr+f3)\n"
+                 "  --gain    the voice's gain in dB (-40 to 40) to espeak-ng's loudness, written in marques.txt\n"
                  "  --journal where each unit was cut from, written to FICHIER\n"
                  "  --script  the reading script the recordings were read from: units missing name its sentences\n"
                  "  --remplacer  replace VOIX even when most recordings are left out or do not match their texts\n");
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
     r.table = voxcat::dossierDesVoix() + "/sons.txt";
     static const option longues[] = {{"table", required_argument, nullptr, 't'},
                                      {"espeak", required_argument, nullptr, 'e'},
+                                     {"gain", required_argument, nullptr, 'g'},
                                      {"journal", required_argument, nullptr, 'l'},
                                      {"script", required_argument, nullptr, 's'},
                                      {"remplacer", no_argument, nullptr, 'r'},
@@ -118,6 +120,9 @@ int main(int argc, char* argv[]) {
                 break;
             case 'e':
                 r.voixEspeak = optarg;
+                break;
+            case 'g':
+                if (!voxcat::lireNombre(optarg, -40, 40, r.gain)) return usage();
                 break;
             case 'l':
                 r.journal = optarg;

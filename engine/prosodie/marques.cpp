@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fichier.h"
@@ -141,9 +142,20 @@ const std::vector<std::uint32_t>* MarquesVoix::unite(char a, char b) const {
 }
 
 std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites,
-                          int bande) {
+                          int bande, double gain) {
     std::string s;
     if (bande > 0) s = "# the recordings' band, Hz\nbande " + std::to_string(bande) + "\n";
+    if (gain != 0) {
+        // The fewest digits that read back as the same number: -5.8, not -5.7999999999999998.
+        char texte[32];
+        for (int chiffres = 1; chiffres <= 17; ++chiffres) {
+            std::snprintf(texte, sizeof texte, "%.*g", chiffres, gain);
+            if (std::strtod(texte, nullptr) == gain) break;
+        }
+        s += "# the voice's gain to espeak-ng's loudness at its default amplitude, dB (bench/sonie.sh)\ngain ";
+        s += texte;
+        s += "\n";
+    }
     s += "# period marks of each unit rendered alone, samples at 44.1 kHz\n";
     for (const auto& [nom, marques] : unites) {
         s += nom;

@@ -61,8 +61,9 @@ private:
     bool gainLu_ = false;
 };
 
-// The text of a marks file: the band when above 0, then one line per unit, in the order given.
+// The text of a marks file: the band when above 0, the gain (dB, within
+// ±40) when not 0, then one line per unit, in the order given.
 std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites,
-                          int bande = 0);
+                          int bande = 0, double gain = 0);
 
 }  // namespace voxcat

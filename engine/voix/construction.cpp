@@ -827,8 +827,8 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     int bande = frequenceUnites / 2;
     for (std::size_t u = 0; u < table.size(); ++u)
         for (const auto& m : choix[u].morceaux) bande = std::min(bande, travaux[gardes[m.prise]].frequence / 2);
-    if (!ecrireTexte((neuf / "marques.txt").string(), ecrireMarques(marques, bande < frequenceUnites / 2 ? bande : 0)))
-        return echec((neuf / "marques.txt").string());
+    const std::string texteMarques = ecrireMarques(marques, bande < frequenceUnites / 2 ? bande : 0, r.gain);
+    if (!ecrireTexte((neuf / "marques.txt").string(), texteMarques)) return echec((neuf / "marques.txt").string());
     if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
     if (!ecrireBase(neuf.string(), base, sonsBase, erreur)) {
         std::error_code ignore;

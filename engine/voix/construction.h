@@ -36,6 +36,9 @@ struct ReglagesVoix {
     double mcdVise = 10;          // the MCD each unit's coding keeps within (0: qualite as given)
     double qualite = 6;           // the encoder's quality
     double debitMax = 20000;      // and its ceiling in bytes per second (0: none)
+    // The voice's gain in dB to the standard loudness, written in its
+    // marques.txt (marques.h) when not 0: measured, not built.
+    double gain = 0;
     // Progress: the stage's name, its share done (0 to 1).
     std::function<void(const std::string&, double)> avancement;
     // When not empty, a file that tells where each unit was cut from.

@@ -137,6 +137,38 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
     EXPECT_EQ(d.lire("voix/LICENCE"), "CC-BY-SA-3.0\n");
     for (const auto& f : fichiers(d / "autre")) EXPECT_EQ(d.lire("voix/" + f), d.lire("autre/" + f)) << f;
     EXPECT_EQ(d.lire("voix/ta.dp"), avant);
+
+    // With its measured gain: the same voice, the gain's line after the band
+    // as the natural voice holds it, read back as given.
+    const auto g = essai::lancer(FAIRE_VOIX_BIN, {"-j", "2", "--gain", "-5.8", "--table", "sons.txt",
+                                                  "transcription.txt", "sons", "gagnee"},
+                                 d.chemin());
+    ASSERT_EQ(g.statut, 0) << g.erreurs;
+    EXPECT_EQ(fichiers(d / "gagnee"), fichiers(d / "autre"));
+    for (const auto& f : fichiers(d / "autre")) {
+        if (f == "marques.txt") continue;
+        EXPECT_EQ(d.lire("gagnee/" + f), d.lire("autre/" + f)) << f;
+    }
+    std::string attendues = d.lire("autre/marques.txt");
+    const std::string bande = "bande 11025\n";
+    ASSERT_NE(attendues.find(bande), std::string::npos);
+    attendues.insert(attendues.find(bande) + bande.size(),
+                     "# the voice's gain to espeak-ng's loudness at its default amplitude, dB (bench/sonie.sh)\n"
+                     "gain -5.8\n");
+    EXPECT_EQ(d.lire("gagnee/marques.txt"), attendues);
+    voxcat::MarquesVoix gagnee;
+    ASSERT_TRUE(gagnee.charger((d / "gagnee").string(), erreur)) << erreur;
+    EXPECT_EQ(gagnee.gain(), -5.8);
+    EXPECT_EQ(marques.gain(), 0);
+    // A gain the voice's reader would refuse is refused on the command line.
+    for (const char* faux : {"41", "-40.5", "", "-5,8", "3dB"}) {
+        const auto f = essai::lancer(FAIRE_VOIX_BIN, {"--gain", faux, "--table", "sons.txt", "transcription.txt",
+                                                      "sons", "refusee"},
+                                     d.chemin());
+        EXPECT_EQ(f.statut, 2) << faux;
+        EXPECT_NE(f.erreurs.find("usage: faire-voix"), std::string::npos) << faux;
+        EXPECT_FALSE(d.existe("refusee")) << faux;
+    }
 }
 
 // Each failure leaves the voice already there as it was, and says why.
