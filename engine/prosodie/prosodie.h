@@ -23,8 +23,8 @@ constexpr double volumeMin = 0, volumeMax = 2;
 // brings the loudest peaks under full scale smoothly instead of clipping
 // them, and the speed by libsonic (duration divided by vitesse, pitch kept;
 // its overlap-add of periods never goes beyond the louder one). With
-// vitesse, hauteur and volume at 1 and monotone on, the samples come out
-// exactly as they went in. Setters clamp to the ranges (NaN is 1).
+// vitesse, hauteur and volume at 1, monotone on and no gain or band set, the
+// samples come out exactly as they went in. Setters clamp to the ranges (NaN is 1).
 // A text may also go through in pieces, one after the other
 // (appliquerPiece, then finir): the band's filter and the speed go on from
 // piece to piece as through the whole, so that pieces cut between sentences
@@ -41,11 +41,10 @@ public:
     void setVolume(double v);
     void setMonotone(bool m) { monotone_ = m; }
     // The highest frequency the voice's recordings hold, Hz (marques.h); 0,
-    // or half the rate or more, for none. Not applied when neutre(): the
-    // samples then stay exactly as rendered.
+    // or half the rate or more, for none. A caller that wants voxcat's own
+    // samples at neutral settings leaves it unset, as the gain.
     void setBande(double hz) { bande_ = hz; }
-    // The voice's gain in dB (marques.h), applied with the volume; not
-    // applied when neutre() either.
+    // The voice's gain in dB (marques.h), applied with the volume.
     void setGain(double db) { gain_ = db; }
     // How much of the intonation contour is laid (0 to 1, 1 by default):
     // speech that keeps its speaker's own melody needs only a correction.
@@ -56,8 +55,12 @@ public:
     double volume() const { return volume_; }
     bool monotone() const { return monotone_; }
 
-    // True when the stage leaves the samples as they are.
-    bool neutre() const { return monotone_ && hauteur_ == 1 && vitesse_ == 1 && volume_ == 1; }
+    // True when the stage leaves the samples as they are: speech from a
+    // voice's recordings, whose gain and band are set, never is.
+    bool neutre() const {
+        return monotone_ && hauteur_ == 1 && vitesse_ == 1 && volume_ == 1 && gain_ == 0 &&
+               (bande_ <= 0 || bande_ >= taux_ / 2);
+    }
 
     // Applies the stage to the samples of a rendering whose sentences lie
     // where phrases says. marques: the period marks of son (psola.h), or null

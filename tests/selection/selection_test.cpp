@@ -346,22 +346,34 @@ TEST(dire_selection, la_base_ses_unites_ou_un_refus) {
     ASSERT_EQ(base.statut, 0) << base.erreurs;
     const auto unites = essai::lancer(DIRE_BIN, {"-v", "unites", "--monotone", "-o", "unites.wav", "texte.txt"}, d.chemin());
     ASSERT_EQ(unites.statut, 0) << unites.erreurs;
+    // The units through the stage, which applies the voice's gain, as it
+    // does to speech from the database at every setting.
+    const auto gain = essai::lancer(DIRE_BIN, {"-v", "unites", "-o", "gain.wav", "texte.txt"}, d.chemin());
+    ASSERT_EQ(gain.statut, 0) << gain.erreurs;
+    const auto moitie =
+        essai::lancer(DIRE_BIN, {"-v", naturelle, "--monotone", "--volume", "0.5", "-o", "moitie.wav", "texte.txt"},
+                      d.chemin());
+    ASSERT_EQ(moitie.statut, 0) << moitie.erreurs;
     const essai::Son s = essai::lireSon(d / "base.wav"), u = essai::lireSon(d / "unites.wav");
-    ASSERT_TRUE(s.lu && u.lu);
+    const essai::Son g = essai::lireSon(d / "gain.wav"), m = essai::lireSon(d / "moitie.wav");
+    ASSERT_TRUE(s.lu && u.lu && g.lu && m.lu);
     EXPECT_EQ(s.frequence, 44100);
     EXPECT_NE(s.echantillons, u.echantillons);
     // The speaker says it in about 2.5 s.
     EXPECT_GT(s.trames, 44100 * 3 / 2);
     EXPECT_LT(s.trames, 44100 * 4);
     // The units' loudness: the speech's RMS within 3 dB of theirs.
-    const auto rms = [](const essai::Son& x) {
+    const auto rms = [](const essai::Son& x, int seuil = 300) {
         double e = 0;
         long n = 0;
         for (std::int16_t v : x.echantillons)
-            if (std::abs(v) > 300) e += static_cast<double>(v) * v, ++n;
+            if (std::abs(v) > seuil) e += static_cast<double>(v) * v, ++n;
         return 10 * std::log10(e / std::max(1L, n));
     };
-    EXPECT_NEAR(rms(s), rms(u), 3);
+    EXPECT_NEAR(rms(s), rms(g), 3);
+    // --volume 0.5 halves the amplitude of the same speech, --monotone or not.
+    ASSERT_EQ(m.trames, s.trames);
+    EXPECT_NEAR(rms(m, 0) - rms(s, 0), 20 * std::log10(0.5), 0.05);
 
     // Without the database: voxcat's own sound of the respelled text.
     std::string paires, erreur;
