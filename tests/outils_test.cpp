@@ -251,6 +251,49 @@ std::vector<pid_t> EnFond::groupe() const {
     return vivants;
 }
 
+std::unique_ptr<EnFond> surprendre(const std::string& programme, const std::vector<std::string>& arguments,
+                                   const fs::path& dossier, bool sortie, const char* moment, const fs::path& voix,
+                                   const std::map<std::string, std::string>& ancienne, fs::path& neuf,
+                                   std::string& erreur) {
+    neuf.clear();
+    for (int fois = 0; fois < 10; ++fois) {
+        auto enCours = std::make_unique<EnFond>(programme, arguments, dossier, sortie);
+        if (moment) {
+            if (enCours->attendreLigne(moment)) return enCours;
+            erreur = std::string("no line ") + moment + "\n" + enCours->texte();
+            return nullptr;
+        }
+        neuf = enCours->arreterALApparition(voix.parent_path(), voix.filename().string() + ".neuf-");
+        if (neuf.empty()) {
+            erreur = "ended before its new voice appeared\n" + enCours->texte();
+            return nullptr;
+        }
+        if (fs::exists(neuf)) return enCours;
+        kill(-enCours->pid(), SIGCONT);
+        const int etat = enCours->attendreFin();
+        if (etat != 0) {
+            erreur = "status " + std::to_string(etat) + " once let go\n" + enCours->texte();
+            return nullptr;
+        }
+        fs::remove_all(voix);
+        fs::create_directories(voix);
+        for (const auto& [nom, octets] : ancienne) {
+            std::ofstream f(voix / nom, std::ios::binary);
+            f << octets;
+            if (!f) throw std::runtime_error("cannot put back " + (voix / nom).string());
+        }
+    }
+    erreur = "never stopped before the new voice was in place";
+    return nullptr;
+}
+
+bool signalEnAttente(pid_t pid, int signal) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string ligne; std::getline(f, ligne);)
+        if (ligne.rfind("ShdPnd:", 0) == 0) return (std::stoull(ligne.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 void lectureSeule(const fs::path& dossier) {
     fs::permissions(dossier, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);

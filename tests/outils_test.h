@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,25 @@ private:
     std::string texte_;
     std::size_t lu_ = 0;  // how far attendreLigne has looked
 };
+
+// A voice build caught at a moment of its work, to be signalled there:
+// started in dossier as EnFond starts it, then either a line of its stream
+// that begins with moment is seen, or, for a null moment, its new voice
+// appears beside voix (voix.neuf-PID) and its group is stopped (SIGSTOP).
+// The new voice may be written whole before the watch sees it (on a file
+// system in memory, within a millisecond): the build is then let finish, voix
+// is put back as ancienne (its files and their bytes), and the moment is
+// tried again, up to ten times. The build caught, with the new voice's path
+// in neuf for a null moment; null, with what went wrong and what the build
+// said in erreur, when it ended or failed first.
+std::unique_ptr<EnFond> surprendre(const std::string& programme, const std::vector<std::string>& arguments,
+                                   const fs::path& dossier, bool sortie, const char* moment, const fs::path& voix,
+                                   const std::map<std::string, std::string>& ancienne, fs::path& neuf,
+                                   std::string& erreur);
+
+// Whether signal waits in the process pid, sent to it and not yet taken
+// (a stopped process keeps it so).
+bool signalEnAttente(pid_t pid, int signal);
 
 // A directory the program can read but not write, even when the tests run as root.
 void lectureSeule(const fs::path& dossier);

@@ -294,30 +294,11 @@ TEST(faire_voix, un_signal_a_tout_moment_ne_laisse_rien_de_fait_a_moitie) {
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) cas.push_back({nullptr, s});
     for (const auto& c : cas) {
         const std::string quoi = std::string(c.moment ? c.moment : "à l'écriture") + ", signal " + std::to_string(c.signal);
-        // The new voice may be written whole before the watch sees it (on a
-        // file system in memory, within a millisecond): the build then ends,
-        // the old voice is put back, and the moment is tried again.
-        std::unique_ptr<essai::EnFond> enCours;
-        bool ecriture = false;  // stopped while its new voice was being written
-        for (int fois = 0; fois < 10 && !ecriture; ++fois) {
-            enCours = std::make_unique<essai::EnFond>(FAIRE_VOIX_BIN, arguments, d.chemin());
-            if (c.moment) {
-                ASSERT_TRUE(enCours->attendreLigne(c.moment)) << quoi << "\n" << enCours->texte();
-                break;
-            }
-            const fs::path neuf = enCours->arreterALApparition(d.chemin(), "voix.neuf-");
-            ASSERT_FALSE(neuf.empty()) << quoi << "\n" << enCours->texte();
-            ecriture = fs::exists(neuf);
-            if (ecriture) break;
-            kill(-enCours->pid(), SIGCONT);
-            ASSERT_EQ(enCours->attendreFin(), 0) << quoi << "\n" << enCours->texte();
-            fs::remove_all(d / "voix");
-            fs::create_directories(d / "voix");
-            for (const auto& [nom, octets] : ancienne) d.ecrire("voix/" + nom, octets);
-        }
-        if (!c.moment) {
-            ASSERT_TRUE(ecriture) << quoi << ": never stopped before the new voice was in place";
-        }
+        fs::path neuf;
+        std::string erreur;
+        const auto enCours = essai::surprendre(FAIRE_VOIX_BIN, arguments, d.chemin(), false, c.moment, d / "voix",
+                                               ancienne, neuf, erreur);
+        ASSERT_TRUE(enCours) << quoi << ": " << erreur;
         essai::EnFond& construction = *enCours;
         kill(construction.pid(), c.signal);
         kill(-construction.pid(), SIGCONT);

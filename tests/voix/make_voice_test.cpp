@@ -161,14 +161,6 @@ TEST(make_voice, refuse_en_disant_pourquoi) {
 
 namespace {
 
-// Whether signal waits, sent to the process pid and not yet taken.
-bool signalEnAttente(pid_t pid, int signal) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    for (std::string ligne; std::getline(f, ligne);)
-        if (ligne.rfind("ShdPnd:", 0) == 0) return (std::stoull(ligne.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-    return false;
-}
-
 // Cancelled by a signal while it builds (aligning, choosing, encoding,
 // writing the new voice), the script ends by that signal and takes the build
 // with it: the voice there stays byte for byte as it was, nothing is left
@@ -188,33 +180,12 @@ TEST(make_voice, annule_en_route_laisse_la_voix_et_aucun_processus) {
     } const cas[] = {{"2/5 ", SIGTERM}, {"3/5 ", SIGINT}, {"4/5 ", SIGTERM}, {nullptr, SIGTERM}, {nullptr, SIGINT}};
     for (const auto& c : cas) {
         const std::string quoi = std::string(c.moment ? c.moment : "à l'écriture") + ", signal " + std::to_string(c.signal);
-        // The new voice may be written whole before the watch sees it (on a
-        // file system in memory, within a millisecond): the build then ends,
-        // the old voice is put back, and the moment is tried again.
-        std::unique_ptr<essai::EnFond> enCours;
-        bool ecriture = false;
-        std::string neuf;
-        for (int fois = 0; fois < 10 && !ecriture; ++fois) {
-            enCours = std::make_unique<essai::EnFond>(
-                makeVoice, std::vector<std::string>{"-j", "2", "--table", "sons.txt", "prises", "./voix", VOXCAT_BUILD_DIR},
-                d.chemin(), true);
-            if (c.moment) {
-                ASSERT_TRUE(enCours->attendreLigne(c.moment)) << quoi << "\n" << enCours->texte();
-                break;
-            }
-            neuf = enCours->arreterALApparition(d.chemin(), "voix.neuf-");
-            ASSERT_FALSE(neuf.empty()) << quoi << "\n" << enCours->texte();
-            ecriture = fs::exists(neuf);
-            if (ecriture) break;
-            kill(-enCours->pid(), SIGCONT);
-            ASSERT_EQ(enCours->attendreFin(), 0) << quoi << "\n" << enCours->texte();
-            fs::remove_all(d / "voix");
-            fs::create_directories(d / "voix");
-            d.ecrire("voix/ta.dp", "ancienne");
-        }
-        if (!c.moment) {
-            ASSERT_TRUE(ecriture) << quoi << ": never stopped before the new voice was in place";
-        }
+        fs::path neuf;
+        std::string erreur;
+        const auto enCours =
+            essai::surprendre(makeVoice, {"-j", "2", "--table", "sons.txt", "prises", "./voix", VOXCAT_BUILD_DIR},
+                              d.chemin(), true, c.moment, d / "voix", {{"ta.dp", "ancienne"}}, neuf, erreur);
+        ASSERT_TRUE(enCours) << quoi << ": " << erreur;
         essai::EnFond& script = *enCours;
         // To the script alone, as a user's kill or the window's cancel sends it.
         kill(script.pid(), c.signal);
@@ -226,10 +197,11 @@ TEST(make_voice, annule_en_route_laisse_la_voix_et_aucun_processus) {
             // script has been seen to do so only once the build went on:
             // then the build's own check at the moment of replacing is what
             // keeps the old voice, and the end checked below is the same.
-            const pid_t faireVoix = std::stoi(neuf.substr(neuf.rfind('-') + 1));
+            const std::string nom = neuf.filename();
+            const pid_t faireVoix = std::stoi(nom.substr(nom.rfind('-') + 1));
             for (pid_t p : script.groupe())
                 if (p != faireVoix) kill(p, SIGCONT);
-            for (int i = 0; i < 100 && !signalEnAttente(faireVoix, SIGTERM); ++i) usleep(100000);
+            for (int i = 0; i < 100 && !essai::signalEnAttente(faireVoix, SIGTERM); ++i) usleep(100000);
             kill(faireVoix, SIGCONT);
         }
         const int etat = script.attendreFin();
