@@ -35,7 +35,7 @@ inline const char* const rienADire = "rien à dire dans ce texte : ni mot ni sig
 // voxcat's rendu1.wav for the respelled text. A voice whose directory holds
 // a database of its recordings (base.h) is spoken from it instead, by unit
 // selection (selection.h), its contour only correcting the recorded melody
-// (docs/selection.md), its gain and band applied at every setting. False with the reason in
+// (docs/selection.md), its gain applied at every setting. False with the reason in
 // erreur (rienADire for a text with nothing the voice can say: only blanks,
 // punctuation or a script it does not read; a unit the voice lacks, named as
 // voxcat names it; libespeak-ng that cannot start; a bad marques.txt or

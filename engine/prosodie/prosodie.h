@@ -55,8 +55,8 @@ public:
     double volume() const { return volume_; }
     bool monotone() const { return monotone_; }
 
-    // True when the stage leaves the samples as they are: speech from a
-    // voice's recordings, whose gain and band are set, never is.
+    // True when the stage leaves the samples as they are: never with a gain
+    // or a band set, as for speech from a voice's recordings.
     bool neutre() const {
         return monotone_ && hauteur_ == 1 && vitesse_ == 1 && volume_ == 1 && gain_ == 0 &&
                (bande_ <= 0 || bande_ >= taux_ / 2);
