@@ -228,8 +228,14 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         if (!reechantillonnerPolyphase(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
         const std::size_t coupe = premiers ? couperSilenceDeTete(son) : 0;
         const std::size_t debut = r.son.size();
-        for (std::size_t k = coupe; k < son.size(); ++k)
-            r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(son[k] * 32768.0f, -32768.0f, 32767.0f))));
+        r.son.resize(debut + son.size() - std::min(coupe, son.size()));
+        std::int16_t* vers = r.son.data() + debut;
+        for (std::size_t k = coupe; k < son.size(); ++k) {
+            // Rounded half away from zero as lround does, without its call:
+            // in double, where v + 0.5 is exact.
+            const double v = std::clamp(son[k] * 32768.0f, -32768.0f, 32767.0f);
+            *vers++ = static_cast<std::int16_t>(static_cast<std::int32_t>(v + std::copysign(0.5, v)));
+        }
         // A place in the stretch's recordings, at the units' rate, in r.son.
         const auto ici = [&](std::size_t x) {
             return static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport));
