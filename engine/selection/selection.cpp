@@ -319,7 +319,9 @@ bool Enregistrements::lire(std::size_t i, std::uint32_t debut, std::uint32_t fin
         const std::uint32_t a = b * echantillonsBloc;
         const std::uint32_t premier = std::max(debut, a) - a;
         const std::uint32_t dernierPlus1 = std::min<std::uint32_t>(fin - a, static_cast<std::uint32_t>(x.size()));
-        for (std::uint32_t k = premier; k < dernierPlus1; ++k) son.push_back(base_.amplitude(x[k]));
+        const std::size_t deja = son.size();
+        son.resize(deja + (dernierPlus1 > premier ? dernierPlus1 - premier : 0));
+        for (std::uint32_t k = premier; k < dernierPlus1; ++k) son[deja + k - premier] = base_.amplitude(x[k]);
     }
     // The least recently used go, once this stretch is out of them.
     while (octets_ > octetsMax_ && !recents_.empty()) {
@@ -413,7 +415,12 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         };
         // This stretch mixed into the end of the previous one's overlap, rising.
         const std::size_t ici = parole.son.size() - fondus;
-        for (long k = m.debut; k < m.debut + m.fin - m.debut + m.fondu && k < n; ++k) {
+        // Room for all of it at once; what lies beyond the previous stretch's
+        // overlap is added to silence.
+        const long jusque = std::max(m.debut, std::min(m.fin + m.fondu, n));
+        if (parole.son.size() < ici + static_cast<std::size_t>(jusque - m.debut))
+            parole.son.resize(ici + static_cast<std::size_t>(jusque - m.debut), 0.0f);
+        for (long k = m.debut; k < jusque; ++k) {
             const std::size_t o = ici + static_cast<std::size_t>(k - m.debut);
             double v = x[k - m.debut] * gain(k);
             const long dansFondu = static_cast<long>(o) - static_cast<long>(ici);
@@ -423,10 +430,7 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
                 const long d = k - fin;
                 v *= 0.5 + 0.5 * std::cos(M_PI * (d + 0.5) / static_cast<double>(m.fondu));
             }
-            if (o < parole.son.size())
-                parole.son[o] += static_cast<float>(v);
-            else
-                parole.son.push_back(static_cast<float>(v));
+            parole.son[o] += static_cast<float>(v);
         }
         if (parole.son.size() < ici + static_cast<std::size_t>(fin - m.debut))
             parole.son.resize(ici + static_cast<std::size_t>(fin - m.debut), 0.0f);
