@@ -202,7 +202,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
         if (i > 0)
             for (const Noeud& a : treillis[i - 1]) {
                 const std::int32_t s = suivant_[a.phone];
-                if (s >= 0 && static_cast<int>(base_.phones[s].nom) == noms[i])
+                if (s >= 0 && nomApres_[a.phone] == noms[i])  // s named from the table, not its record
                     tous.emplace_back(cible(static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s));
             }
         std::sort(tous.begin(), tous.end());
