@@ -46,13 +46,14 @@ struct Polyphase {
 };
 
 // Made for speech coded with a 7 kHz band at 16 kHz (G.722, the natural
-// voice's recordings): flat to 0.4375 of the input rate (7 kHz), -6 dB at
-// its Nyquist frequency, 80 dB down from 0.5625 (9 kHz), where the image of
-// the passband's edge falls: half the taps of a filter flat to 0.47, for a
-// band whose last 1 kHz G.722 leaves 30 dB under the rest.
-constexpr int tapsParPhase = 40;   // input samples each output sample weighs, a multiple of voies
-constexpr double kaiserBeta = 7.8; // the best stopband for these taps: 81 dB down past 0.5625
-constexpr double coupure = 0.5;    // cycles per input sample: the -6 dB point at the input's Nyquist frequency
+// voice's recordings): flat within 0.04 dB to 0.4375 of the input rate
+// (7 kHz), -6 dB at 0.48 (7.7 kHz), 77 dB down from 0.53 (8.5 kHz), so that
+// the coding's noise between 7 and 8 kHz, 30 dB under the speech, leaves
+// no image above 8.5 kHz that the band's low-pass used to take away. A
+// filter flat to 0.47 needed 80 taps.
+constexpr int tapsParPhase = 48;   // input samples each output sample weighs, a multiple of voies
+constexpr double kaiserBeta = 7.5; // with these taps, the deepest stopband from 0.53
+constexpr double coupure = 0.48;   // cycles per input sample: the -6 dB point
 constexpr int maxPhases = 1024;
 constexpr int voies = 8;           // sums kept apart, which the compiler lays in two vectors
 static_assert(tapsParPhase % voies == 0 && voies == 8);

@@ -43,10 +43,11 @@ TEST(reechantillonnage, tons_images_et_continu) {
         {16000, 44100, 100, -0.01, -95},
         {16000, 44100, 1000, -0.01, -90},
         {16000, 44100, 5000, -0.01, -85},
-        {16000, 44100, 7000, -0.01, -80},  // the passband's edge, G.722's band: its image at 9 kHz
-        {22050, 44100, 9600, -0.01, -80},
-        {11025, 44100, 3000, -0.01, -80},
-        {8000, 44100, 3500, -0.01, -80},
+        {16000, 44100, 7000, -0.05, -77},  // the passband's edge, G.722's band: its image at 9 kHz
+        {16000, 44100, 7500, -3, -77},     // the coding's noise above it: its image at 8.5 kHz
+        {22050, 44100, 9600, -0.05, -77},
+        {11025, 44100, 3000, -0.01, -77},
+        {8000, 44100, 3500, -0.05, -77},
     };
     for (const auto& c : cas) {
         const std::string quoi = std::to_string(c.de) + " -> " + std::to_string(c.vers) + ", " + std::to_string(c.f) + " Hz";
