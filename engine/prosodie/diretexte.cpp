@@ -343,21 +343,23 @@ bool lireMarquesVoix(const std::string& dossier, std::string& erreur) { return m
 
 namespace {
 
-bool contenuEntre(const std::string& texte, std::size_t debut, std::size_t fin) {
-    for (std::size_t k = debut; k < fin; ++k) {
-        const unsigned char u = static_cast<unsigned char>(texte[k]);
-        if (std::isalnum(u) || u >= 0x80) return true;
-    }
-    return false;
+bool estContenu(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || u >= 0x80;
 }
 
 // Just after the first clause of texte[0, fin): its comma or semicolon
-// before a blank, with words before it and after it; 0 for none.
+// before a blank, with words before it and after it; 0 for none. One pass,
+// whatever the number of commas.
 std::size_t finPremiereProposition(const std::string& texte, std::size_t fin) {
-    for (std::size_t k = 0; k + 1 < fin; ++k)
-        if ((texte[k] == ',' || texte[k] == ';') && std::isspace(static_cast<unsigned char>(texte[k + 1])) &&
-            contenuEntre(texte, 0, k) && contenuEntre(texte, k + 1, fin))
+    std::size_t dernier = fin;  // the last letter or digit
+    while (dernier > 0 && !estContenu(texte[dernier - 1])) --dernier;
+    bool avant = false;
+    for (std::size_t k = 0; k + 1 < fin && k + 1 < dernier; ++k) {
+        if (estContenu(texte[k])) avant = true;
+        else if (avant && (texte[k] == ',' || texte[k] == ';') && std::isspace(static_cast<unsigned char>(texte[k + 1])))
             return k + 1;
+    }
     return 0;
 }
 

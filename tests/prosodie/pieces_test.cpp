@@ -189,6 +189,10 @@ TEST(pieces, ou_le_texte_est_coupe) {
     };
     for (const auto& c : premieres)
         EXPECT_EQ(voxcat::couperTexte(c.texte, c.longueur, true), c.fins) << c.quoi;
+    // A message of millions of commas after one word is looked through once, not once per comma.
+    std::string virgules = "a";
+    while (virgules.size() < 4000000) virgules += ", ";
+    EXPECT_EQ(voxcat::couperTexte(virgules, 600, true), voxcat::couperTexte(virgules, 600, false));
     // However long a line, no piece is longer than asked, and a piece never
     // starts inside a character.
     for (const std::string& t : {longue, sansEspace}) {
