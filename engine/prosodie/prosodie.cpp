@@ -75,13 +75,19 @@ void Prosodie::setVolume(double v) { volume_ = borner(v, volumeMin, volumeMax); 
 std::vector<std::int16_t> limiter(const std::vector<float>& x, double taux) {
     const std::size_t n = x.size();
     std::vector<std::int16_t> s(n);
-    float crete = 0;
-    for (float v : x) crete = std::max(crete, std::fabs(v));
+    // Loops with no branch, which the compiler lays in vectors: the peaks
+    // over the ceiling counted rather than the highest sought, and half a
+    // step added before the bounds rather than after, the same samples.
+    std::size_t auDessus = 0;
+    for (float v : x) auDessus += std::fabs(v) > plafond;
     auto arrondir = [](float v) {  // to the nearest, within the 16-bit range
-        v = std::clamp(v * 32768.f, -32768.f, 32767.f);
-        return static_cast<std::int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
+        v *= 32768.f;
+        v += std::copysign(0.5f, v);
+        v = v < -32768.f ? -32768.f : v;
+        v = v > 32767.f ? 32767.f : v;
+        return static_cast<std::int16_t>(static_cast<std::int32_t>(v));
     };
-    if (crete <= plafond) {
+    if (auDessus == 0) {
         for (std::size_t i = 0; i < n; ++i) s[i] = arrondir(x[i]);
         return s;
     }
