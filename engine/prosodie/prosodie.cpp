@@ -51,6 +51,86 @@ void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marqu
     }
 }
 
+// The recordings' marks may stop short of a question's last periods (a
+// creaky end the voice's marker left out): that end would keep its own low
+// pitch whatever the rise asks. The marks found in the sound itself carry
+// on after them, up to the next sentence.
+constexpr double seuilQueue = 1e-3;  // of the last word's mean power: 30 dB under it
+
+std::vector<std::size_t> prolongerQuestions(const std::vector<std::size_t>& marques, const std::vector<float>& x,
+                                            const std::vector<Phrase>& phrases, double taux) {
+    std::vector<std::size_t> m = marques;
+    for (std::size_t k = 0; k < phrases.size(); ++k) {
+        const Phrase& p = phrases[k];
+        if (p.genre != Phrase::question || p.mots.empty()) continue;
+        const std::size_t d = p.mots.size() > 1 ? p.mots[p.mots.size() - 2] : p.debut;
+        const std::size_t b = std::min(x.size(), k + 1 < phrases.size() ? phrases[k + 1].debut : x.size());
+        if (d >= b) continue;
+        const auto it = std::lower_bound(m.begin(), m.end(), b);
+        if (it == m.begin() || *(it - 1) < d) continue;  // nothing voiced marked in the last word
+        const std::size_t dernier = *(it - 1);
+        const std::size_t periode = it - 1 > m.begin() ? dernier - *(it - 2) : 0;
+        std::vector<std::size_t> ajout;
+        for (std::size_t q : marquerPeriodes(x.data() + d, b - d, taux))
+            if (d + q > dernier + periode / 2 && d + q < b) ajout.push_back(d + q);
+        // Then, while the voice still sounds (a quiet creak no marker
+        // follows), at the last period's pace.
+        double energie = 0;
+        for (std::size_t i = d; i < b; ++i) energie += double(x[i]) * x[i];
+        const double seuil = energie / static_cast<double>(b - d) * seuilQueue;
+        std::size_t pos = ajout.empty() ? dernier : ajout.back();
+        const std::size_t pas =
+            ajout.size() > 1 ? ajout.back() - ajout[ajout.size() - 2] : ajout.size() == 1 ? ajout.back() - dernier : periode;
+        while (pas > 0 && pas <= ecartVoise * taux && pos + 2 * pas < b) {
+            double e = 0;
+            for (std::size_t i = pos; i < pos + pas; ++i) e += double(x[i]) * x[i];
+            if (e / static_cast<double>(pas) < seuil) break;
+            pos += pas;
+            ajout.push_back(pos);
+        }
+        m.insert(it, ajout.begin(), ajout.end());
+    }
+    return m;
+}
+
+// A question said from recordings that keep their own melody ends on a rise
+// laid as a pitch, not as a factor on the recording's own: a stretch whose
+// own end falls would otherwise keep that fall under a raised contour, and
+// one already high would be raised beyond a voice's reach. Per 10 ms frame,
+// how much of the pitch is that target (poids, 0 to 1) and the target (hz):
+// over the last word's last dureeQuestion seconds of voice, from a
+// semitone under the sentence's median up to finQuestion over it at its
+// last period, then held on what follows up to the next sentence.
+constexpr double finQuestion = 6;         // semitones over the sentence's median
+constexpr double dureeQuestion = 0.18;    // seconds of the final rise
+constexpr double entreeQuestion = 0.06;   // seconds over which the target takes over
+
+void finirQuestions(const std::vector<Phrase>& phrases, const std::vector<std::size_t>& marques, double taux,
+                    std::vector<float>& poids, std::vector<float>& hz) {
+    const double trame = 0.01 * taux, ecart = ecartVoise * taux;
+    for (std::size_t k = 0; k < phrases.size(); ++k) {
+        const Phrase& p = phrases[k];
+        if (p.genre != Phrase::question || p.mots.empty()) continue;
+        std::vector<double> f0;
+        for (std::size_t i = 1; i < marques.size(); ++i)
+            if (marques[i - 1] >= p.debut && marques[i] <= p.fin && marques[i] - marques[i - 1] <= ecart)
+                f0.push_back(taux / static_cast<double>(marques[i] - marques[i - 1]));
+        if (f0.empty()) continue;
+        std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
+        const double mediane = f0[f0.size() / 2];
+        const double mot = p.mots.size() > 1 ? static_cast<double>(p.mots[p.mots.size() - 2]) : static_cast<double>(p.debut);
+        const double f = std::max(mot + trame, static_cast<double>(p.fin));
+        const double d = std::max(mot, f - dureeQuestion * taux);
+        const double jusque = k + 1 < phrases.size() ? static_cast<double>(phrases[k + 1].debut) : 1e300;
+        for (std::size_t i = static_cast<std::size_t>(std::ceil(mot / trame)); i < poids.size() && i * trame < jusque; ++i) {
+            const double t = i * trame;
+            poids[i] = static_cast<float>(std::min(1.0, (t - mot) / (entreeQuestion * taux)));
+            const double u = std::clamp((t - d) / (f - d), 0.0, 1.0);
+            hz[i] = static_cast<float>(mediane * std::exp2((-1 + (finQuestion + 1) * u) / 12));
+        }
+    }
+}
+
 }  // namespace
 
 // libsonic's speed change (pitch-synchronous, made for fast speech, on
@@ -163,8 +243,13 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
     if (!monotone_ || hauteur_ != 1) {
         const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
                                                           : marquerPeriodes(x.data(), x.size(), taux_);
-        const std::vector<std::size_t>& m = marques ? *marques : trouvees;
-        std::vector<float> contour;
+        const std::vector<std::size_t>& donnees = marques ? *marques : trouvees;
+        const bool question = std::any_of(phrases.begin(), phrases.end(),
+                                          [](const Phrase& p) { return p.genre == Phrase::question; });
+        const std::vector<std::size_t> prolongees =
+            !monotone_ && ampleur_ < 1 && question ? prolongerQuestions(donnees, x, phrases, taux_) : std::vector<std::size_t>{};
+        const std::vector<std::size_t>& m = prolongees.empty() ? donnees : prolongees;
+        std::vector<float> contour, poidsFin, hzFin;
         if (!monotone_) {
             std::vector<Phrase> places = phrases;
             voisees(places, m);
@@ -182,16 +267,29 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                 for (std::size_t i = 1; i < contour.size(); ++i) plein[i] = std::max(plein[i], plein[i - 1] - 0.1f);
                 for (std::size_t i = 0; i < contour.size(); ++i)
                     contour[i] *= static_cast<float>(ampleur_ + (1 - ampleur_) * plein[i]);
+                poidsFin.assign(contour.size(), 0.f);
+                hzFin.assign(contour.size(), 0.f);
+                finirQuestions(places, m, taux_, poidsFin, hzFin);
             }
         }
         const double h = hauteur_;
-        auto cible = [&contour, h](double t, double f0) {
+        auto cible = [&contour, &poidsFin, &hzFin, h](double t, double f0) {
             double st = 0;
             if (!contour.empty()) {
                 const double u = t / 0.01;
                 const std::size_t i = std::min(contour.size() - 1, static_cast<std::size_t>(u));
                 const std::size_t j = std::min(contour.size() - 1, i + 1);
-                st = contour[i] + (contour[j] - contour[i]) * std::clamp(u - i, 0.0, 1.0);
+                const double a = std::clamp(u - i, 0.0, 1.0);
+                st = contour[i] + (contour[j] - contour[i]) * a;
+                if (!poidsFin.empty()) {
+                    const double w = poidsFin[i] + (poidsFin[j] - poidsFin[i]) * a;
+                    if (w > 0) {
+                        // Both ends of the step read where the target is set.
+                        const double vise = hzFin[j] > 0 && hzFin[i] > 0 ? hzFin[i] + (hzFin[j] - hzFin[i]) * a
+                                                                          : std::max(hzFin[i], hzFin[j]);
+                        st = (1 - w) * st + w * 12 * std::log2(vise / f0);
+                    }
+                }
             }
             return f0 * h * std::exp2(st / 12);
         };

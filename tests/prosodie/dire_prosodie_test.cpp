@@ -114,6 +114,51 @@ TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
     }
 }
 
+// Said from the natural voice's recordings, which keep their speaker's own
+// melody, a question's rise reaches its last voiced frames (a stretch whose
+// own end falls back or creaks low must not keep that end) and stays in a
+// voice's reach; the same words as a statement do not rise so.
+TEST(dire_prosodie, la_question_monte_jusqu_a_sa_derniere_periode) {
+    const std::string naturelle = VOXCAT_SOURCE_DIR "/voix/naturelle";
+    // Voiced frames in semitones, the tracker's octave slips left out as the
+    // ear does not hear them: a frame more than 9 semitones off the voiced one
+    // just before it, then those beyond 0.6 to 1.6 times the median.
+    auto voisees = [](const std::vector<float>& x) {
+        std::vector<double> st;
+        bool suite = false;
+        for (float f : voxcat::suivreF0(x.data(), x.size(), 44100).f0) {
+            const double v = 12 * std::log2(f / 100.0);
+            const bool saut = f > 0 && suite && !st.empty() && std::fabs(v - st.back()) > 9;
+            suite = f > 0;
+            if (f > 0 && !saut) st.push_back(v);
+        }
+        const double m = mediane(st);
+        st.erase(std::remove_if(st.begin(), st.end(),
+                                [&](double v) { return std::fabs(v - m) > 12 * std::log2(1.6); }),
+                 st.end());
+        return st;
+    };
+    for (const char* mots : {"Il fait beau aujourd'hui", "Vous avez fini votre travail", "On mange au restaurant ce soir"}) {
+        SCOPED_TRACE(mots);
+        double montees[2];
+        for (int question = 0; question < 2; ++question) {
+            Dossier d;
+            d.ecrire("texte.txt", std::string(mots) + (question ? " ?" : "."));
+            const auto r = essai::lancer(DIRE_BIN, {"-v", naturelle, "-o", "out.wav", "texte.txt"}, d.chemin());
+            ASSERT_EQ(r.statut, 0) << r.erreurs;
+            const std::vector<double> st = voisees(lire(d));
+            ASSERT_GE(st.size(), 12u);
+            // The very end (its last 3 frames) over the lowest of the last 12.
+            const double bout = mediane(std::vector<double>(st.end() - 3, st.end()));
+            montees[question] = bout - *std::min_element(st.end() - 12, st.end());
+            if (question) {
+                EXPECT_LE(bout - mediane(st), 8.0);
+            }
+        }
+        EXPECT_GE(montees[1] - montees[0], 2.0) << "question +" << montees[1] << ", statement +" << montees[0];
+    }
+}
+
 // Speed, pitch and volume measured on dire's output against the same text at 1.
 TEST(dire_prosodie, vitesse_hauteur_et_volume) {
     const std::string texte = "Il fait beau aujourd'hui, nous irons au marché demain matin.";
