@@ -98,9 +98,10 @@ std::vector<std::size_t> prolongerQuestions(const std::vector<std::size_t>& marq
 // own end falls would otherwise keep that fall under a raised contour, and
 // one already high would be raised beyond a voice's reach. Per 10 ms frame,
 // how much of the pitch is that target (poids, 0 to 1) and the target (hz):
-// over the last word's last dureeQuestion seconds of voice, from a
-// semitone under the sentence's median up to finQuestion over it at its
-// last period, then held on what follows up to the next sentence.
+// over the last word, taken over within entreeQuestion of its start, a
+// semitone under the sentence's median, then rising over its last
+// dureeQuestion seconds of voice up to finQuestion over that median at its
+// last period, held on what follows up to the next sentence.
 constexpr double finQuestion = 6;         // semitones over the sentence's median
 constexpr double dureeQuestion = 0.18;    // seconds of the final rise
 constexpr double entreeQuestion = 0.06;   // seconds over which the target takes over

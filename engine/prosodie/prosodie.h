@@ -48,7 +48,8 @@ public:
     void setGain(double db) { gain_ = db; }
     // How much of the intonation contour is laid (0 to 1, 1 by default):
     // speech that keeps its speaker's own melody needs only a correction.
-    // A question's last word still rises in full.
+    // Below 1, a question's last word takes its rise as a target pitch over
+    // the sentence's median F0, whatever the recording's own end does.
     void setAmpleurContour(double a) { ampleur_ = a >= 0 && a <= 1 ? a : 1; }
     double vitesse() const { return vitesse_; }
     double hauteur() const { return hauteur_; }
