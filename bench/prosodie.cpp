@@ -87,13 +87,36 @@ double mediane(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
-// The pitch of a sentence's end: the median of its last 12 voiced frames (120 ms).
+// The voiced frames of s in semitones, octave slips of the tracker left
+// out: a frame more than 9 semitones off the voiced frame just before it (no
+// voice moves that far in 10 ms), then those beyond 0.6 to 1.6 times the
+// median F0.
+std::vector<double> voisees(const Son& s) {
+    std::vector<double> st;
+    bool suite = false;
+    for (double x : demiTons(s)) {
+        const bool saut = suite && !st.empty() && std::fabs(x - st.back()) > 9;
+        suite = !std::isnan(x);
+        if (suite && !saut) st.push_back(x);
+    }
+    const double m = mediane(st), bas = m + 12 * std::log2(0.6), haut = m + 12 * std::log2(1.6);
+    st.erase(std::remove_if(st.begin(), st.end(), [&](double x) { return x <= bas || x >= haut; }), st.end());
+    return st;
+}
+
+// The pitch of a sentence's very end: the median of its last 3 voiced frames.
 double finDePhrase(const Son& s) {
-    const std::vector<double> st = demiTons(s);
-    std::vector<double> fin;
-    for (std::size_t i = st.size(); i-- > 0 && fin.size() < 12;)
-        if (!std::isnan(st[i])) fin.push_back(st[i]);
-    return mediane(fin);
+    const std::vector<double> st = voisees(s);
+    return mediane(std::vector<double>(st.end() - std::min<long>(3, static_cast<long>(st.size())), st.end()));
+}
+
+// How far a sentence's end rises: its very end over the lowest of its last
+// 12 voiced frames (120 ms). A rise that peaks before the end and falls back,
+// or an end left low, counts for what is heard last.
+double montee(const Son& s) {
+    const std::vector<double> st = voisees(s);
+    if (st.size() < 12) return NAN;
+    return finDePhrase(s) - *std::min_element(st.end() - 12, st.end());
 }
 
 // Standard deviation of F0 in semitones, and the share of steps over 2
@@ -170,12 +193,12 @@ int main(int argc, char* argv[]) {
     // 1. Questions in statement order against the same words as a statement.
     const Reglages normal;
     int nous = 0, lui = 0, chutes = 0;
-    std::printf("| sentence | voxcat: question - statement, st | espeak-ng: question - statement, st | voxcat: "
-                "statement's end - its median, st |\n|---|---:|---:|---:|\n");
+    std::printf("| sentence | voxcat: question's rise - statement's, st | espeak-ng: question's rise - statement's, st | "
+                "voxcat: statement's end - its median, st |\n|---|---:|---:|---:|\n");
     for (const char* p : pairesQuestion) {
         const std::string q = std::string(p) + " ?", a = std::string(p) + ".";
-        const double ecart = finDePhrase(dire(voix, q, normal)) - finDePhrase(dire(voix, a, normal));
-        const double ecartEspeak = finDePhrase(espeak(q)) - finDePhrase(espeak(a));
+        const double ecart = montee(dire(voix, q, normal)) - montee(dire(voix, a, normal));
+        const double ecartEspeak = montee(espeak(q)) - montee(espeak(a));
         nous += ecart >= 2;
         lui += ecartEspeak >= 2;
         // A statement ends falling: its end lies under its own median.
