@@ -98,10 +98,11 @@ std::vector<std::size_t> prolongerQuestions(const std::vector<std::size_t>& marq
 // own end falls would otherwise keep that fall under a raised contour, and
 // one already high would be raised beyond a voice's reach. Per 10 ms frame,
 // how much of the pitch is that target (poids, 0 to 1) and the target (hz):
-// over the last word, taken over within entreeQuestion of its start, a
-// semitone under the sentence's median, then rising over its last
-// dureeQuestion seconds of voice up to finQuestion over that median at its
-// last period, held on what follows up to the next sentence.
+// the last word keeps its own melody up to its last dureeQuestion seconds of
+// voice, the target taking over in the entreeQuestion before them; from the
+// recording's own pitch there (kept 1 to 3 semitones under the
+// sentence's median) it rises to finQuestion over that median at the last
+// period, held on what follows up to the next sentence.
 constexpr double finQuestion = 6;         // semitones over the sentence's median
 constexpr double dureeQuestion = 0.18;    // seconds of the final rise
 constexpr double entreeQuestion = 0.06;   // seconds over which the target takes over
@@ -112,22 +113,28 @@ void finirQuestions(const std::vector<Phrase>& phrases, const std::vector<std::s
     for (std::size_t k = 0; k < phrases.size(); ++k) {
         const Phrase& p = phrases[k];
         if (p.genre != Phrase::question || p.mots.empty()) continue;
-        std::vector<double> f0;
-        for (std::size_t i = 1; i < marques.size(); ++i)
-            if (marques[i - 1] >= p.debut && marques[i] <= p.fin && marques[i] - marques[i - 1] <= ecart)
-                f0.push_back(taux / static_cast<double>(marques[i] - marques[i - 1]));
-        if (f0.empty()) continue;
-        std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
-        const double mediane = f0[f0.size() / 2];
         const double mot = p.mots.size() > 1 ? static_cast<double>(p.mots[p.mots.size() - 2]) : static_cast<double>(p.debut);
         const double f = std::max(mot + trame, static_cast<double>(p.fin));
         const double d = std::max(mot, f - dureeQuestion * taux);
+        std::vector<double> f0;
+        double ici = 0, proche = 1e300;  // the recording's own pitch nearest d
+        for (std::size_t i = 1; i < marques.size(); ++i)
+            if (marques[i - 1] >= p.debut && marques[i] <= p.fin && marques[i] - marques[i - 1] <= ecart) {
+                f0.push_back(taux / static_cast<double>(marques[i] - marques[i - 1]));
+                if (std::fabs(marques[i - 1] - d) < proche) proche = std::fabs(marques[i - 1] - d), ici = f0.back();
+            }
+        if (f0.empty()) continue;
+        std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
+        const double mediane = f0[f0.size() / 2];
+        const double depart = std::clamp(ici, mediane * std::exp2(-3.0 / 12), mediane * std::exp2(-1.0 / 12));
+        const double arrivee = mediane * std::exp2(finQuestion / 12);
+        const double entree = std::max(mot, d - entreeQuestion * taux);
         const double jusque = k + 1 < phrases.size() ? static_cast<double>(phrases[k + 1].debut) : 1e300;
-        for (std::size_t i = static_cast<std::size_t>(std::ceil(mot / trame)); i < poids.size() && i * trame < jusque; ++i) {
+        for (std::size_t i = static_cast<std::size_t>(std::ceil(entree / trame)); i < poids.size() && i * trame < jusque; ++i) {
             const double t = i * trame;
-            poids[i] = static_cast<float>(std::min(1.0, (t - mot) / (entreeQuestion * taux)));
+            poids[i] = static_cast<float>(d > entree ? std::clamp((t - entree) / (d - entree), 0.0, 1.0) : 1.0);
             const double u = std::clamp((t - d) / (f - d), 0.0, 1.0);
-            hz[i] = static_cast<float>(mediane * std::exp2((-1 + (finQuestion + 1) * u) / 12));
+            hz[i] = static_cast<float>(depart * std::pow(arrivee / depart, u));
         }
     }
 }
@@ -256,18 +263,7 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
             voisees(places, m);
             contour = contourIntonation(places, x.size(), taux_);
             if (ampleur_ < 1) {
-                std::vector<float> plein(contour.size(), 0.0f);
-                for (const Phrase& p : places)
-                    if (p.genre == Phrase::question && !p.mots.empty()) {
-                        const std::size_t debut = p.mots.size() > 1 ? p.mots[p.mots.size() - 2] : p.debut;
-                        for (std::size_t i = debut / (0.01 * taux_); i < contour.size() && i * 0.01 * taux_ < p.fin; ++i)
-                            plein[i] = 1;
-                    }
-                // Into and out of that word over 100 ms, so that the contour does not jump.
-                for (std::size_t i = contour.size(); i-- > 1;) plein[i - 1] = std::max(plein[i - 1], plein[i] - 0.1f);
-                for (std::size_t i = 1; i < contour.size(); ++i) plein[i] = std::max(plein[i], plein[i - 1] - 0.1f);
-                for (std::size_t i = 0; i < contour.size(); ++i)
-                    contour[i] *= static_cast<float>(ampleur_ + (1 - ampleur_) * plein[i]);
+                for (float& c : contour) c *= static_cast<float>(ampleur_);
                 poidsFin.assign(contour.size(), 0.f);
                 hzFin.assign(contour.size(), 0.f);
                 finirQuestions(places, m, taux_, poidsFin, hzFin);
