@@ -51,18 +51,44 @@ void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marqu
     }
 }
 
+// A statement from recordings whose own end does not fall: the median pitch
+// of its last word's last periodesFin periods is not margeChute under the
+// sentence's median. Such an end is brought down (finirAffirmations).
+constexpr double finAffirmation = -3;   // semitones under the sentence's median
+constexpr double dureeChute = 0.18;     // seconds of the final fall
+constexpr double margeChute = 1;        // semitones under the median an end already falls by
+constexpr std::size_t periodesFin = 3;  // the last periods an end's pitch is read from
+
+bool finSansChute(const Phrase& p, const std::vector<std::size_t>& marques, double taux) {
+    if ((p.genre != Phrase::affirmation && p.genre != Phrase::exclamation) || p.mots.empty()) return false;
+    const std::size_t mot = p.mots.size() > 1 ? p.mots[p.mots.size() - 2] : p.debut;
+    std::vector<double> f0, bout;  // bout: the last word's periods, in order
+    for (std::size_t i = 1; i < marques.size(); ++i)
+        if (marques[i - 1] >= p.debut && marques[i] <= p.fin && marques[i] - marques[i - 1] <= ecartVoise * taux) {
+            f0.push_back(taux / static_cast<double>(marques[i] - marques[i - 1]));
+            if (marques[i - 1] >= mot) bout.push_back(f0.back());
+        }
+    if (bout.empty()) return false;
+    std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
+    const double mediane = f0[f0.size() / 2];
+    std::vector<double> dernieres(bout.end() - static_cast<long>(std::min(periodesFin, bout.size())), bout.end());
+    std::nth_element(dernieres.begin(), dernieres.begin() + static_cast<long>(dernieres.size() / 2), dernieres.end());
+    return dernieres[dernieres.size() / 2] >= mediane * std::exp2(-margeChute / 12);
+}
+
 // The recordings' marks may stop short of a question's last periods (a
 // creaky end the voice's marker left out): that end would keep its own low
-// pitch whatever the rise asks. The marks found in the sound itself carry
+// pitch whatever the rise asks, and a statement's brought down its own high
+// one. The marks found in the sound itself carry
 // on after them, up to the next sentence.
 constexpr double seuilQueue = 1e-3;  // of the last word's mean power: 30 dB under it
 
-std::vector<std::size_t> prolongerQuestions(const std::vector<std::size_t>& marques, const std::vector<float>& x,
+std::vector<std::size_t> prolongerFins(const std::vector<std::size_t>& marques, const std::vector<float>& x,
                                             const std::vector<Phrase>& phrases, double taux) {
     std::vector<std::size_t> m = marques;
     for (std::size_t k = 0; k < phrases.size(); ++k) {
         const Phrase& p = phrases[k];
-        if (p.genre != Phrase::question || p.mots.empty()) continue;
+        if ((p.genre != Phrase::question || p.mots.empty()) && !finSansChute(p, marques, taux)) continue;
         const std::size_t d = p.mots.size() > 1 ? p.mots[p.mots.size() - 2] : p.debut;
         const std::size_t b = std::min(x.size(), k + 1 < phrases.size() ? phrases[k + 1].debut : x.size());
         if (d >= b) continue;
@@ -128,6 +154,46 @@ void finirQuestions(const std::vector<Phrase>& phrases, const std::vector<std::s
         const double mediane = f0[f0.size() / 2];
         const double depart = std::clamp(ici, mediane * std::exp2(-3.0 / 12), mediane * std::exp2(-1.0 / 12));
         const double arrivee = mediane * std::exp2(finQuestion / 12);
+        const double entree = std::max(mot, d - entreeQuestion * taux);
+        const double jusque = k + 1 < phrases.size() ? static_cast<double>(phrases[k + 1].debut) : 1e300;
+        for (std::size_t i = static_cast<std::size_t>(std::ceil(entree / trame)); i < poids.size() && i * trame < jusque; ++i) {
+            const double t = i * trame;
+            poids[i] = static_cast<float>(d > entree ? std::clamp((t - entree) / (d - entree), 0.0, 1.0) : 1.0);
+            const double u = std::clamp((t - d) / (f - d), 0.0, 1.0);
+            hz[i] = static_cast<float>(depart * std::pow(arrivee / depart, u));
+        }
+    }
+}
+
+// A statement said from recordings ends falling: a stretch whose own melody
+// rises or stays high at its end (a word recorded before a comma or in a
+// question) would end it as if it went on. Its last word keeps its own melody
+// up to its last dureeChute seconds of voice, the target taking over in the
+// entreeQuestion before them; from the recording's own pitch there it falls
+// to finAffirmation under the sentence's median at the last period. An end
+// already under that median by margeChute is left as recorded.
+
+void finirAffirmations(const std::vector<Phrase>& phrases, const std::vector<std::size_t>& marques, double taux,
+                       std::vector<float>& poids, std::vector<float>& hz) {
+    const double trame = 0.01 * taux, ecart = ecartVoise * taux;
+    for (std::size_t k = 0; k < phrases.size(); ++k) {
+        const Phrase& p = phrases[k];
+        if (!finSansChute(p, marques, taux)) continue;
+        const double mot = p.mots.size() > 1 ? static_cast<double>(p.mots[p.mots.size() - 2]) : static_cast<double>(p.debut);
+        const double f = std::max(mot + trame, static_cast<double>(p.fin));
+        const double d = std::max(mot, f - dureeChute * taux);
+        std::vector<double> f0;
+        double ici = 0, proche = 1e300;  // the recording's own pitch nearest d
+        for (std::size_t i = 1; i < marques.size(); ++i)
+            if (marques[i - 1] >= p.debut && marques[i] <= p.fin && marques[i] - marques[i - 1] <= ecart) {
+                f0.push_back(taux / static_cast<double>(marques[i] - marques[i - 1]));
+                if (std::fabs(marques[i - 1] - d) < proche) proche = std::fabs(marques[i - 1] - d), ici = f0.back();
+            }
+        if (f0.empty()) continue;
+        std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
+        const double mediane = f0[f0.size() / 2];
+        const double arrivee = mediane * std::exp2(finAffirmation / 12);
+        const double depart = std::max(ici, arrivee);
         const double entree = std::max(mot, d - entreeQuestion * taux);
         const double jusque = k + 1 < phrases.size() ? static_cast<double>(phrases[k + 1].debut) : 1e300;
         for (std::size_t i = static_cast<std::size_t>(std::ceil(entree / trame)); i < poids.size() && i * trame < jusque; ++i) {
@@ -252,10 +318,12 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
         const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
                                                           : marquerPeriodes(x.data(), x.size(), taux_);
         const std::vector<std::size_t>& donnees = marques ? *marques : trouvees;
-        const bool question = std::any_of(phrases.begin(), phrases.end(),
-                                          [](const Phrase& p) { return p.genre == Phrase::question; });
+        const bool fin = !monotone_ && ampleur_ < 1 &&
+                         std::any_of(phrases.begin(), phrases.end(), [&](const Phrase& p) {
+                             return p.genre == Phrase::question || finSansChute(p, donnees, taux_);
+                         });
         const std::vector<std::size_t> prolongees =
-            !monotone_ && ampleur_ < 1 && question ? prolongerQuestions(donnees, x, phrases, taux_) : std::vector<std::size_t>{};
+            fin ? prolongerFins(donnees, x, phrases, taux_) : std::vector<std::size_t>{};
         const std::vector<std::size_t>& m = prolongees.empty() ? donnees : prolongees;
         std::vector<float> contour, poidsFin, hzFin;
         if (!monotone_) {
@@ -267,6 +335,7 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                 poidsFin.assign(contour.size(), 0.f);
                 hzFin.assign(contour.size(), 0.f);
                 finirQuestions(places, m, taux_, poidsFin, hzFin);
+                finirAffirmations(places, m, taux_, poidsFin, hzFin);
             }
         }
         const double h = hauteur_;
