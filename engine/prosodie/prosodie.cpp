@@ -54,7 +54,8 @@ void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marqu
 // A statement from recordings whose own end does not fall: the median pitch
 // of its last word's last periodesFin periods is not margeChute under the
 // sentence's median. Such an end is brought down (finirAffirmations).
-constexpr double finAffirmation = -3;   // semitones under the sentence's median
+constexpr double finAffirmation = -4;   // semitones under the sentence's median
+constexpr std::size_t periodesAvant = 20;  // the fewest periods before the last word their median is taken from
 constexpr double dureeChute = 0.18;     // seconds of the final fall
 constexpr double margeChute = 1;        // semitones under the median an end already falls by
 constexpr std::size_t periodesFin = 3;  // the last periods an end's pitch is read from
@@ -182,16 +183,20 @@ void finirAffirmations(const std::vector<Phrase>& phrases, const std::vector<std
         const double mot = p.mots.size() > 1 ? static_cast<double>(p.mots[p.mots.size() - 2]) : static_cast<double>(p.debut);
         const double f = std::max(mot + trame, static_cast<double>(p.fin));
         const double d = std::max(mot, f - dureeChute * taux);
-        std::vector<double> f0;
+        std::vector<double> f0, avant;  // avant: the periods before the last word
         double ici = 0, proche = 1e300;  // the recording's own pitch nearest d
         for (std::size_t i = 1; i < marques.size(); ++i)
             if (marques[i - 1] >= p.debut && marques[i] <= p.fin && marques[i] - marques[i - 1] <= ecart) {
                 f0.push_back(taux / static_cast<double>(marques[i] - marques[i - 1]));
+                if (marques[i] <= mot) avant.push_back(f0.back());
                 if (std::fabs(marques[i - 1] - d) < proche) proche = std::fabs(marques[i - 1] - d), ici = f0.back();
             }
         if (f0.empty()) continue;
-        std::nth_element(f0.begin(), f0.begin() + static_cast<long>(f0.size() / 2), f0.end());
-        const double mediane = f0[f0.size() / 2];
+        // The median the ear keeps is that of the words before: the last
+        // word's own high stretch, brought down, would raise it.
+        std::vector<double>& base = avant.size() >= periodesAvant ? avant : f0;
+        std::nth_element(base.begin(), base.begin() + static_cast<long>(base.size() / 2), base.end());
+        const double mediane = base[base.size() / 2];
         const double arrivee = mediane * std::exp2(finAffirmation / 12);
         const double depart = std::max(ici, arrivee);
         const double entree = std::max(mot, d - entreeQuestion * taux);
