@@ -117,7 +117,9 @@ TEST(dire_prosodie, la_fin_de_phrase_monte_ou_descend) {
 // Said from the natural voice's recordings, which keep their speaker's own
 // melody, a question's rise reaches its last voiced frames (a stretch whose
 // own end falls back or creaks low must not keep that end) and stays in a
-// voice's reach; the same words as a statement do not rise so.
+// voice's reach; the same words as a statement do not rise so, and end under
+// their median even where the stretch chosen for the last word rises or stays
+// high at its end ('soir').
 TEST(dire_prosodie, la_question_monte_jusqu_a_sa_derniere_periode) {
     const std::string naturelle = VOXCAT_SOURCE_DIR "/voix/naturelle";
     // Voiced frames in semitones, the tracker's octave slips left out as the
@@ -138,7 +140,8 @@ TEST(dire_prosodie, la_question_monte_jusqu_a_sa_derniere_periode) {
                  st.end());
         return st;
     };
-    for (const char* mots : {"Il fait beau aujourd'hui", "Vous avez fini votre travail", "On mange au restaurant ce soir"}) {
+    for (const char* mots :
+         {"Il fait beau aujourd'hui", "Vous avez fini votre travail", "On mange au restaurant ce soir", "Tu viens ce soir"}) {
         SCOPED_TRACE(mots);
         double montees[2];
         for (int question = 0; question < 2; ++question) {
@@ -153,6 +156,8 @@ TEST(dire_prosodie, la_question_monte_jusqu_a_sa_derniere_periode) {
             montees[question] = bout - *std::min_element(st.end() - 12, st.end());
             if (question) {
                 EXPECT_LE(bout - mediane(st), 8.0);
+            } else {
+                EXPECT_LT(bout, mediane(st)) << "the statement ends " << bout - mediane(st) << " st off its median";
             }
         }
         EXPECT_GE(montees[1] - montees[0], 2.0) << "question +" << montees[1] << ", statement +" << montees[0];
