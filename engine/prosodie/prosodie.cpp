@@ -54,9 +54,6 @@ void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marqu
 // A statement from recordings whose own end does not fall: the median pitch
 // of its last word's last periodesFin periods is not margeChute under the
 // sentence's median. Such an end is brought down (finirAffirmations).
-constexpr double finAffirmation = -4;   // semitones under the sentence's median
-constexpr std::size_t periodesAvant = 20;  // the fewest periods before the last word their median is taken from
-constexpr double dureeChute = 0.18;     // seconds of the final fall
 constexpr double margeChute = 1;        // semitones under the median an end already falls by
 constexpr std::size_t periodesFin = 3;  // the last periods an end's pitch is read from
 
@@ -80,12 +77,12 @@ bool finSansChute(const Phrase& p, const std::vector<std::size_t>& marques, doub
 // The recordings' marks may stop short of a question's last periods (a
 // creaky end the voice's marker left out): that end would keep its own low
 // pitch whatever the rise asks, and a statement's brought down its own high
-// one. The marks found in the sound itself carry
-// on after them, up to the next sentence.
+// one. The marks found in the sound itself carry on after them, up to the
+// next sentence.
 constexpr double seuilQueue = 1e-3;  // of the last word's mean power: 30 dB under it
 
 std::vector<std::size_t> prolongerFins(const std::vector<std::size_t>& marques, const std::vector<float>& x,
-                                            const std::vector<Phrase>& phrases, double taux) {
+                                       const std::vector<Phrase>& phrases, double taux) {
     std::vector<std::size_t> m = marques;
     for (std::size_t k = 0; k < phrases.size(); ++k) {
         const Phrase& p = phrases[k];
@@ -171,8 +168,12 @@ void finirQuestions(const std::vector<Phrase>& phrases, const std::vector<std::s
 // question) would end it as if it went on. Its last word keeps its own melody
 // up to its last dureeChute seconds of voice, the target taking over in the
 // entreeQuestion before them; from the recording's own pitch there it falls
-// to finAffirmation under the sentence's median at the last period. An end
-// already under that median by margeChute is left as recorded.
+// to finAffirmation under the median of the words before it at the last
+// period, held on what follows up to the next sentence. An end already
+// margeChute under the sentence's median is left as recorded (finSansChute).
+constexpr double finAffirmation = -4;      // semitones under the words before
+constexpr std::size_t periodesAvant = 20;  // the fewest periods of them their median is taken from
+constexpr double dureeChute = 0.18;        // seconds of the final fall
 
 void finirAffirmations(const std::vector<Phrase>& phrases, const std::vector<std::size_t>& marques, double taux,
                        std::vector<float>& poids, std::vector<float>& hz) {
