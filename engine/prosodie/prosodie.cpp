@@ -117,6 +117,19 @@ std::vector<std::size_t> prolongerFins(const std::vector<std::size_t>& marques, 
     return m;
 }
 
+// The end of a sentence's last word handed to a target pitch: its weight
+// rises from entree to d, then the target glides from depart at d to arrivee
+// at f, and holds on what follows up to jusque (samples; frames of trame).
+void glisserFin(double entree, double d, double f, double depart, double arrivee, double jusque, double trame,
+                std::vector<float>& poids, std::vector<float>& hz) {
+    for (std::size_t i = static_cast<std::size_t>(std::ceil(entree / trame)); i < poids.size() && i * trame < jusque; ++i) {
+        const double t = i * trame;
+        poids[i] = static_cast<float>(d > entree ? std::clamp((t - entree) / (d - entree), 0.0, 1.0) : 1.0);
+        const double u = std::clamp((t - d) / (f - d), 0.0, 1.0);
+        hz[i] = static_cast<float>(depart * std::pow(arrivee / depart, u));
+    }
+}
+
 // A question said from recordings that keep their own melody ends on a rise
 // laid as a pitch, not as a factor on the recording's own: a stretch whose
 // own end falls would otherwise keep that fall under a raised contour, and
@@ -154,12 +167,7 @@ void finirQuestions(const std::vector<Phrase>& phrases, const std::vector<std::s
         const double arrivee = mediane * std::exp2(finQuestion / 12);
         const double entree = std::max(mot, d - entreeQuestion * taux);
         const double jusque = k + 1 < phrases.size() ? static_cast<double>(phrases[k + 1].debut) : 1e300;
-        for (std::size_t i = static_cast<std::size_t>(std::ceil(entree / trame)); i < poids.size() && i * trame < jusque; ++i) {
-            const double t = i * trame;
-            poids[i] = static_cast<float>(d > entree ? std::clamp((t - entree) / (d - entree), 0.0, 1.0) : 1.0);
-            const double u = std::clamp((t - d) / (f - d), 0.0, 1.0);
-            hz[i] = static_cast<float>(depart * std::pow(arrivee / depart, u));
-        }
+        glisserFin(entree, d, f, depart, arrivee, jusque, trame, poids, hz);
     }
 }
 
@@ -202,12 +210,7 @@ void finirAffirmations(const std::vector<Phrase>& phrases, const std::vector<std
         const double depart = std::max(ici, arrivee);
         const double entree = std::max(mot, d - entreeQuestion * taux);
         const double jusque = k + 1 < phrases.size() ? static_cast<double>(phrases[k + 1].debut) : 1e300;
-        for (std::size_t i = static_cast<std::size_t>(std::ceil(entree / trame)); i < poids.size() && i * trame < jusque; ++i) {
-            const double t = i * trame;
-            poids[i] = static_cast<float>(d > entree ? std::clamp((t - entree) / (d - entree), 0.0, 1.0) : 1.0);
-            const double u = std::clamp((t - d) / (f - d), 0.0, 1.0);
-            hz[i] = static_cast<float>(depart * std::pow(arrivee / depart, u));
-        }
+        glisserFin(entree, d, f, depart, arrivee, jusque, trame, poids, hz);
     }
 }
 
