@@ -82,15 +82,33 @@ constexpr int pauseSansPonctuation = 150;  // ms between clauses that no mark en
 // Where speech said from the recordings may start: the silence a recording
 // holds before its first sound (a stop's closure, the breath before an /l/,
 // 30 to 50 ms) only delays a text that opens with it, so it starts this
-// much before the first sample above -46 dB, faded in over those samples.
+// much before its first sample above -46 dB, faded in over those samples.
+// A text that opens on a vowel, a nasal, /l/ or a glide starts that much
+// before its first sample within 20 dB of that phone's peak instead: the lip
+// click and faint murmur before it (10 to 15 ms under -40 dB) are not heard,
+// only waited for. Stops and fricatives keep all they hold above -46 dB:
+// a voice bar or a fricative's start is part of the sound.
 constexpr float seuilDebut = 0.005f;
+constexpr float seuilSonante = 0.1f;  // of the first phone's peak
 constexpr double margeDebut = 0.005;  // seconds
 
-// How many samples of son to leave out before the text's first sound; the
-// margin left before it is faded in, so that the cut is never heard.
-std::size_t couperSilenceDeTete(std::vector<float>& son) {
+bool estSonante(const std::string& phoneme) {
+    const int c = classePhoneme(phoneme);
+    return c == 0 || c == 1 || c == 3 || phoneme == "l";
+}
+
+// How many samples of son to leave out before the text's first sound; its
+// first phone ends at finPhone, a sonorant when sonante. The margin left
+// before the sound is faded in, so that the cut is never heard.
+std::size_t couperSilenceDeTete(std::vector<float>& son, std::size_t finPhone, bool sonante) {
+    float seuil = seuilDebut;
+    if (sonante) {
+        float crete = 0;
+        for (std::size_t k = 0; k < std::min(finPhone, son.size()); ++k) crete = std::max(crete, std::fabs(son[k]));
+        seuil = std::max(seuil, crete * seuilSonante);
+    }
     std::size_t premier = 0;
-    while (premier < son.size() && std::fabs(son[premier]) <= seuilDebut) ++premier;
+    while (premier < son.size() && std::fabs(son[premier]) <= seuil) ++premier;
     const std::size_t marge = static_cast<std::size_t>(margeDebut * taux);
     if (premier >= son.size() || premier <= marge) return 0;
     const std::size_t coupe = premier - marge;
@@ -226,7 +244,9 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         if (!joindre(*b.selecteur, b.selecteur->choisir(suite), *b.enregistrements, parole, erreur)) return false;
         std::vector<float> son;
         if (!reechantillonnerPolyphase(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
-        const std::size_t coupe = premiers ? couperSilenceDeTete(son) : 0;
+        const std::size_t finPhone =
+            parole.fins.empty() ? son.size() : static_cast<std::size_t>(std::lround(parole.fins[0] * rapport));
+        const std::size_t coupe = premiers ? couperSilenceDeTete(son, finPhone, estSonante(suite.front().nom)) : 0;
         const std::size_t debut = r.son.size();
         r.son.resize(debut + son.size() - std::min(coupe, son.size()));
         std::int16_t* vers = r.son.data() + debut;

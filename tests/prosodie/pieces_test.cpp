@@ -131,23 +131,35 @@ TEST(pieces, de_la_base_en_pieces_comme_d_un_bloc) {
 }
 
 // Said from the database, a text starts at its first sound: the silence a
-// recording holds before a stop or an /l/ (30 to 50 ms) is not waited
-// through, and what is kept before the sound rises from nothing, unclicked.
+// recording holds before a stop or an /l/ (30 to 50 ms), and the click and
+// faint murmur before a sonorant, are not waited through; a fricative keeps
+// its whole noise; what is kept before the sound rises from nothing, unclicked.
 TEST(pieces, de_la_base_le_texte_commence_a_son_premier_son) {
     voxcat::VoixEnMemoire voix;
     voxcat::Faute faute;
     ASSERT_TRUE(voix.charger(voixNaturelle, faute));
-    for (const std::string t : {"Bonjour.", "Le petit chat dort.", "Il fait beau.", "« Pourquoi ? »"}) {
+    struct Cas {
+        std::string texte;
+        double auPlus, auMoins;  // ms before the first sample above -30 dBFS
+    };
+    for (const Cas& c : std::vector<Cas>{{"Bonjour.", 15, 0},
+                                         {"Le petit chat dort.", 8, 0},  // 18 ms of murmur before its /l/
+                                         {"Il fait beau.", 8, 0},
+                                         {"« Pourquoi ? »", 20, 0},
+                                         {"Fais attention.", 120, 60},  // its /f/, all under -30 dBFS
+                                         {"Six cent quarante-deux.", 80, 30}}) {
         std::vector<std::int16_t> son;
         std::string erreur;
-        ASSERT_TRUE(voxcat::direTexte(voix, t, voxcat::Reglages{}, son, erreur)) << erreur;
-        const auto fort = std::find_if(son.begin(), son.end(), [](std::int16_t v) { return std::abs(v) > 328; });
-        ASSERT_NE(fort, son.end()) << t;
-        EXPECT_LE(fort - son.begin(), 44100 * 20 / 1000) << t << ": samples before the first above -40 dB";
-        EXPECT_LT(std::abs(int{son[0]}), 50) << t;
+        ASSERT_TRUE(voxcat::direTexte(voix, c.texte, voxcat::Reglages{}, son, erreur)) << erreur;
+        const auto fort = std::find_if(son.begin(), son.end(), [](std::int16_t v) { return std::abs(v) > 1036; });
+        ASSERT_NE(fort, son.end()) << c.texte;
+        const double ms = (fort - son.begin()) * 1000.0 / 44100;
+        EXPECT_LE(ms, c.auPlus) << c.texte;
+        EXPECT_GE(ms, c.auMoins) << c.texte;
+        EXPECT_LT(std::abs(int{son[0]}), 50) << c.texte;
         int saut = 0;
         for (std::size_t k = 1; k < 441; ++k) saut = std::max(saut, std::abs(son[k] - son[k - 1]));
-        EXPECT_LT(saut, 300) << t << ": the largest step from one sample to the next in the first 10 ms";
+        EXPECT_LT(saut, 300) << c.texte << ": the largest step from one sample to the next in the first 10 ms";
     }
 }
 
