@@ -92,13 +92,15 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
     for (const std::size_t fin : couperTexte(t, longueurPiece, premiers)) {
         if (arret) break;
         if (!parole_) {
-            parole_ = std::make_unique<ParoleEnPieces>(voix_, reglages, dejaDit_);
+            parole_ = std::make_unique<ParoleEnPieces>(voix_, reglages, dejaDit_, &arret);
             reglages_ = reglages;
         }
         std::vector<std::int16_t> son;
         std::string raison;
         if (parole_->dire(std::string_view(t).substr(debut, fin - debut), son, raison)) {
             remettre(son);
+        } else if (arret) {
+            break;  // given up half made: nothing of it is said
         } else {
             // What it kept of the text is lost with it; the next piece starts anew.
             if (ok) erreur = raison + ": " + t.substr(debut, std::min<std::size_t>(fin - debut, 60));

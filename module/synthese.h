@@ -64,7 +64,8 @@ public:
     // Says texte with reglages, going on from what the message said before
     // (settings that change end the text before, as clore does). False, with
     // the reason, for a piece that could not be said: the pieces after it are
-    // said still. arret, checked between pieces, ends it early.
+    // said still. arret ends it early: checked between pieces, and while a
+    // piece said from a database is chosen.
     bool dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
               std::string& erreur);
 

@@ -207,9 +207,10 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
 // brought to the units' rate, with its sentences and words placed. pause:
 // the silence due before the piece's first word when something was said
 // before it (ms), then the one its last punctuation asks for. enTete: the
-// piece opens the text, which starts at its first sound.
+// piece opens the text, which starts at its first sound. arret: a stop,
+// read at each phoneme of the search, that gives the piece up.
 bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pause, bool enTete, Rendu& r,
-                        std::string& erreur) {
+                        std::string& erreur, const std::atomic<bool>* arret) {
     std::vector<PhonemeLu> phonemes;
     if (!lirePhonemes(texte, phonemes, erreur)) return false;
     const double rapport = taux / b.base.frequence;
@@ -241,7 +242,12 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         // Each stretch brought to the units' rate alone, so that a text said
         // in pieces gives the very samples of the text said at once.
         ParoleChoisie parole;
-        if (!joindre(*b.selecteur, b.selecteur->choisir(suite), *b.enregistrements, parole, erreur)) return false;
+        const std::vector<std::int32_t> choix = b.selecteur->choisir(suite, arret);
+        if (arret && *arret) {
+            erreur = pieceArretee;
+            return false;
+        }
+        if (!joindre(*b.selecteur, choix, *b.enregistrements, parole, erreur)) return false;
         std::vector<float> son;
         if (!reechantillonnerPolyphase(parole.son, b.base.frequence, static_cast<int>(taux), son, erreur)) return false;
         const std::size_t finPhone =
@@ -428,6 +434,7 @@ struct ParoleEnPieces::Etat {
     std::string pause;      // the pause due before the next word
     std::shared_ptr<const BaseChargee> base;  // the voice's database, when it has one
     int pauseBase = 0;      // ms of silence due before the next word said from it
+    const std::atomic<bool>* arret = nullptr;  // a stop that gives a piece up
 
     Etat(const VoixEnMemoire& v, const Reglages& r) : voix(v), reglages(r), rendeur(v) {
         stage.setVitesse(r.vitesse);
@@ -437,9 +444,11 @@ struct ParoleEnPieces::Etat {
     }
 };
 
-ParoleEnPieces::ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r, bool suite)
+ParoleEnPieces::ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r, bool suite,
+                               const std::atomic<bool>* arret)
     : etat_(std::make_unique<Etat>(voix, r)) {
     etat_->suite = suite;
+    etat_->arret = arret;
 }
 
 ParoleEnPieces::~ParoleEnPieces() = default;
@@ -466,7 +475,12 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         }
         Rendu r;
         if (!e.dit) e.pauseBase = 0;
-        if (!rendreParSelection(*e.base, std::string(piece), e.pauseBase, !e.dit && !e.suite, r, erreur)) return false;
+        if (!rendreParSelection(*e.base, std::string(piece), e.pauseBase, !e.dit && !e.suite, r, erreur, e.arret))
+            return false;
+        if (e.arret && *e.arret) {  // before the stage, as costly as the search
+            erreur = pieceArretee;
+            return false;
+        }
         e.dit = e.dit || !r.son.empty();
         poserGenres(piece, r.phrases);
         e.stage.appliquerPiece(r.son, r.phrases, &r.marques, sortie);

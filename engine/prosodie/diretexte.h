@@ -2,6 +2,7 @@
 // One path from French text to finished speech samples, shared by dire, the speech module and pupitre.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ struct Reglages {
     double volume = 1;      // 0 to 2: a factor on amplitude
     bool monotone = false;  // no intonation: the voice's own pitch
 };
+
+// Why a piece gave no speech when it was stopped before its end.
+inline const char* const pieceArretee = "arrêtée avant sa fin";
 
 // Why a text gave no speech when it has nothing to say.
 inline const char* const rienADire = "rien à dire dans ce texte : ni mot ni signe que la voix sache lire";
@@ -61,7 +65,11 @@ class ParoleEnPieces {
 public:
     // suite: the text goes on from speech already out (another text of the
     // same message): the head every rendering starts with is left out.
-    ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r, bool suite = false);
+    // arret, when given, is read while a piece said from a database is
+    // chosen and joined: once it is true that piece is given up (dire
+    // returns false with pieceArretee) and the text is to be dropped.
+    ParoleEnPieces(const VoixEnMemoire& voix, const Reglages& r, bool suite = false,
+                   const std::atomic<bool>* arret = nullptr);
     ~ParoleEnPieces();
     ParoleEnPieces(const ParoleEnPieces&) = delete;
     ParoleEnPieces& operator=(const ParoleEnPieces&) = delete;

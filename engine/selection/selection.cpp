@@ -154,7 +154,7 @@ const std::vector<std::uint32_t>& Selecteur::candidats(int nom, const std::strin
     return it == parClasse_.end() ? aucun : it->second;
 }
 
-std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite) const {
+std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite, const std::atomic<bool>* arret) const {
     const std::size_t n = suite.size();
     struct Noeud {
         std::uint32_t phone;
@@ -170,6 +170,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
     std::vector<std::pair<std::uint32_t, int>> parPhone;  // the previous position's phones, sorted
     std::vector<double> ligneAvant(base_.noms.size() + 1), ligneApres(base_.noms.size() + 1);
     for (std::size_t i = 0; i < n; ++i) {
+        if (arret && arret->load(std::memory_order_relaxed)) return {};
         const int avantVoulu = i == 0 ? pause_ : noms[i - 1];
         const int apresVoulu = i + 1 < n ? noms[i + 1] : pause_;
         for (std::size_t k = 0; k < ligneAvant.size(); ++k) {

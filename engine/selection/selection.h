@@ -2,6 +2,7 @@
 // Unit selection: the phones of a voice's database that say a phoneme sequence best, and their sound joined.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -46,7 +47,10 @@ public:
     // a phone of the database for each: the sequence whose target and join
     // costs add up least (Viterbi over the pruned candidates). A phoneme the
     // database lacks takes a phone of its class; -1 where there is none.
-    std::vector<std::int32_t> choisir(const std::vector<PhonemeLu>& suite) const;
+    // arret, when given, is read at each phoneme: once it is true the
+    // search gives up and returns no choice at all (an empty vector).
+    std::vector<std::int32_t> choisir(const std::vector<PhonemeLu>& suite,
+                                      const std::atomic<bool>* arret = nullptr) const;
 
     // The costs, each alone, for measures and tests.
     double coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,6 +161,31 @@ TEST(pieces, de_la_base_le_texte_commence_a_son_premier_son) {
         int saut = 0;
         for (std::size_t k = 1; k < 441; ++k) saut = std::max(saut, std::abs(son[k] - son[k - 1]));
         EXPECT_LT(saut, 300) << c.texte << ": the largest step from one sample to the next in the first 10 ms";
+    }
+}
+
+// A stop given up a piece said from the database where it stood (the
+// speech module's next message waits for nothing); unset, it changes nothing.
+TEST(pieces, de_la_base_un_arret_abandonne_la_piece) {
+    voxcat::VoixEnMemoire voix;
+    voxcat::Faute faute;
+    ASSERT_TRUE(voix.charger(voixNaturelle, faute));
+    const std::string phrase = "Le petit chat dort sur le canapé pendant que la pluie tombe.";
+    std::vector<std::int16_t> entier;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::direTexte(voix, phrase, voxcat::Reglages{}, entier, erreur)) << erreur;
+    for (const bool arrete : {true, false}) {
+        std::atomic<bool> arret{arrete};
+        voxcat::ParoleEnPieces parole(voix, voxcat::Reglages{}, false, &arret);
+        std::vector<std::int16_t> son;
+        EXPECT_EQ(parole.dire(phrase, son, erreur), !arrete) << erreur;
+        if (arrete) {
+            EXPECT_EQ(erreur, voxcat::pieceArretee);
+            EXPECT_TRUE(son.empty());
+        } else {
+            parole.finir(son);
+            EXPECT_TRUE(son == entier);
+        }
     }
 }
 
