@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "encodeur.h"
+#include "espeak.h"
 #include "nombre.h"
 #include "paire.h"
 #include "patron.h"
@@ -270,8 +271,7 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
         }
     }
 
-    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                          espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT) != 22050 ||
+    if (voxcat::demarrerEspeak() != 22050 ||
         espeak_SetVoiceByName("fr") != EE_OK) {
         std::fprintf(stderr, "construire-voix: libespeak-ng ne demarre pas avec sa voix francaise a 22050 Hz\n");
         return EXIT_FAILURE;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "espeak.h"
 #include "phrases.h"
 #include "sons.h"
 #include "utf8.h"
@@ -233,7 +234,7 @@ const char* lettreGrecque(unsigned long c) {
 
 bool demarrer(std::string& erreur) {
     static int etat = [] {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return 1;
+        if (demarrerEspeak() == 0) return 1;
         // The French voice by its file, lang/roa/fr: by its bare name
         // libespeak-ng first lists every voice it has, which takes longer
         // than the rest of a sentence's speech.

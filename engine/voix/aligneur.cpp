@@ -3,11 +3,15 @@
 #include "aligneur.h"
 
 #include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "espeak.h"
 #include "reechantillonnage.h"
 #include "spectre.h"
 
@@ -59,19 +64,14 @@ int recevoir(short* w, int n, espeak_EVENT* ev) {
     return 0;
 }
 
-bool demarrer(std::string& erreur) {
-    static int frequence = 0;
-    if (frequence == 0) {
-        frequence = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                                      espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
-        if (frequence <= 0) {
-            erreur = "libespeak-ng ne démarre pas";
-            frequence = 0;
-            return false;
-        }
+// The callback for every reading of this process, set once.
+bool demarrer() {
+    static const bool pret = [] {
+        if (demarrerEspeak() == 0) return false;
         espeak_SetSynthCallback(recevoir);
-    }
-    return true;
+        return true;
+    }();
+    return pret;
 }
 
 // Mel cepstra c0..c12 and their deltas every 5 ms of a 16 kHz sound, each
@@ -240,24 +240,25 @@ double debutOcclusion(const std::vector<double>& e, double t, double plusTot) {
 
 bool occlusiveSourde(const std::string& p) { return p == "p" || p == "t" || p == "k"; }
 
-bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
-               std::string& erreur) {
-    if (!demarrer(erreur)) return false;
-    // libespeak-ng carries state from one utterance to the next (the same
-    // text read twice differs from the first samples on): each reading is
-    // made by a child process, from the state this process never changes, and
-    // comes back through a pipe: samples, then each phoneme.
+namespace {
+
+enum class Issue { lue, sansVoix, echec, muette };
+
+// One reading by a child process: the samples, then each phoneme, through a
+// pipe. A child that says nothing within delai seconds is killed: libespeak-ng
+// holds a thread of its own whose lock the child may have inherited locked.
+Issue lireDansUnEnfant(const std::string& texte, const std::string& voix, int vitesse, double delai,
+                       std::string& octets) {
+    octets.clear();
     int tube[2];
-    if (pipe(tube) != 0) {
-        erreur = "pas de tube pour libespeak-ng";
-        return false;
-    }
+    // Close-on-exec: a program another thread starts meanwhile must not keep
+    // the pipe open, or its end would not be seen until that program ends.
+    if (pipe2(tube, O_CLOEXEC) != 0) return Issue::echec;
     const pid_t enfant = fork();
     if (enfant < 0) {
         close(tube[0]);
         close(tube[1]);
-        erreur = "libespeak-ng ne peut pas lire dans un processus à part";
-        return false;
+        return Issue::echec;
     }
     if (enfant == 0) {
         close(tube[0]);
@@ -267,13 +268,14 @@ bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, L
         int statut = 3;
         if (espeak_SetVoiceByName(voix.c_str()) == EE_OK) {
             espeak_SetParameter(espeakRATE, vitesse > 0 ? vitesse : vitesseEspeak, 0);
+            // Synchronous output: the reading is whole when espeak_Synth
+            // returns. No espeak_Synchronize, which takes that thread's lock.
             const bool lu = espeak_Synth(texte.c_str(), texte.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                                          nullptr, nullptr) == EE_OK;
-            espeak_Synchronize();
             statut = lu ? 0 : 4;
         }
-        std::string octets;
-        const auto ajouter = [&](const void* p, std::size_t n) { octets.append(static_cast<const char*>(p), n); };
+        std::string sortie;
+        const auto ajouter = [&](const void* p, std::size_t n) { sortie.append(static_cast<const char*>(p), n); };
         const std::uint64_t n = l.son.size(), m = l.phones.size();
         ajouter(&n, sizeof n);
         ajouter(l.son.data(), n * sizeof(float));
@@ -286,28 +288,64 @@ bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, L
             const char mot = static_cast<char>(ph.debutMot | ph.accent << 1);
             ajouter(&mot, 1);
         }
-        for (std::size_t fait = 0; fait < octets.size();) {
-            const ssize_t k = write(tube[1], octets.data() + fait, octets.size() - fait);
+        for (std::size_t fait = 0; fait < sortie.size();) {
+            const ssize_t k = write(tube[1], sortie.data() + fait, sortie.size() - fait);
+            if (k < 0 && errno == EINTR) continue;
             if (k <= 0) _exit(5);
             fait += static_cast<std::size_t>(k);
         }
         _exit(statut);
     }
     close(tube[1]);
-    std::string octets;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(delai);
+    bool muette = false;
     char bloc[65536];
-    for (ssize_t k; (k = read(tube[0], bloc, sizeof bloc)) != 0;) {
+    for (;;) {
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        if (reste.count() <= 0) {
+            muette = true;
+            break;
+        }
+        pollfd attente{tube[0], POLLIN, 0};
+        const int pret = poll(&attente, 1, static_cast<int>(std::min<long long>(reste.count(), 1000)));
+        if (pret < 0 && errno != EINTR) break;
+        if (pret <= 0) continue;
+        const ssize_t k = read(tube[0], bloc, sizeof bloc);
         if (k < 0 && errno == EINTR) continue;
-        if (k < 0) break;
+        if (k <= 0) break;
         octets.append(bloc, static_cast<std::size_t>(k));
     }
     close(tube[0]);
+    if (muette) kill(enfant, SIGKILL);
     int statut = 0;
     while (waitpid(enfant, &statut, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0) {
-        erreur = WIFEXITED(statut) && WEXITSTATUS(statut) == 3 ? "libespeak-ng n'a pas de voix " + voix
-                                                                : "libespeak-ng ne lit pas le texte";
+    if (muette) return Issue::muette;
+    if (WIFEXITED(statut) && WEXITSTATUS(statut) == 3) return Issue::sansVoix;
+    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0 ? Issue::lue : Issue::echec;
+}
+
+}  // namespace
+
+bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
+               std::string& erreur, double delai) {
+    if (!demarrer()) {
+        erreur = "libespeak-ng ne démarre pas";
+        return false;
+    }
+    // libespeak-ng carries state from one utterance to the next (the same
+    // text read twice differs from the first samples on): each reading is
+    // made by a child process, from the state this process never changes.
+    // A sentence takes it some 50 ms; a child past its time, or killed, is
+    // tried once more.
+    if (delai < 0) delai = 10 + 0.02 * static_cast<double>(texte.size());
+    std::string octets;
+    Issue issue = lireDansUnEnfant(texte, voix, vitesse, delai, octets);
+    if (issue == Issue::muette || issue == Issue::echec) issue = lireDansUnEnfant(texte, voix, vitesse, delai, octets);
+    if (issue != Issue::lue) {
+        erreur = issue == Issue::sansVoix ? "libespeak-ng n'a pas de voix " + voix
+                 : issue == Issue::muette ? "libespeak-ng ne répond pas"
+                                          : "libespeak-ng ne lit pas le texte";
         return false;
     }
     lecture = Lecture{};

@@ -29,9 +29,11 @@ struct Lecture {
 
 // Has libespeak-ng read UTF-8 text with the voice named (a variant such as
 // "fr+f3"), at vitesse words per minute (0: its default). libespeak-ng keeps
-// global state: call from one thread at a time. False with the reason in erreur.
+// global state: call from one thread at a time. A reading not done within
+// delai seconds (negative: 10 s and 20 ms per byte of text) is tried once
+// more, then given up. False with the reason in erreur.
 bool lireTexte(const std::string& texte, const std::string& voix, int vitesse, Lecture& lecture,
-               std::string& erreur);
+               std::string& erreur, double delai = -1);
 
 // The span of a sound that holds speech: from the first to the last 10 ms
 // frame within 35 dB of the loudest. Empty (debut == fin) for a silent sound.

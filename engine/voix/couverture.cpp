@@ -11,6 +11,7 @@
 #include <set>
 
 #include "epeler.h"
+#include "espeak.h"
 
 namespace voxcat {
 
@@ -37,14 +38,7 @@ const std::map<std::string, std::vector<std::string>>& doubles() {
 }
 
 bool demarrer(std::string& erreur) {
-    // Phoneme events on, for whoever synthesises in this process to align.
-    static const int etat = [] {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                              espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT) < 0)
-            return 1;
-        return 0;
-    }();
-    if (etat == 1) {
+    if (demarrerEspeak() == 0) {
         erreur = "libespeak-ng cannot start (is espeak-ng-data installed?)";
         return false;
     }

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <sndfile.h>
@@ -414,7 +415,9 @@ private slots:
         QVERIFY2(!sons.empty(), erreur.c_str());
         std::vector<voxcat::PhonemeLu> suite;
         const std::string lues = "Bonjour à tous. Le chat dort sur le canapé.";
-        QVERIFY2(voxcat::lirePhonemes(lues, suite, erreur), erreur.c_str());
+        // On the thread that may call libespeak-ng: takes of the tests above may still be judged there.
+        const bool lu = QtConcurrent::run(ouvrierEspeak(), [&] { return voxcat::lirePhonemes(lues, suite, erreur); }).result();
+        QVERIFY2(lu, erreur.c_str());
         std::vector<std::vector<std::string>> unites;
         for (const voxcat::Son& son : sons) unites.push_back(son.phonemes);
         const auto occurrences = voxcat::trouverOccurrences(unites, suite);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "espeak.h"
 #include "mcd.h"
 #include "outils_test.h"
 #include "psola.h"
@@ -61,7 +62,7 @@ int recevoir(short* echantillons, int n, espeak_EVENT*) {
 
 // libespeak-ng's French reading of texte, at its own rate.
 std::vector<float> espeak(const std::string& texte, int& taux) {
-    taux = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    taux = voxcat::demarrerEspeak();
     std::vector<short> s;
     if (taux <= 0 || espeak_SetVoiceByName("fr") != EE_OK) return {};
     recus = &s;

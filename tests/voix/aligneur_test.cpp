@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The aligner on speech whose boundaries are known: one libespeak-ng variant's reading placed on another's.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -116,6 +118,23 @@ TEST(aligneur, names_what_cannot_be_aligned) {
     ASSERT_TRUE(voxcat::alignerTexte(autre.son, autre.frequence, phrases[1], "fr+f3", faux, erreur)) << erreur;
     std::printf("cost of a match %.3f, of another text %.3f\n", juste.cout, faux.cout);
     EXPECT_GT(faux.cout, 1.3 * juste.cout);
+}
+
+// A reading that does not come in time is given up: its child killed and
+// reaped, none left behind, and the next reading as it always is.
+TEST(aligneur, a_reading_past_its_time_is_given_up) {
+    voxcat::Lecture avant, rien, apres;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::lireTexte(phrases[0], "fr+f3", 0, avant, erreur)) << erreur;
+    EXPECT_FALSE(voxcat::lireTexte(phrases[0], "fr+f3", 0, rien, erreur, 0));
+    EXPECT_EQ(erreur, "libespeak-ng ne répond pas");
+    EXPECT_TRUE(rien.son.empty());
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    ASSERT_TRUE(voxcat::lireTexte(phrases[0], "fr+f3", 0, apres, erreur)) << erreur;
+    EXPECT_EQ(apres.son, avant.son);
+    EXPECT_EQ(apres.phones.size(), avant.phones.size());
 }
 
 }  // namespace
