@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "aligneur.h"
+#include "couverture.h"
+#include "epeler.h"
 
 namespace {
 
@@ -135,6 +138,28 @@ TEST(aligneur, a_reading_past_its_time_is_given_up) {
     ASSERT_TRUE(voxcat::lireTexte(phrases[0], "fr+f3", 0, apres, erreur)) << erreur;
     EXPECT_EQ(apres.son, avant.son);
     EXPECT_EQ(apres.phones.size(), avant.phones.size());
+}
+
+// The aligner, the units' search and the respeller share one start of
+// libespeak-ng: a second espeak_Initialize frees the tables the voice already
+// set still reads (53 reads of freed memory under valgrind), and starts
+// another thread of libespeak-ng's.
+TEST(aligneur, libespeak_ng_is_started_once_for_all_its_users) {
+    const auto fils = [] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += !e.path().empty();
+        return n;
+    };
+    const std::size_t avant = fils();
+    std::string erreur, paires;
+    voxcat::Lecture l;
+    std::vector<voxcat::PhonemeLu> suite, encore;
+    ASSERT_TRUE(voxcat::lireTexte(phrases[0], "fr+f3", 0, l, erreur)) << erreur;
+    ASSERT_TRUE(voxcat::lirePhonemes(phrases[1], suite, erreur)) << erreur;
+    ASSERT_TRUE(voxcat::epeler(phrases[1], paires, erreur)) << erreur;
+    ASSERT_TRUE(voxcat::lirePhonemes(phrases[1], encore, erreur)) << erreur;
+    EXPECT_LE(fils(), avant + 1);
+    EXPECT_EQ(encore.size(), suite.size());
 }
 
 }  // namespace
