@@ -245,8 +245,8 @@ namespace {
 enum class Issue { lue, sansVoix, echec, muette };
 
 // One reading by a child process: the samples, then each phoneme, through a
-// pipe. A child that says nothing within delai seconds is killed: libespeak-ng
-// holds a thread of its own whose lock the child may have inherited locked.
+// pipe. A child not done within delai seconds is killed: whatever holds it,
+// the caller's thread must not wait on it for ever.
 Issue lireDansUnEnfant(const std::string& texte, const std::string& voix, int vitesse, double delai,
                        std::string& octets) {
     octets.clear();
