@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diretexte.h"
+#include "elocution.h"
 #include "memoire.h"
 
 namespace voxcat {
@@ -48,40 +49,6 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<VoixEnMemoire>> voix_;
-};
-
-// The texts of one message said one after another through ParoleEnPieces,
-// cut where couperTexte cuts (the message's first sentence after its first
-// clause too, as dire cuts it), each piece's sound handed to recevoir as it is
-// finished; respelling goes through libespeak-ng, which keeps global state:
-// one message at a time.
-class Elocution {
-public:
-    using Recevoir = std::function<void(std::vector<std::int16_t>&&)>;
-    Elocution(const VoixEnMemoire& voix, Recevoir recevoir);
-    ~Elocution();
-
-    // Says texte with reglages, going on from what the message said before
-    // (settings that change end the text before, as clore does). False, with
-    // the reason, for a piece that could not be said: the pieces after it are
-    // said still. arret ends it early: checked between pieces, and while a
-    // piece said from a database is chosen.
-    bool dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
-              std::string& erreur);
-
-    // Ends the text being said: what the speed still holds, and the pause its
-    // last punctuation asks for, as before a mark, a break or the message's end.
-    void clore();
-
-private:
-    const VoixEnMemoire& voix_;
-    Recevoir recevoir_;
-    std::unique_ptr<ParoleEnPieces> parole_;
-    Reglages reglages_;
-    std::vector<std::int16_t> avant_;  // the head of a text that has not yet said a word
-    bool dejaDit_ = false;              // a word of the message went out
-
-    void remettre(std::vector<std::int16_t>& son);
 };
 
 }  // namespace voxcat

@@ -2,8 +2,6 @@
 // The respeller: French text to the pairs of the default voice, through libespeak-ng's phonemes.
 #include "epeler.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -12,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "espeak.h"
+#include "phonemes.h"
 #include "phrases.h"
 #include "sons.h"
 #include "utf8.h"
@@ -20,13 +18,6 @@
 namespace voxcat {
 
 namespace {
-
-// Between phoneme names in espeak_TextToPhonemes' output: a control character,
-// since names such as _| use every printable sign.
-constexpr char separateur = '\x1f';
-
-// Pauses kept from the text's punctuation, in milliseconds; espeak-ng pauses
-// about as long after a comma and after a full stop.
 
 // The table as the respeller uses it: every unit that says phonemes, indexed
 // by its first phoneme, and the pause pair.
@@ -108,59 +99,6 @@ const Table& table() {
     return table(ignore);
 }
 
-// English (and any other language espeak-ng switches to) phonemes, as the
-// nearest French ones.
-const std::unordered_map<std::string, const char*>& etrangers() {
-    static const std::unordered_map<std::string, const char*> m = {
-        {"a", "a"}, {"A:", "a"}, {"A", "a"}, {"A@", "a r"}, {"aa", "a"}, {"a#", "a"}, {"aI", "a j"},
-        {"aI@", "a j @"}, {"aU", "a u"}, {"aU@", "a u @"}, {"@", "@"}, {"@2", "@"}, {"@5", "@"},
-        {"3", "@"}, {"3:", "W r"}, {"@L", "@ l"}, {"E", "E"}, {"e", "E"}, {"e@", "E r"}, {"eI", "E j"},
-        {"i", "i"}, {"i:", "i"}, {"i@", "i @"}, {"i@3", "i @ r"}, {"I", "i"}, {"I#", "i"}, {"I2", "i"},
-        {"0", "O"}, {"O", "O"}, {"O:", "O"}, {"O@", "O r"}, {"o@", "O r"}, {"oU", "o"}, {"OI", "O j"},
-        {"u", "u"}, {"u:", "u"}, {"U", "u"}, {"U@", "u r"}, {"V", "W"}, {"T", "s"}, {"D", "z"},
-        {"N", "n g"}, {"tS", "t S"}, {"dZ", "d Z"}, {"x", "k"}, {"h", ""}, {"?", ""}, {"n^", "n j"},
-        {"R", "r"}, {"r-", "r"}, {"l/", "l"}, {"t#", "t"}, {"d#", "d"}, {"z#", "z"}, {"w#", "w"},
-    };
-    return m;
-}
-
-// Adds the French phonemes of one espeak-ng phoneme name to mot.
-void ajouterPhoneme(std::string nom, bool francais, std::vector<int>& mot) {
-    const Table& t = table();
-    // Stress and length marks say nothing about which unit to use.
-    nom.erase(std::remove_if(nom.begin(), nom.end(),
-                             [](char c) { return c == '\'' || c == ',' || c == '%' || c == '=' || c == ';'; }),
-              nom.end());
-    if (nom.empty() || nom[0] == '_') return;  // pauses inside a clause: espeak-ng barely makes them
-    auto direct = [&](const std::string& n) {
-        auto i = t.numeros.find(n);
-        if (i == t.numeros.end()) return false;
-        mot.push_back(i->second);
-        return true;
-    };
-    if (francais && direct(nom)) return;
-    auto e = etrangers().find(nom);
-    if (e == etrangers().end() && nom.size() > 1 && nom.back() == ':') e = etrangers().find(nom.substr(0, nom.size() - 1));
-    if (e != etrangers().end()) {
-        std::string liste = e->second;
-        std::size_t d = 0;
-        while (d < liste.size()) {
-            std::size_t f = liste.find(' ', d);
-            if (f == std::string::npos) f = liste.size();
-            direct(liste.substr(d, f - d));
-            d = f + 1;
-        }
-        return;
-    }
-    // Liaison consonants (z2, t2), reduced vowels (@-, a-), lengthened ones
-    // (Y:): the plain phoneme.
-    while (nom.size() > 1 && std::strchr("-0123456789:#/", nom.back())) {
-        nom.pop_back();
-        if (direct(nom)) return;
-    }
-    direct(nom.substr(0, 1));  // an unknown name: its first letter, when that is a phoneme
-}
-
 // The pairs that say the word's phonemes in the fewest units.
 void epelerMot(const std::vector<int>& mot, std::string& paires) {
     const Table& t = table();
@@ -232,18 +170,37 @@ const char* lettreGrecque(unsigned long c) {
     return nullptr;
 }
 
-bool demarrer(std::string& erreur) {
-    static int etat = [] {
-        if (demarrerEspeak() == 0) return 1;
-        // The French voice by its file, lang/roa/fr: by its bare name
-        // libespeak-ng first lists every voice it has, which takes longer
-        // than the rest of a sentence's speech.
-        if (espeak_SetVoiceByName("roa/fr") != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) return 2;
-        return 0;
-    }();
-    if (etat == 1) erreur = "libespeak-ng ne demarre pas (espeak-ng-data est-il installe ?)";
-    if (etat == 2) erreur = "libespeak-ng n'a pas de voix francaise";
-    return etat == 0;
+// libespeak-ng 1.51 overruns its stack on a word of some 170 characters
+// after a letter and a full stop ("a.a.a..." or "x.111..."), and no French
+// word is a quarter that long: a run without a blank is cut after at most
+// motLePlusLong bytes, after a sign within it when there is one near the
+// end (a URL at its slashes, a number at its points), else between two
+// characters.
+constexpr std::size_t motLePlusLong = 48;
+
+std::string couperLesMotsLongs(const std::string& texte) {
+    std::string coupe;
+    coupe.reserve(texte.size());
+    std::size_t debut = 0;  // of the run in coupe
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (c == ' ' || c == '\n') {
+            coupe += c;
+            debut = coupe.size();
+            continue;
+        }
+        const bool suite = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!suite && coupe.size() - debut >= motLePlusLong) {
+            coupe += ' ';
+            debut = coupe.size();
+        }
+        coupe += c;
+        if (coupe.size() - debut >= motLePlusLong - 16 && std::strchr("./-,:;_@", c)) {
+            coupe += ' ';
+            debut = coupe.size();
+        }
+    }
+    return coupe;
 }
 
 }  // namespace
@@ -252,7 +209,7 @@ bool demarrer(std::string& erreur) {
 // are not UTF-8, control characters, the NUL that would end it early, and
 // scripts it does not read safely. Greek letters become their names, and
 // abbreviations the words they stand for, without the full stop that
-// espeak-ng would end a clause on.
+// espeak-ng would end a clause on; a run too long for a word is cut.
 std::string nettoyer(const std::string& texte) {
     std::string propre;
     propre.reserve(texte.size());
@@ -283,7 +240,7 @@ std::string nettoyer(const std::string& texte) {
         }
         i += l;
     }
-    return propre;
+    return couperLesMotsLongs(propre);
 }
 
 // The pause that the punctuation ending a clause asks for: the clause ran
@@ -313,10 +270,10 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur, 
     paires.clear();
     if (pauseFinale) pauseFinale->clear();
     erreur.clear();
-    if (!demarrer(erreur)) return false;
     const Table& t = table(erreur);
     if (!erreur.empty()) return false;
-    const std::string propre = nettoyer(texte);
+    std::vector<PhonemeLu> suite;
+    if (!lirePhonemes(texte, suite, erreur)) return false;
 
     int pauseEnAttente = 0;
     auto pause = [&](std::string& vers) {
@@ -339,41 +296,13 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur, 
         paires += lettres;
     };
 
-    const void* curseur = propre.c_str();
-    const int mode = espeakPHONEMES_SHOW | (separateur << 8);
+    // Clause by clause, a pause between: a word's last consonant opens the
+    // next word when that one starts with a vowel, as French runs them
+    // together (liaison, enchaînement): "petit ami" is spelled peti tami, a
+    // syllable more and a lone consonant less. The phonemes stay the same.
     std::vector<std::vector<int>> mots;  // the clause's words
-    std::vector<bool> detaches;          // a pause before the word: nothing runs into it
-    while (curseur) {
-        const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
-        const std::size_t fin =
-            curseur ? static_cast<std::size_t>(static_cast<const char*>(curseur) - propre.c_str()) : propre.size();
-        bool francais = true;
-        mots.assign(1, {});
-        detaches.assign(1, false);
-        std::string nom;
-        for (const char* c = sortie ? sortie : "";; ++c) {
-            if (*c == separateur || *c == ' ' || *c == '\0') {
-                if (nom.size() > 2 && nom.front() == '(' && nom.back() == ')') {
-                    francais = nom == "(fr)";
-                } else if (!nom.empty() && nom[0] == '_') {
-                    if (mots.back().empty()) detaches.back() = true;
-                } else if (!nom.empty()) {
-                    ajouterPhoneme(nom, francais, mots.back());
-                }
-                nom.clear();
-                if (*c == ' ' && !mots.back().empty()) {
-                    mots.emplace_back();
-                    detaches.push_back(false);
-                }
-                if (!*c) break;
-            } else {
-                nom += *c;
-            }
-        }
-        // A word's last consonant opens the next word when that one starts
-        // with a vowel, as French runs them together (liaison, enchaînement):
-        // "petit ami" is spelled peti tami, a syllable more and a lone
-        // consonant less. The phonemes stay the same.
+    std::vector<bool> detaches;          // a break before the word: nothing runs into it
+    auto finirProposition = [&] {
         for (std::size_t i = 0; i + 1 < mots.size(); ++i) {
             auto& a = mots[i];
             auto& b = mots[i + 1];
@@ -385,8 +314,23 @@ bool epeler(const std::string& texte, std::string& paires, std::string& erreur, 
         }
         for (const auto& mot : mots)
             if (!mot.empty()) ecrireMot(mot);
-        pauseEnAttente = std::max(pauseEnAttente, pauseApres(propre, fin));
+        mots.clear();
+        detaches.clear();
+    };
+    for (const PhonemeLu& p : suite) {
+        if (p.nom == nomPause) {
+            finirProposition();
+            pauseEnAttente = std::max(pauseEnAttente, p.pause);
+            continue;
+        }
+        if (p.debutMot || mots.empty()) {
+            mots.emplace_back();
+            detaches.push_back(p.detache);
+        }
+        const auto n = t.numeros.find(p.nom);
+        if (n != t.numeros.end()) mots.back().push_back(n->second);  // a sound the voice lacks is passed over
     }
+    finirProposition();
     if (pauseFinale && pauseEnAttente && !t.pause.empty()) pause(*pauseFinale);
     if (!paires.empty()) paires += '\n';
     return true;

@@ -26,7 +26,8 @@ constexpr int pausePoint = 400;
 // The text with what libespeak-ng should not see made into spaces: bytes
 // that are not UTF-8, control characters but the line end, the NUL that
 // would end it early, and scripts it does not read safely. Greek letters
-// become their French names.
+// become their French names; a run of characters too long for a word (a
+// length that overruns libespeak-ng) is cut with a space.
 std::string nettoyer(const std::string& texte);
 
 // The pause that the punctuation ending a clause asks for (pausePoint,

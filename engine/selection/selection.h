@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base.h"
-#include "couverture.h"
+#include "phonemes.h"
 
 namespace voxcat {
 

@@ -6,38 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "phonemes.h"
+
 namespace voxcat {
-
-// The name of a pause in a phoneme sequence. No occurrence runs across it.
-inline const std::string nomPause = "_";
-
-// One phoneme of running speech, named as voix/sons.txt names phonemes.
-struct PhonemeLu {
-    std::string nom;         // "a", "A~", "n^"... or nomPause
-    bool debutMot = false;   // the first phoneme of a word
-    bool accent = false;     // stressed (libespeak-ng's primary stress)
-    int pause = 0;           // a pause's length as its punctuation asks (epeler.h), ms; 0 for none said
-};
-
-// The table's names for one phoneme name of libespeak-ng (from
-// espeak_TextToPhonemes or a phoneme event): stress and length marks,
-// liaison and reduction suffixes dropped (t2 is t, @- is @), a pause (_, _:,
-// _!, _|) is nomPause; usually one name, none for a name with no French
-// sound, two for the few foreign sounds that French says as two.
-std::vector<std::string> phonemesFrancais(const std::string& nomEspeak);
-
-// The class of a phoneme: vowels (0), nasal consonants, liquids, glides,
-// voiceless and voiced stops, voiceless and voiced fricatives (7); -1 for
-// another name.
-int classePhoneme(const std::string& phoneme);
-
-// The phonemes of UTF-8 French text as libespeak-ng's voice "fr" reads it,
-// words run together as French runs them (elisions and liaisons are inside
-// words), a pause between clauses with the length its punctuation asks.
-// The text is cleaned first as epeler cleans it. False, with the reason in erreur, when
-// libespeak-ng cannot start. Sets libespeak-ng's voice to "fr" and keeps its
-// global state: call from one thread at a time.
-bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur);
 
 // Where one unit occurs: phonemes [debut, fin) of the sequence searched.
 struct Occurrence {

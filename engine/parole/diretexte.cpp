@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "base.h"
-#include "couverture.h"
+#include "phonemes.h"
 #include "epeler.h"
 #include "marques.h"
 #include "phrases.h"

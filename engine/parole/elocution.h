@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Texts said one after another as one speech, their settings apart, a pause or a mark between them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "diretexte.h"
+#include "memoire.h"
+
+namespace voxcat {
+
+// The texts of one speech said one after another through ParoleEnPieces,
+// cut where couperTexte cuts (the speech's first sentence after its first
+// clause too, as dire cuts it), each piece's sound handed to recevoir as it is
+// finished; respelling goes through libespeak-ng, which keeps global state:
+// one speech at a time.
+class Elocution {
+public:
+    using Recevoir = std::function<void(std::vector<std::int16_t>&&)>;
+    Elocution(const VoixEnMemoire& voix, Recevoir recevoir);
+    ~Elocution();
+
+    // Says texte with reglages, going on from what the speech said before
+    // (settings that change end the text before, as clore does). False, with
+    // the reason, for a piece that could not be said: the pieces after it are
+    // said still. arret ends it early: checked between pieces, and while a
+    // piece said from a database is chosen.
+    bool dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
+              std::string& erreur);
+
+    // Ends the text being said: what the speed still holds, and the pause its
+    // last punctuation asks for, as before a mark, a break or the speech's end.
+    void clore();
+
+private:
+    const VoixEnMemoire& voix_;
+    Recevoir recevoir_;
+    std::unique_ptr<ParoleEnPieces> parole_;
+    Reglages reglages_;
+    std::vector<std::int16_t> avant_;  // the head of a text that has not yet said a word
+    bool dejaDit_ = false;              // a word of the speech went out
+
+    void remettre(std::vector<std::int16_t>& son);
+};
+
+}  // namespace voxcat
