@@ -7,7 +7,8 @@
 
 namespace voxcat {
 
-Elocution::Elocution(const VoixEnMemoire& voix, Recevoir recevoir) : voix_(voix), recevoir_(std::move(recevoir)) {}
+Elocution::Elocution(const VoixEnMemoire& voix, Recevoir recevoir, bool enEntier)
+    : voix_(voix), recevoir_(std::move(recevoir)), enEntier_(enEntier) {}
 
 Elocution::~Elocution() = default;
 
@@ -26,7 +27,7 @@ void Elocution::remettre(std::vector<std::int16_t>& son) {
 }
 
 bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
-                     std::string& erreur) {
+                     std::string& erreur, Faute* faute) {
     const auto memes = [](const Reglages& a, const Reglages& b) {
         return a.vitesse == b.vitesse && a.hauteur == b.hauteur && a.volume == b.volume && a.monotone == b.monotone;
     };
@@ -34,6 +35,7 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
     bool ok = true;
     const std::string t(texte);
     std::size_t debut = 0;
+    position_ = 0;
     // The message's first words as soon as their clause is rendered, as dire cuts them.
     const bool premiers = !dejaDit_ && (!parole_ || !parole_->aDit());
     for (const std::size_t fin : couperTexte(t, longueurPiece, premiers)) {
@@ -44,10 +46,14 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
         }
         std::vector<std::int16_t> son;
         std::string raison;
-        if (parole_->dire(std::string_view(t).substr(debut, fin - debut), son, raison)) {
+        position_ = fin;
+        if (parole_->dire(std::string_view(t).substr(debut, fin - debut), son, raison, faute)) {
             remettre(son);
         } else if (arret) {
             break;  // given up half made: nothing of it is said
+        } else if (enEntier_) {
+            erreur = raison;
+            return false;
         } else {
             // What it kept of the text is lost with it; the next piece starts anew.
             if (ok) erreur = raison + ": " + t.substr(debut, std::min<std::size_t>(fin - debut, 60));
@@ -59,11 +65,15 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
     return ok;
 }
 
-void Elocution::clore() {
+void Elocution::clore() { fermer(true); }
+
+void Elocution::terminer() { fermer(false); }
+
+void Elocution::fermer(bool avecPause) {
     if (!parole_) return;
     std::vector<std::int16_t> son;
     if (parole_->aDit()) {
-        parole_->finir(son, true);
+        parole_->finir(son, avecPause);
         // aDit is false now: what finir gave goes out as the text's last piece.
         dejaDit_ = true;
         if (!son.empty()) recevoir_(std::move(son));

@@ -22,7 +22,9 @@ namespace voxcat {
 class Elocution {
 public:
     using Recevoir = std::function<void(std::vector<std::int16_t>&&)>;
-    Elocution(const VoixEnMemoire& voix, Recevoir recevoir);
+    // enEntier: a piece that cannot be said ends the speech (dire returns
+    // false at once, the fault in *faute), rather than being passed over.
+    Elocution(const VoixEnMemoire& voix, Recevoir recevoir, bool enEntier = false);
     ~Elocution();
 
     // Says texte with reglages, going on from what the speech said before
@@ -31,11 +33,21 @@ public:
     // said still. arret ends it early: checked between pieces, and while a
     // piece said from a database is chosen.
     bool dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
-              std::string& erreur);
+              std::string& erreur, Faute* faute = nullptr);
+
+    // How far the text being said is said, in bytes: the end of its last piece out.
+    std::size_t position() const { return position_; }
+
+    // True once a word of the speech went out.
+    bool aDit() const { return dejaDit_ || (parole_ && parole_->aDit()); }
 
     // Ends the text being said: what the speed still holds, and the pause its
     // last punctuation asks for, as before a mark, a break or the speech's end.
     void clore();
+
+    // Ends the speech: what the speed still holds, without the pause a next
+    // text would follow (the speech's end is its end).
+    void terminer();
 
 private:
     const VoixEnMemoire& voix_;
@@ -44,7 +56,10 @@ private:
     Reglages reglages_;
     std::vector<std::int16_t> avant_;  // the head of a text that has not yet said a word
     bool dejaDit_ = false;              // a word of the speech went out
+    bool enEntier_ = false;
+    std::size_t position_ = 0;
 
+    void fermer(bool avecPause);
     void remettre(std::vector<std::int16_t>& son);
 };
 
