@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // dpa-a-dp: builds the unit file "patron.dp" from its text form "patron.dpa".
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,16 +10,19 @@
 #include "patron.h"
 
 int main() {
+    const char* const entree = "patron.dpa";
     // The whole text is checked before anything is written: bad text leaves
     // "patron.dp" exactly as it was.
-    std::string texte;
-    if (!voxcat::lireEntier("patron.dpa", texte)) return voxcat::signaler(voxcat::fauteFichier("patron.dpa"));
+    std::string texte, raison;
+    if (!voxcat::lireFichierVoix(entree, voxcat::maxOctetsPatron, texte, raison))
+        return voxcat::signaler(voxcat::Faute{voxcat::Faute::fichier, entree, errno == ENOENT ? "" : raison});
     std::vector<unsigned char> octets;
     std::string erreur;
     if (!voxcat::lirePatron(texte, octets, erreur)) {
         std::fprintf(stderr, "%s\n", erreur.c_str());
         return EXIT_FAILURE;
     }
-    if (!voxcat::ecrireEntier("patron.dp", octets)) return voxcat::signaler(voxcat::fauteFichier("patron.dp"));
+    voxcat::Faute faute;
+    if (!voxcat::ecrireEntier("patron.dp", octets, faute, entree)) return voxcat::signaler(faute);
     return EXIT_SUCCESS;
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // wav-a-dp: encodes a recording into a unit file and says how close the unit sounds to it.
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,7 @@
 
 #include "encodeur.h"
 #include "faute.h"
+#include "fichier.h"
 #include "mcd.h"
 #include "patron.h"
 
@@ -36,6 +41,37 @@ void montrerAvancement(voxcat::ReglagesEncodeur& reglages) {
         }
         std::fflush(stderr);
     };
+}
+
+// A unit is a pair's sound, a fraction of a second: a minute is far past any,
+// and its decoding and coding take tens of megabytes, not gigabytes.
+constexpr double maxSecondes = 60;
+
+// The recording's length from its header, before anything is decoded: a
+// regular file (a FIFO would be read to its end to learn it), within maxSecondes.
+bool longueurPermise(const char* nom, std::string& raison) {
+    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        raison = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        raison = "pas un fichier ordinaire";
+        close(fd);
+        return false;
+    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!f) return true;  // what libsndfile cannot read is refused by the reading, with its reason
+    sf_close(f);
+    const double secondes = info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0;
+    if (secondes <= maxSecondes) return true;
+    char texte[160];
+    std::snprintf(texte, sizeof texte, "%.0f s d'enregistrement, une unité en prend au plus %.0f", secondes,
+                  maxSecondes);
+    raison = texte;
+    return false;
 }
 
 int usage() {
@@ -96,7 +132,7 @@ int main(int argc, char* argv[]) {
 
     std::vector<float> son;
     std::string erreur;
-    if (!voxcat::lireEnregistrement(entree, son, erreur)) {
+    if (!longueurPermise(entree, erreur) || !voxcat::lireEnregistrement(entree, son, erreur)) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier(entree, erreur).c_str());
         return EXIT_FAILURE;
     }
@@ -110,9 +146,13 @@ int main(int argc, char* argv[]) {
     montrerAvancement(reglages);
     const voxcat::Unite unite = voxcat::encoderUnite(son, reglages);
     if (reglages.avancement) std::fprintf(stderr, "\r\033[K");
-    if (!voxcat::ecrireEntier(sortie, unite.octets)) {
-        return voxcat::signaler(voxcat::fauteFichier(sortie));
+    if (unite.octets.size() > voxcat::maxOctetsUnite) {
+        const std::string raison = std::to_string(unite.octets.size()) + " octets, aucun lecteur ne prend une unité de plus de " +
+                                   std::to_string(voxcat::maxOctetsUnite);
+        return voxcat::signaler(voxcat::Faute{voxcat::Faute::fichier, sortie, raison});
     }
+    voxcat::Faute faute;
+    if (!voxcat::ecrireEntier(sortie, unite.octets, faute, entree)) return voxcat::signaler(faute);
     const double secondes = static_cast<double>(son.size()) / voxcat::frequenceUnites;
     // MCD against the recording as encoded: after trimming and normalizing.
     double mcd = unite.mcd;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whole files: read at once, replaced whole or not at all (written beside, then renamed into place).
+// Whole files: read at once within a bound, and written the one way every program writes one.
 #include "fichier.h"
 
 #include <fcntl.h>
@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace voxcat {
 
@@ -137,30 +140,294 @@ bool lireEntier(const std::string& nom, std::string& contenu) {
     return lu;
 }
 
-bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire) {
-    std::string temporaire = nom + ".XXXXXX";
-    const int fd = mkstemp(temporaire.data());
-    if (fd < 0) return false;
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(temporaire.c_str());
-        return false;
-    }
-    bool ok = ecrire(f);
-    ok = std::fflush(f) == 0 && ok;
-    ok = fchmod(fd, modeDeRemplacement(nom)) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temporaire.c_str(), nom.c_str()) == 0;
-    if (!ok) unlink(temporaire.c_str());
-    return ok;
+namespace {
+
+// The names outputs have for a moment while they are linked into place, for
+// the signal handler to remove; a slot is free when its flag is 0.
+constexpr int nbNomsEnCours = 8;
+char nomsEnCours[nbNomsEnCours][PATH_MAX + 16];
+volatile std::sig_atomic_t nomsPoses[nbNomsEnCours] = {};
+
+int poserNom(const std::string& nom) {
+    for (int k = 0; k < nbNomsEnCours; ++k)
+        if (!nomsPoses[k]) {
+            std::snprintf(nomsEnCours[k], sizeof nomsEnCours[k], "%s", nom.c_str());
+            nomsPoses[k] = 1;
+            return k;
+        }
+    return -1;
 }
 
-bool remplacerFichier(const std::string& nom, Faute& faute, const std::function<bool(std::FILE*)>& ecrire) {
+void oterNom(int& k) {
+    if (k >= 0) nomsPoses[k] = 0;
+    k = -1;
+}
+
+constexpr int signauxDeFin[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
+
+extern "C" void finParSignal(int signal) {
+    for (int k = 0; k < nbNomsEnCours; ++k)
+        if (nomsPoses[k]) unlink(nomsEnCours[k]);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+std::string dossierDe(const std::string& chemin) {
+    const std::size_t barre = chemin.rfind('/');
+    if (barre == std::string::npos) return ".";
+    return barre == 0 ? "/" : chemin.substr(0, barre);
+}
+
+// Where an output's name leads, its links followed one by one. enPlace when
+// it is to be written where it is: not a regular file, or reached through
+// /proc. descripteur: the descriptor a name such as /dev/stdout or /dev/fd/N
+// is, else -1. False with errno on a loop of links.
+bool suivreLiens(const std::string& nom, std::string& chemin, bool& enPlace, int& descripteur) {
+    enPlace = false;
+    descripteur = -1;
+    chemin = nom;
+    for (int sauts = 0; sauts <= 40; ++sauts) {
+        char vrai[PATH_MAX];
+        if (realpath(dossierDe(chemin).c_str(), vrai) && std::strncmp(vrai, "/proc/", 6) == 0) {
+            enPlace = true;
+            const std::string fd = "/proc/" + std::to_string(getpid()) + "/fd";
+            const std::string base = chemin.substr(chemin.rfind('/') + 1);
+            if (vrai == fd && !base.empty() && base.size() < 9 && base.find_first_not_of("0123456789") == std::string::npos)
+                descripteur = std::atoi(base.c_str());
+            return true;
+        }
+        struct stat l;
+        if (lstat(chemin.c_str(), &l) != 0) return true;  // a new file
+        if (!S_ISLNK(l.st_mode)) {
+            enPlace = !S_ISREG(l.st_mode);
+            return true;
+        }
+        char lien[PATH_MAX];
+        const ssize_t n = readlink(chemin.c_str(), lien, sizeof lien - 1);
+        if (n < 0) return true;
+        lien[n] = '\0';
+        chemin = lien[0] == '/' ? std::string(lien) : dossierDe(chemin) + "/" + lien;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+}  // namespace
+
+void surveillerSignaux() {
+    static bool fait = false;
+    if (fait) return;
+    fait = true;
+    struct sigaction a {};
+    a.sa_handler = finParSignal;
+    sigemptyset(&a.sa_mask);
+    for (int s : signauxDeFin) {
+        struct sigaction avant {};
+        if (sigaction(s, nullptr, &avant) == 0 && !(avant.sa_flags & SA_SIGINFO) && avant.sa_handler == SIG_DFL)
+            sigaction(s, &a, nullptr);
+    }
+    struct sigaction xfsz {};
+    if (sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && !(xfsz.sa_flags & SA_SIGINFO) && xfsz.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
+}
+
+SortieFichier::~SortieFichier() { abandonner(); }
+
+bool SortieFichier::echec(int erreur) {
+    if (erreur_ == 0 && raison_.empty()) {
+        erreur_ = erreur ? erreur : EIO;
+        raison_ = std::strerror(erreur_);
+    }
+    errno = erreur_;
+    return false;
+}
+
+bool SortieFichier::echec(const std::string& raison) {
+    if (erreur_ == 0 && raison_.empty()) raison_ = raison;
+    return false;
+}
+
+void SortieFichier::refuser(const struct stat& st, const std::string& raison) {
+    refus_.push_back({st.st_dev, st.st_ino, raison});
+}
+
+void SortieFichier::refuser(const std::string& nom, const std::string& raison) {
+    struct stat st;
+    if (stat(nom.c_str(), &st) == 0) refuser(st, raison);
+}
+
+bool SortieFichier::refusee(const struct stat& st) {
+    for (const Refus& r : refus_)
+        if (r.dev == st.st_dev && r.ino == st.st_ino) return echec(r.raison), true;
+    return false;
+}
+
+int SortieFichier::creerATcote() {
+    const int f = open(dossierDe(chemin_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (f >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return f;
+    std::string modele = chemin_ + ".XXXXXX";
+    const int g = mkostemp(modele.data(), O_CLOEXEC);
+    if (g >= 0) {
+        nomTemporaire_ = modele;
+        signalNom_ = poserNom(modele);
+    }
+    return g;
+}
+
+bool SortieFichier::ouvrir(const std::string& nom, bool enPlacePermis) {
+    abandonner();
+    surveillerSignaux();
+    nom_ = nom;
+    erreur_ = 0;
+    raison_.clear();
+    struct stat st;
+    int descripteur = -1;
+    if (nom == "-") {
+        enPlace_ = true;
+        descripteur = STDOUT_FILENO;
+    } else if (!suivreLiens(nom, chemin_, enPlace_, descripteur)) {
+        return echec(errno);
+    }
+    if (enPlace_ && !enPlacePermis) {
+        const bool existe = stat(nom.c_str(), &st) == 0;
+        return echec(existe ? genreDeFichier(st.st_mode) + std::string(", pas un fichier ordinaire")
+                            : std::string("pas un fichier ordinaire"));
+    }
+    if (descripteur >= 0) {
+        // The descriptor itself: its place and its O_APPEND are the shell's.
+        fd_ = fcntl(descripteur, F_DUPFD_CLOEXEC, 3);
+        if (fd_ < 0) return echec(errno);
+        aFermer_ = true;
+        if (fstat(fd_, &st) == 0 && refusee(st)) return abandonner(), false;
+        return true;
+    }
+    if (stat(nom.c_str(), &st) == 0 && refusee(st)) return false;
+    if (enPlace_) {
+        // The node itself: a FIFO waits here for its reader. A regular file
+        // reached through /proc is another process's: added to, not cut.
+        fd_ = open(nom.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+            close(fd_);
+            fd_ = open(nom.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_APPEND);
+        }
+    } else {
+        // A file its owner may not write stays so, though its directory would let it be replaced.
+        if (access(chemin_.c_str(), F_OK) == 0 && access(chemin_.c_str(), W_OK) != 0) return echec(errno);
+        fd_ = creerATcote();
+        temporaire_ = fd_ >= 0;
+    }
+    if (fd_ < 0) return echec(errno);
+    aFermer_ = true;
+    return true;
+}
+
+bool SortieFichier::ecrire(const void* octets, std::size_t n) {
+    if (fd_ < 0) return echec(EBADF);
+    const auto* p = static_cast<const unsigned char*>(octets);
+    while (n > 0) {
+        const ssize_t k = write(fd_, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return echec(k == 0 ? EIO : errno);
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+std::FILE* SortieFichier::flux() {
+    if (flux_ || fd_ < 0) return flux_;
+    const int d = fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+    if (d >= 0) flux_ = fdopen(d, "wb");
+    if (!flux_) {
+        echec(errno);
+        if (d >= 0) close(d);
+    }
+    return flux_;
+}
+
+bool SortieFichier::finir() {
+    if (fd_ < 0) return echec(EBADF);
+    if (flux_) {
+        errno = 0;
+        const bool vide = std::fflush(flux_) == 0 && !std::ferror(flux_);
+        const int e = errno;
+        const bool ferme = std::fclose(flux_) == 0;
+        flux_ = nullptr;
+        if (!vide || !ferme) echec(e ? e : errno);
+    }
+    if (erreur_ || !raison_.empty()) return abandonner(), false;
+    struct stat st;
+    if (temporaire_) {
+        if (fchmod(fd_, modeDeRemplacement(chemin_)) != 0 || fsync(fd_) != 0) return echec(errno), abandonner(), false;
+        if (nomTemporaire_.empty()) {
+            // Named for a moment beside its place, then renamed onto it.
+            std::mt19937 hasard(std::random_device{}());
+            const std::string lien = "/proc/self/fd/" + std::to_string(fd_);
+            for (int essai = 0; essai < 100 && nomTemporaire_.empty(); ++essai) {
+                const std::string n = chemin_ + "." + std::to_string(hasard() % 1000000);
+                signalNom_ = poserNom(n);
+                if (linkat(AT_FDCWD, lien.c_str(), AT_FDCWD, n.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    nomTemporaire_ = n;
+                } else {
+                    const int e = errno;
+                    oterNom(signalNom_);
+                    if (e != EEXIST) return echec(e), abandonner(), false;
+                }
+            }
+            if (nomTemporaire_.empty()) return echec(EEXIST), abandonner(), false;
+        }
+        const int f = fd_;
+        fd_ = -1;
+        if (close(f) != 0) return echec(errno), abandonner(), false;
+        if (std::rename(nomTemporaire_.c_str(), chemin_.c_str()) != 0) return echec(errno), abandonner(), false;
+        oterNom(signalNom_);
+        nomTemporaire_.clear();
+        temporaire_ = false;
+        return true;
+    }
+    // In place: a regular file's bytes on disk too (a device says EINVAL).
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        return echec(errno), abandonner(), false;
+    const int f = fd_;
+    fd_ = -1;
+    if (aFermer_ && close(f) != 0) return echec(errno);
+    aFermer_ = false;
+    return true;
+}
+
+void SortieFichier::abandonner() {
+    if (flux_) std::fclose(flux_);
+    flux_ = nullptr;
+    if (!nomTemporaire_.empty()) unlink(nomTemporaire_.c_str());
+    oterNom(signalNom_);
+    nomTemporaire_.clear();
+    if (aFermer_ && fd_ >= 0) close(fd_);
+    fd_ = -1;
+    aFermer_ = temporaire_ = enPlace_ = false;
+}
+
+bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire) {
+    Faute faute;
+    return remplacerFichier(nom, faute, ecrire);
+}
+
+bool remplacerFichier(const std::string& nom, Faute& faute, const std::function<bool(std::FILE*)>& ecrire,
+                      const char* entree) {
     faute = Faute{};
-    if (remplacerFichier(nom, ecrire)) return true;
-    if (faute.genre == Faute::aucune) echouer(faute, Faute::fichier, nom);
+    SortieFichier sortie;
+    if (entree) sortie.refuser(entree);
+    std::FILE* f = sortie.ouvrir(nom) ? sortie.flux() : nullptr;
+    if (f) {
+        const bool ecrit = ecrire(f);
+        const int e = errno;
+        if (ecrit && sortie.finir()) return true;
+        // A write on the stream that failed: errno says why.
+        if (!ecrit && std::ferror(f)) sortie.echec(e);
+    }
+    if (faute.genre != Faute::aucune && faute.raison.empty() && faute.nom == nom) faute.raison = sortie.raison();
+    if (faute.genre == Faute::aucune) echouer(faute, Faute::fichier, nom, sortie.raison());
+    sortie.abandonner();
+    errno = sortie.erreur();  // for a caller that words its own message
     return false;
 }
 

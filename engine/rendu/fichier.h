@@ -2,6 +2,7 @@
 // Whole files: read at once, replaced whole or not at all.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -44,18 +45,97 @@ bool lireFichierVoix(const std::string& nom, std::size_t limite, std::vector<uns
 bool lireDescripteurVoix(int fd, std::uintmax_t taille, std::size_t limite, std::vector<unsigned char>& contenu,
                          std::string& raison);
 
+// A file a program writes, the one way every program writes one. A regular
+// file (or a new one) is written into a file with no name beside it (a named
+// one where the file system cannot do that) and linked onto its name by
+// finir once every byte is on disk: until then, and on any failure, the name
+// keeps what it held, and even SIGKILL leaves nothing behind. Standard output
+// ("-"), a device, a FIFO, or a name that leads to them (/dev/stdout, a link
+// to /proc/self/fd/1) is written in place, as sox does: /dev/stdout and
+// /dev/fd/N are the descriptor itself, so a shell's >> keeps appending. A
+// file the program reads (refuser) is never its output. Every failure keeps
+// errno's reason, for messageFichier.
+class SortieFichier {
+public:
+    SortieFichier() = default;
+    ~SortieFichier();  // a file not finished is given up
+    SortieFichier(const SortieFichier&) = delete;
+    SortieFichier& operator=(const SortieFichier&) = delete;
+
+    // The output must not be the file st describes (one the program reads);
+    // raison says why it is refused.
+    void refuser(const struct stat& st, const std::string& raison = "c'est le fichier lu");
+    // The same for the file nom, when it exists.
+    void refuser(const std::string& nom, const std::string& raison = "c'est le fichier lu");
+
+    // Opens nom. enPlacePermis false: only a regular file will do (a file
+    // the program reads back). False with the reason.
+    bool ouvrir(const std::string& nom, bool enPlacePermis = true);
+
+    // Every byte, or false with the reason; a reader of a pipe gone is EPIPE.
+    bool ecrire(const void* octets, std::size_t n);
+
+    // A stdio stream over the file, owned by it: finir flushes it and checks it.
+    std::FILE* flux();
+
+    // Its bytes on disk, then its name; false with the reason, the name then
+    // keeping what it held.
+    bool finir();
+
+    // Gives the file up: its name keeps what it held.
+    void abandonner();
+
+    int fd() const { return fd_; }
+    bool ouvert() const { return fd_ >= 0; }
+    bool enPlace() const { return enPlace_; }
+    const std::string& nom() const { return nom_; }
+    // The reason of the first failure, and its errno (0 for a reason of its own).
+    const std::string& raison() const { return raison_; }
+    int erreur() const { return erreur_; }
+    // Records a failure met by the caller's own writes (on flux(), or on fd()
+    // by another library); false, so that a write ends with `return s.echec(errno)`.
+    bool echec(int erreur);
+    bool echec(const std::string& raison);
+
+private:
+    std::string nom_, chemin_, nomTemporaire_;
+    int fd_ = -1;
+    int signalNom_ = -1;  // the slot of nomTemporaire_ for the signal handler
+    bool aFermer_ = false, temporaire_ = false, enPlace_ = false;
+    std::FILE* flux_ = nullptr;
+    int erreur_ = 0;
+    std::string raison_;
+    struct Refus {
+        dev_t dev;
+        ino_t ino;
+        std::string raison;
+    };
+    std::vector<Refus> refus_;
+    int creerATcote();
+    bool refusee(const struct stat& st);
+};
+
+// Installs, for each signal that ends a program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2) whose action is still the default, a
+// handler that removes the name an output has for a moment while it is
+// linked into place, then ends the program as the signal would; a file size
+// limit makes writes fail (EFBIG) instead of killing the program. Every
+// SortieFichier calls it; a program may call it first.
+void surveillerSignaux();
+
 // The mode a file replacing nom gets: nom's own when it exists, else what a
 // file created under the umask gets (mkstemp's 0600 is not what a user expects).
 mode_t modeDeRemplacement(const std::string& nom);
 
-// Has ecrire write into a temporary file beside nom, then renames it into
-// place once ecrire has succeeded and the bytes are on disk: any failure
-// leaves nom as it was. An existing nom keeps its mode; a new one gets the
-// mode a file created under the umask gets, as with fopen.
+// Has ecrire write nom through a SortieFichier: any failure leaves nom as it
+// was. An existing nom keeps its mode; a new one gets the mode a file created
+// under the umask gets, as with fopen. entree: a file read, which nom must
+// not be (or null).
 bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire);
 
-// The same, and why it failed in faute: ecrire's own fault, or else nom's
-// (the temporary file beside it, or the rename, failed).
-bool remplacerFichier(const std::string& nom, Faute& faute, const std::function<bool(std::FILE*)>& ecrire);
+// The same, and why it failed in faute: ecrire's own fault, or else nom's,
+// with the reason.
+bool remplacerFichier(const std::string& nom, Faute& faute, const std::function<bool(std::FILE*)>& ecrire,
+                      const char* entree = nullptr);
 
 }  // namespace voxcat

@@ -72,9 +72,15 @@ bool lirePatron(const std::string& texte, std::vector<unsigned char>& octets, st
 }
 
 bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octets) {
-    return remplacerFichier(nom, [&](std::FILE* f) {
-        return octets.empty() || std::fwrite(octets.data(), 1, octets.size(), f) == octets.size();
-    });
+    Faute faute;
+    return ecrireEntier(nom, octets, faute);
+}
+
+bool ecrireEntier(const std::string& nom, const std::vector<unsigned char>& octets, Faute& faute, const char* entree) {
+    return remplacerFichier(
+        nom, faute,
+        [&](std::FILE* f) { return octets.empty() || std::fwrite(octets.data(), 1, octets.size(), f) == octets.size(); },
+        entree);
 }
 
 }  // namespace voxcat

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fichier.h"
 #include "paire.h"
 #include "rendeur.h"
 
@@ -211,22 +212,6 @@ bool rendreFlux(std::FILE* in, const char* nomEntree, std::FILE* out, const char
 
 namespace {
 
-// A sound file whose samples did not all reach it would hold a header that
-// lies about them: the regular file created is removed (reached through a
-// link, it is left empty), a device or a pipe is left alone. False when it
-// could not be done.
-bool defaire(const char* nom, const struct stat& cree) {
-    if (!S_ISREG(cree.st_mode)) return true;
-    const auto meme = [&cree](const struct stat& st) { return st.st_dev == cree.st_dev && st.st_ino == cree.st_ino; };
-    struct stat st;
-    if (lstat(nom, &st) == 0 && meme(st)) return std::remove(nom) == 0;
-    const int fd = open(nom, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool vide = fstat(fd, &st) == 0 && meme(st) && ftruncate(fd, 0) == 0;
-    close(fd);
-    return vide;
-}
-
 // Where the WAV stream goes: a stream already open, or a file created at nom
 // once the count is known to fit, so that a text too long leaves it untouched.
 struct Sortie {
@@ -248,21 +233,28 @@ bool compterEtRendre(const char* entree, Sortie sortie, Faute& faute, const std:
         faute.echantillons = n;
         ok = echouer(faute, Faute::tropLong, entree);
     }
+    // A file created at its name is written through a SortieFichier: whole
+    // once every sample is in it, or not at all.
+    SortieFichier fichier;
     std::FILE* out = sortie.flux;
-    if (ok && !out && !(out = std::fopen(sortie.nom, "wb"))) ok = echouer(faute, Faute::fichier, sortie.nom);
-    // The file as created, to take it back if the samples do not all reach it.
-    struct stat cree {};
-    const bool ouvert = out && !sortie.flux;
-    if (ouvert && fstat(fileno(out), &cree) != 0) cree.st_mode = 0;
+    if (ok && !out) {
+        out = fichier.ouvrir(sortie.nom) ? fichier.flux() : nullptr;
+        if (!out) ok = echouer(faute, Faute::fichier, sortie.nom, fichier.raison());
+    }
     if (ok) {
         unsigned char octets[44];
         entete(static_cast<std::uint32_t>(n), octets);
         ok = std::fwrite(octets, 1, sizeof octets, out) == sizeof octets || echouer(faute, Faute::fichier, sortie.nom);
     }
     if (ok && !enteteSeule) ok = rendreFlux(in, entree, out, sortie.nom, faute, plan);
-    if (out && !sortie.flux && std::fclose(out) != 0 && ok) ok = echouer(faute, Faute::fichier, sortie.nom);
+    const int e = errno;
     std::fclose(in);
-    if (!ok && ouvert && !enteteSeule) defaire(sortie.nom, cree);
+    if (!sortie.flux && out) {
+        // The writes' reason, else the file's own.
+        if (!ok && faute.nom == sortie.nom && e) fichier.echec(e);
+        if (ok && !fichier.finir()) ok = echouer(faute, Faute::fichier, sortie.nom, fichier.raison());
+        if (!ok && faute.nom == sortie.nom && faute.raison.empty()) faute.raison = fichier.raison();
+    }
     return ok;
 }
 
@@ -278,6 +270,26 @@ bool rendreFichier(const char* entree, const char* sortie, Faute& faute) {
 
 bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Faute& faute) {
     return compterEtRendre(entree, {out, nomSortie}, faute);
+}
+
+bool rendreMemoire(const std::vector<unsigned char>& octets, const char* nomEntree, std::FILE* out,
+                   const char* nomSortie, Faute& faute) {
+    static const unsigned char rien = 0;
+    std::FILE* in = fmemopen(const_cast<unsigned char*>(octets.empty() ? &rien : octets.data()), octets.size(), "rb");
+    if (!in) return echouer(faute, Faute::fichier, nomEntree);
+    std::uint64_t n = 0;
+    bool ok = compterEchantillons(in, nomEntree, n, faute);
+    if (ok && n > maxEchantillons) {
+        faute.echantillons = n;
+        ok = echouer(faute, Faute::tropLong, nomEntree);
+    }
+    std::rewind(in);
+    unsigned char tete[44];
+    entete(static_cast<std::uint32_t>(n), tete);
+    ok = ok && (std::fwrite(tete, 1, sizeof tete, out) == sizeof tete || echouer(faute, Faute::fichier, nomSortie));
+    ok = ok && rendreFlux(in, nomEntree, out, nomSortie, faute);
+    std::fclose(in);
+    return ok;
 }
 
 bool FonctionEntete(int, char*[], Faute& faute) {

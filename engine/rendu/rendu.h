@@ -103,6 +103,10 @@ bool rendreFichier(const char* entree, const char* sortie, Faute& faute);
 // The same into a stream open for writing at its start; nomSortie names it in a fault.
 bool rendreFichier(const char* entree, std::FILE* out, const char* nomSortie, Faute& faute);
 
+// The same from a coded stream held in memory, nomEntree naming it in a fault.
+bool rendreMemoire(const std::vector<unsigned char>& octets, const char* nomEntree, std::FILE* out,
+                   const char* nomSortie, Faute& faute);
+
 // The speech engine's rendering stage on "tampon.dp" and "rendu1.wav". The
 // arguments are those of main, which neither function reads.
 bool FonctionEntete(int argc, char* argv[], Faute& faute);

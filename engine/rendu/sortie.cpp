@@ -36,74 +36,6 @@ const struct {
 
 std::uint64_t limiteWav = maxEchantillons;
 
-// The name a file being renamed into place has for a moment, for the signal
-// handler to remove; empty when there is none. One output at a time.
-char nomEnCours[PATH_MAX + 16];
-volatile std::sig_atomic_t nomPose = 0;
-
-void poserNom(const std::string& nom) {
-    nomPose = 0;
-    std::snprintf(nomEnCours, sizeof nomEnCours, "%s", nom.c_str());
-    nomPose = 1;
-}
-
-void oterNom() { nomPose = 0; }
-
-extern "C" void finParSignal(int signal) {
-    if (nomPose) unlink(nomEnCours);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-std::string dossierDe(const std::string& chemin) {
-    const std::size_t barre = chemin.rfind('/');
-    if (barre == std::string::npos) return ".";
-    return barre == 0 ? "/" : chemin.substr(0, barre);
-}
-
-// Where the output's file lies, its links followed one by one; enPlace when
-// it is to be written where it is: not a regular file, or reached through
-// /proc (/dev/stdout, /dev/fd/1 lead to whatever standard output is).
-std::string suivreLiens(const std::string& nom, bool& enPlace) {
-    enPlace = false;
-    std::string p = nom;
-    for (int sauts = 0; sauts < 40; ++sauts) {
-        char vrai[PATH_MAX];
-        if (realpath(dossierDe(p).c_str(), vrai) && std::strncmp(vrai, "/proc/", 6) == 0) {
-            enPlace = true;
-            break;
-        }
-        struct stat l;
-        if (lstat(p.c_str(), &l) != 0) break;  // a new file
-        if (!S_ISLNK(l.st_mode)) {
-            enPlace = !S_ISREG(l.st_mode);
-            break;
-        }
-        char lien[PATH_MAX];
-        const ssize_t n = readlink(p.c_str(), lien, sizeof lien - 1);
-        if (n < 0) break;
-        lien[n] = '\0';
-        p = lien[0] == '/' ? std::string(lien) : dossierDe(p) + "/" + lien;
-    }
-    return p;
-}
-
-std::string raison(int erreur) { return std::strerror(erreur); }
-
-bool ecrireTout(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t k = write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) {
-            if (k == 0) errno = EIO;
-            return false;
-        }
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool formatDuNom(const std::string& nom, FormatSon& format) {
@@ -134,22 +66,11 @@ std::string formatsConnus() {
     return s;
 }
 
-void surveillerSignaux() {
-    struct sigaction a {};
-    a.sa_handler = finParSignal;
-    sigemptyset(&a.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) sigaction(s, &a, nullptr);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 struct SortieSon::Etat {
-    std::string nom;     // as the user gave it, for messages
-    std::string chemin;  // the file it leads to, where a regular file is renamed
+    std::string nom;  // as the user gave it, for messages
     FormatSon format = FormatSon::wav;
+    std::unique_ptr<SortieFichier> fichier = std::make_unique<SortieFichier>();
     int fd = -1;
-    bool aFermer = false;      // fd is ours
-    bool temporaire = false;   // fd is a file beside chemin, renamed into place at the end
-    std::string nomTemporaire;  // its name when the system could not make it without one
     bool parti = false;
     // WAV: our own header, patched at the end where the output can seek.
     std::vector<unsigned char> tampon;
@@ -161,27 +82,27 @@ struct SortieSon::Etat {
     std::vector<float> avant, apres;
 
     bool echec(int e, std::string& erreur) {
-        parti = parti || e == EPIPE;
-        erreur = messageFichier(nom, raison(e));
+        fichier->echec(e);
+        return echecFichier(erreur);
+    }
+    // The file's own failure, with its reason.
+    bool echecFichier(std::string& erreur) {
+        parti = parti || fichier->erreur() == EPIPE;
+        erreur = messageFichier(nom, fichier->raison());
         return false;
     }
-
-    // A file with no name in chemin's directory (one with a name where the
-    // file system cannot do that); false with errno.
-    int creerATcote() {
-        const int f = open(dossierDe(chemin).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (f >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return f;
-        std::string modele = chemin + ".XXXXXX";
-        const int g = mkostemp(modele.data(), O_CLOEXEC);
-        if (g >= 0) {
-            nomTemporaire = modele;
-            poserNom(modele);
-        }
-        return g;
+    // libsndfile's write that failed, or that it took as done though the
+    // file refused it (its MPEG encoder does not look at its writes).
+    bool echecSndfile(std::string& erreur) {
+        const int e = errno;
+        if (e) return echec(e, erreur);
+        erreur = messageFichier(nom, sf_strerror(sf));
+        return false;
     }
+    bool sndfileEnFaute() const { return sf && sf_error(sf) != SF_ERR_NO_ERROR; }
 
     bool viderTampon() {
-        const bool ok = ecrireTout(fd, tampon.data(), tampon.size());
+        const bool ok = fichier->ecrire(tampon.data(), tampon.size());
         tampon.clear();
         return ok;
     }
@@ -200,7 +121,12 @@ struct SortieSon::Etat {
             case FormatSon::mp3: info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III; break;
             case FormatSon::wav: info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16; break;
         }
-        sf = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+        // Where the output can seek, every byte libsndfile writes goes
+        // through the file's own writes, so that none that fails goes
+        // unseen; a pipe is libsndfile's to write, as it knows pipes.
+        static SF_VIRTUAL_IO virtuel = {vTaille, vChercher, vLire, vEcrire, vOu};
+        sf = lseek(fd, 0, SEEK_CUR) >= 0 ? sf_open_virtual(&virtuel, SFM_WRITE, &info, this)
+                                         : sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
         if (!sf) {
             erreur = messageFichier(nom, sf_strerror(nullptr));
             return false;
@@ -226,10 +152,10 @@ struct SortieSon::Etat {
     bool ecrireSndfile(const std::int16_t* s, std::size_t n, bool fin, std::string& erreur) {
         errno = 0;
         if (!src) {
-            if (sf_write_short(sf, s, static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n)) return true;
-            if (errno) return echec(errno, erreur);
-            erreur = messageFichier(nom, sf_strerror(sf));
-            return false;
+            const bool ecrit = sf_write_short(sf, s, static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
+            if (fichier->erreur()) return echecFichier(erreur);
+            if (ecrit && !sndfileEnFaute()) return true;
+            return echecSndfile(erreur);
         }
         avant.resize(n);
         for (std::size_t i = 0; i < n; ++i) avant[i] = s[i] / 32768.f;
@@ -250,11 +176,9 @@ struct SortieSon::Etat {
             lus += static_cast<std::size_t>(d.input_frames_used);
             const sf_count_t k = d.output_frames_gen;
             errno = 0;
-            if (k > 0 && sf_write_float(sf, apres.data(), k) != k) {
-                if (errno) return echec(errno, erreur);
-                erreur = messageFichier(nom, sf_strerror(sf));
-                return false;
-            }
+            const bool ecrit = k <= 0 || sf_write_float(sf, apres.data(), k) == k;
+            if (fichier->erreur()) return echecFichier(erreur);
+            if (!ecrit || sndfileEnFaute()) return echecSndfile(erreur);
             if (lus >= n && d.output_frames_gen == 0) break;
         } while (true);
         return true;
@@ -262,29 +186,40 @@ struct SortieSon::Etat {
 
     // A WAV file too long for its header, copied as RF64 into a new file beside.
     bool versRf64(std::string& erreur) {
-        const int vieux = fd;
-        const std::string vieuxNom = nomTemporaire;
-        nomTemporaire.clear();
-        fd = creerATcote();
-        if (fd < 0) {
-            fd = vieux;
-            return echec(errno, erreur);
-        }
+        std::unique_ptr<SortieFichier> vieux = std::move(fichier);
+        fichier = std::make_unique<SortieFichier>();
+        if (!fichier->ouvrir(nom)) return echecFichier(erreur);
+        fd = fichier->fd();
         bool ok = ouvrirSndfile(erreur);
         std::vector<std::int16_t> bloc(1 << 16);
         off_t ou = 44;
         while (ok) {
-            const ssize_t k = pread(vieux, bloc.data(), bloc.size() * 2, ou);
+            const ssize_t k = pread(vieux->fd(), bloc.data(), bloc.size() * 2, ou);
             if (k < 0 && errno == EINTR) continue;
             if (k < 0) ok = echec(errno, erreur);
             if (k <= 0) break;
             ou += k;
             ok = ecrireSndfile(bloc.data(), static_cast<std::size_t>(k) / 2, false, erreur);
         }
-        close(vieux);
-        if (!vieuxNom.empty()) unlink(vieuxNom.c_str());
         return ok;
     }
+
+    // libsndfile's writes into the output, where it can seek.
+    static sf_count_t vTaille(void* e) {
+        struct stat st;
+        return fstat(static_cast<Etat*>(e)->fd, &st) == 0 ? st.st_size : -1;
+    }
+    static sf_count_t vChercher(sf_count_t decalage, int depuis, void* e) {
+        return lseek(static_cast<Etat*>(e)->fd, decalage, depuis);
+    }
+    static sf_count_t vLire(void* p, sf_count_t n, void* e) {
+        const ssize_t k = read(static_cast<Etat*>(e)->fd, p, static_cast<std::size_t>(n));
+        return k < 0 ? 0 : k;
+    }
+    static sf_count_t vEcrire(const void* p, sf_count_t n, void* e) {
+        return static_cast<Etat*>(e)->fichier->ecrire(p, static_cast<std::size_t>(n)) ? n : 0;
+    }
+    static sf_count_t vOu(void* e) { return lseek(static_cast<Etat*>(e)->fd, 0, SEEK_CUR); }
 };
 
 SortieSon::SortieSon() : etat_(std::make_unique<Etat>()) {}
@@ -302,29 +237,9 @@ bool SortieSon::ouvrir(const std::string& nom, FormatSon format, const struct st
     e.nom = nom;
     e.format = format;
     struct stat st;
-    bool enPlace = true;
-    if (nom == "-") {
-        e.fd = STDOUT_FILENO;
-        if (entree && fstat(e.fd, &st) == 0 && st.st_dev == entree->st_dev && st.st_ino == entree->st_ino) {
-            erreur = messageFichier(nom, "c'est le texte lu");
-            return false;
-        }
-    } else {
-        e.chemin = suivreLiens(nom, enPlace);
-        if (entree && stat(nom.c_str(), &st) == 0 && st.st_dev == entree->st_dev && st.st_ino == entree->st_ino) {
-            erreur = messageFichier(nom, "c'est le texte lu");
-            return false;
-        }
-        if (enPlace) {
-            // The node itself: a FIFO waits here for its reader.
-            e.fd = open(nom.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
-            e.aFermer = e.fd >= 0;
-        } else {
-            e.fd = e.creerATcote();
-            e.aFermer = e.temporaire = e.fd >= 0;
-        }
-        if (e.fd < 0) return e.echec(errno, erreur);
-    }
+    if (entree) e.fichier->refuser(*entree, "c'est le texte lu");
+    if (!e.fichier->ouvrir(nom)) return e.echecFichier(erreur);
+    e.fd = e.fichier->fd();
     if (format != FormatSon::wav) return e.ouvrirSndfile(erreur);
     // Our own header, as voxcat writes it: its length patched at the end
     // where the output can seek, the longest a WAV can say where it cannot.
@@ -364,8 +279,8 @@ bool SortieSon::finir(std::string& erreur) {
     Etat& e = *etat_;
     bool ok = true;
     if (e.format == FormatSon::wav) {
-        if (!e.viderTampon()) return e.echec(errno, erreur);
-        if (e.temporaire && e.echantillons > limiteWav) {
+        if (!e.viderTampon()) return e.echecFichier(erreur);
+        if (!e.fichier->enPlace() && e.echantillons > limiteWav) {
             ok = e.versRf64(erreur);
         } else if (e.debut >= 0 && e.echantillons <= maxEchantillons) {
             unsigned char tete[44];
@@ -377,39 +292,15 @@ bool SortieSon::finir(std::string& erreur) {
     }
     if (e.sf) {
         errno = 0;
+        const bool avant = !e.sndfileEnFaute();
         const int f = sf_close(e.sf);
         e.sf = nullptr;
-        if (ok && f != 0) ok = errno ? e.echec(errno, erreur) : (erreur = messageFichier(e.nom, sf_error_number(f)), false);
+        if (ok && e.fichier->erreur()) ok = e.echecFichier(erreur);
+        if (ok && (!avant || f != 0))
+            ok = errno ? e.echec(errno, erreur) : (erreur = messageFichier(e.nom, sf_error_number(f)), false);
     }
     if (!ok) return false;
-    if (e.temporaire) {
-        if (fchmod(e.fd, modeDeRemplacement(e.chemin)) != 0 || fsync(e.fd) != 0) return e.echec(errno, erreur);
-        if (e.nomTemporaire.empty()) {
-            // Named for a moment beside its place, then renamed onto it.
-            std::mt19937 hasard(std::random_device{}());
-            const std::string lien = "/proc/self/fd/" + std::to_string(e.fd);
-            for (int essai = 0; essai < 100 && e.nomTemporaire.empty(); ++essai) {
-                const std::string n = e.chemin + "." + std::to_string(hasard() % 1000000);
-                poserNom(n);
-                if (linkat(AT_FDCWD, lien.c_str(), AT_FDCWD, n.c_str(), AT_SYMLINK_FOLLOW) == 0) e.nomTemporaire = n;
-                else if (errno != EEXIST) {
-                    oterNom();
-                    return e.echec(errno, erreur);
-                }
-            }
-            if (e.nomTemporaire.empty()) return e.echec(EEXIST, erreur);
-        }
-        if (std::rename(e.nomTemporaire.c_str(), e.chemin.c_str()) != 0) return e.echec(errno, erreur);
-        oterNom();
-        e.nomTemporaire.clear();
-        e.temporaire = false;
-    } else if (e.aFermer && e.fd >= 0 && e.debut >= 0 && fsync(e.fd) != 0 && errno != EINVAL) {
-        return e.echec(errno, erreur);
-    }
-    if (e.aFermer && close(e.fd) != 0) {
-        e.fd = -1;
-        return e.echec(errno, erreur);
-    }
+    if (!e.fichier->finir()) return e.echecFichier(erreur);
     e.fd = -1;
     return true;
 }
@@ -420,14 +311,8 @@ void SortieSon::abandonner() {
     e.sf = nullptr;
     if (e.src) src_delete(e.src);
     e.src = nullptr;
-    if (!e.nomTemporaire.empty()) {
-        unlink(e.nomTemporaire.c_str());
-        oterNom();
-        e.nomTemporaire.clear();
-    }
-    if (e.aFermer && e.fd >= 0) close(e.fd);
+    e.fichier->abandonner();
     e.fd = -1;
-    e.aFermer = e.temporaire = false;
 }
 
 }  // namespace voxcat

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "fichier.h"  // surveillerSignaux
+
 namespace voxcat {
 
 enum class FormatSon { wav, flac, ogg, opus, mp3 };
@@ -22,11 +24,9 @@ bool formatDeSortie(const std::string& nom, FormatSon& format);
 // The formats known, for messages: "wav, flac, ogg, opus, mp3".
 std::string formatsConnus();
 
-// 16-bit mono 44.1 kHz speech written as it comes. A regular file is written
-// beside its final name (a file with no name, so that even SIGKILL leaves
-// nothing) and renamed into place by finir: until then the name keeps what
-// it held. Standard output ("-"), a device, a FIFO, or a name that leads to
-// them (/dev/stdout) is written in place, as sox does. A WAV whose length is
+// 16-bit mono 44.1 kHz speech written as it comes, through a SortieFichier:
+// a regular file whole at finir or not at all, standard output, a device or
+// a FIFO in place. A WAV whose length is
 // unknown at its start (a pipe) says the longest length a WAV can; a WAV
 // file past 4 GiB is written as RF64.
 class SortieSon {
@@ -63,10 +63,5 @@ private:
     std::unique_ptr<Etat> etat_;
 };
 
-// For a program's main: the signals that end it (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2) first remove an output's name given
-// while it is renamed into place; a file size limit makes writes fail
-// (EFBIG) instead of killing the program, so it says so and leaves nothing.
-void surveillerSignaux();
 
 }  // namespace voxcat

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fichier.h"
 #include "paire.h"
 #include "rendu.h"
 
@@ -32,16 +33,24 @@ struct LignesTrace {
     }
 };
 
-// Writes as much as it can; returns how many bytes went out.
+// Writes as much as it can; returns how many bytes went out, errno saying why not all.
 std::size_t ecrireTout(int fd, const unsigned char* p, std::size_t n) {
     std::size_t fait = 0;
     while (fait < n) {
         const ssize_t k = write(fd, p + fait, n - fait);
         if (k < 0 && errno == EINTR) continue;
+        if (k == 0) errno = EIO;
         if (k <= 0) break;
         fait += static_cast<std::size_t>(k);
     }
     return fait;
+}
+
+// "tampon.dp" is read back by the renderer: a regular file only, written
+// whole beside its name and linked in (SortieFichier).
+bool ouvrirTampon(SortieFichier& tampon, Faute& faute) {
+    if (tampon.ouvrir(nomTampon, false) && tampon.ecrire(preambule, sizeof preambule)) return true;
+    return echouer(faute, Faute::fichier, nomTampon, tampon.raison());
 }
 
 // The appending of a whole text's units to "tampon.dp", with the trace lines.
@@ -61,9 +70,7 @@ public:
 
     // The samples "tampon.dp" renders to, as the header pass would count them.
     std::uint64_t echantillons() const { return echantillons_; }
-    ~Assembleur() {
-        if (fd_ >= 0) close(fd_);
-    }
+    ~Assembleur() = default;
     Assembleur(const Assembleur&) = delete;
     Assembleur& operator=(const Assembleur&) = delete;
 
@@ -86,9 +93,11 @@ public:
 
     // Everything out, at the end of the text or before a fault is reported.
     bool vider() {
-        const std::size_t ecrit = plein_ ? ecrireTout(fd_, tampon_.get(), plein_) : 0;
+        const std::size_t ecrit = plein_ ? ecrireTout(sortie_.fd(), tampon_.get(), plein_) : 0;
+        ecrits_ += ecrit;
         bool ok = true;
         if (ecrit < plein_) {
+            sortie_.echec(errno);
             // The first unit not wholly written is where the run stops: its
             // trace line is the last, whether its bytes were all in the buffer
             // or not.
@@ -99,7 +108,7 @@ public:
                     break;
                 }
             lignes_.resize(fin);
-            ok = echouer(faute_, Faute::fichier, nomTampon);
+            ok = echouer(faute_, Faute::fichier, nomTampon, sortie_.raison());
         }
         std::fwrite(lignes_.data(), 1, lignes_.size(), trace_);
         plein_ = 0;
@@ -194,29 +203,64 @@ private:
     }
 
     // A fault of this unit's file, reported behind everything before it.
-    bool fauteUnite(const char* nom) {
+    bool fauteUnite(const char* nom, const std::string& raison = "") {
         bornes_.push_back({plein_, lignes_.size()});
-        return vider() && echouer(faute_, Faute::fichier, nom);
+        return vider() && echouer(faute_, Faute::fichier, nom, raison);
     }
+
+    // Takes back the bytes of a unit refused after some were placed, from
+    // the logical offset debut of "tampon.dp" (the file is ours until it is linked in).
+    void reprendre(std::uint64_t debut) {
+        if (debut >= ecrits_) {
+            plein_ = static_cast<std::size_t>(debut - ecrits_);
+            return;
+        }
+        plein_ = 0;
+        if (ftruncate(sortie_.fd(), static_cast<off_t>(debut)) != 0 ||
+            lseek(sortie_.fd(), static_cast<off_t>(debut), SEEK_SET) < 0)
+            sortie_.echec(errno);
+        ecrits_ = debut;
+    }
+
+public:
+    // "tampon.dp" linked into place with what was appended: at the end of
+    // the text, or at a unit that could not be read, where it keeps the
+    // units before it. False with the fault when it could not be.
+    bool finirTampon() {
+        if (!sortie_.ouvert()) return true;  // no unit: the preamble creerTampon wrote
+        if (sortie_.finir()) return true;
+        return echouer(faute_, Faute::fichier, nomTampon, sortie_.raison());
+    }
+
+private:
 
     // Reads a unit from its file into the buffer, and into the store the first
     // time when it fits. A file met under another name (the links of a voice
     // laid out by layout.sh) is read only once.
     bool lireUnite(const char* nom, Entree& e) {
-        const int fd = open(nom, O_RDONLY | O_CLOEXEC);
+        // Never waiting on a FIFO or reading a device: a unit is a regular
+        // file of at most maxOctetsUnite bytes, refused with the message of
+        // a unit that cannot be opened.
+        const int fd = open(nom, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) return fauteUnite(nom);
-        if (fd_ < 0) {
+        if (!sortie_.ouvert()) {
             // Opened at the first unit, as each unit once opened it after its own file.
-            fd_ = open(nomTampon, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-            if (fd_ < 0) {
+            if (!ouvrirTampon(sortie_, faute_)) {
                 close(fd);
                 bornes_.push_back({plein_, lignes_.size()});
+                const Faute f = faute_;
                 vider();
-                return echouer(faute_, Faute::fichier, nomTampon);
+                faute_ = f;
+                return false;
             }
+            ecrits_ = sizeof preambule;
         }
         struct stat st;
         const bool ordinaire = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (!ordinaire || static_cast<std::uint64_t>(st.st_size) > maxOctetsUnite) {
+            close(fd);
+            return fauteUnite(nom);
+        }
         if (ordinaire && e.etat == Entree::inconnue) {
             for (std::size_t k = 0; k < fichiers_.size(); ++k) {
                 const Fichier& f = fichiers_[k];
@@ -233,6 +277,7 @@ private:
             return false;
         }
         const std::size_t debut = plein_;
+        const std::uint64_t debutFichier = ecrits_ + plein_;
         std::size_t lus = 0;
         bool entier = true;  // all of the unit's bytes are still in the buffer
         ssize_t n;
@@ -244,9 +289,15 @@ private:
                 }
                 entier = false;
             }
-            n = read(fd, tampon_.get() + plein_, tailleTampon - plein_);
+            // One byte past the bound shows a file grown past it.
+            n = read(fd, tampon_.get() + plein_, std::min(tailleTampon - plein_, maxOctetsUnite + 1 - lus));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
+            if (lus + static_cast<std::size_t>(n) > maxOctetsUnite) {
+                close(fd);
+                reprendre(debutFichier);
+                return fauteUnite(nom);
+            }
             compter(tampon_.get() + plein_, static_cast<std::size_t>(n));
             plein_ += static_cast<std::size_t>(n);
             lus += static_cast<std::size_t>(n);
@@ -273,7 +324,8 @@ private:
     std::FILE* trace_;
     Faute& faute_;
     Plan* plan_;                                // or null
-    int fd_ = -1;                               // "tampon.dp", open for appending
+    SortieFichier sortie_;                      // "tampon.dp", from the first unit on
+    std::uint64_t ecrits_ = 0;                  // the bytes in it
     std::unique_ptr<unsigned char[]> tampon_;   // bytes for "tampon.dp" not written yet
     std::size_t plein_ = 0;
     std::string lignes_;                        // trace lines not printed yet
@@ -288,11 +340,9 @@ private:
 }  // namespace
 
 bool creerTampon(Faute& faute) {
-    std::FILE* f = std::fopen(nomTampon, "wb");
-    if (!f) return echouer(faute, Faute::fichier, nomTampon);
-    const bool ecrit = std::fwrite(preambule, 1, 2, f) == 2;
-    if (std::fclose(f) != 0 || !ecrit) return echouer(faute, Faute::fichier, nomTampon);
-    return true;
+    SortieFichier tampon;
+    if (!ouvrirTampon(tampon, faute)) return false;
+    return tampon.finir() || echouer(faute, Faute::fichier, nomTampon, tampon.raison());
 }
 
 bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, Releve* releve) {
@@ -323,13 +373,18 @@ bool assemblerTexte(const char* chemin, std::FILE* trace, Faute& faute, Releve* 
             // Anything else leaves a held letter held.
             if (!ok) {
                 std::fclose(texte);
+                // A unit that cannot be read leaves "tampon.dp" with the units before it.
+                if (faute.nom != nomTampon) {
+                    const Faute f = faute;
+                    if (assembleur.finirTampon()) faute = f;
+                }
                 return false;
             }
         }
     }
     const bool lu = !std::ferror(texte);
     std::fclose(texte);
-    if (!assembleur.vider()) return false;
+    if (!assembleur.vider() || !assembleur.finirTampon()) return false;
     if (!lu) return echouer(faute, Faute::texte, chemin);
     if (releve) {
         releve->echantillons = assembleur.echantillons();

@@ -17,6 +17,13 @@ using essai::octets;
 const std::string preambule = octets({0x80, 0x02});
 const std::string ancienSon = "an earlier rendu1.wav";
 
+// The entries of the directory: a file left beside one written shows here.
+std::size_t fichiers(const Dossier& d) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(d.chemin())) ++n;
+    return n;
+}
+
 essai::Resultat voxcat(const Dossier& d, std::vector<std::string> args = {"vocal.txt"}, bool sansDroits = false) {
     return essai::lancer(VOXCAT_BIN, args, d.chemin(), sansDroits);
 }
@@ -98,7 +105,8 @@ TEST(fautes, unite_qui_manque_apres_d_autres) {
 TEST(fautes, tampon_plein_en_cours_de_texte) {
     // "tampon.dp" reaches the file size limit inside the 6th "ab": the run
     // stops at that unit, as if every unit were written the moment it is
-    // named, and the file holds what fit.
+    // named, with the reason, and the file is not replaced by what fit: it
+    // holds the preamble the run began with.
     Dossier d;
     const std::string ab = motif(3000, 3), espace = motif(1000, 4);
     d.ecrire("ab.dp", ab);
@@ -111,15 +119,16 @@ TEST(fautes, tampon_plein_en_cours_de_texte) {
     const auto r = essai::lancer("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" vocal.txt", VOXCAT_BIN},
                                  d.chemin());
     EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.sortie, essai::traceVoxcat(texte, 11) + "Ce fichier ne va pas tampon.dp\n");
-    EXPECT_EQ(d.lire("tampon.dp"), complet.substr(0, 20480));
+    EXPECT_EQ(r.sortie, essai::traceVoxcat(texte, 11) + "Ce fichier ne va pas tampon.dp: File too large\n");
+    EXPECT_EQ(d.lire("tampon.dp"), preambule);
+    EXPECT_EQ(fichiers(d), 4u) << "nothing left beside tampon.dp";
     EXPECT_FALSE(d.existe("rendu1.wav"));
 }
 
 TEST(fautes, son_plein_en_cours_de_rendu) {
     // "rendu1.wav" reaches the file size limit within its samples: the run
-    // fails as before, and no file is left whose header tells of samples it
-    // does not hold. Through a link, the file linked to is left empty.
+    // fails with the reason, and "rendu1.wav" (through a link, the file
+    // linked to) stays as it was.
     std::string ab;
     for (int i = 0; i < 100; ++i)
         for (int code : {60, 250, 200, 250}) ab += static_cast<char>(voxcat::encoder(code));
@@ -137,14 +146,17 @@ TEST(fautes, son_plein_en_cours_de_rendu) {
         const auto r = essai::lancer("/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" vocal.txt", VOXCAT_BIN},
                                      d.chemin());
         EXPECT_EQ(r.statut, 1) << c.quoi;
-        EXPECT_EQ(r.sortie, essai::traceVoxcat("ab") + "Ce fichier ne va pas rendu1.wav\n") << c.quoi;
+        EXPECT_EQ(r.sortie, essai::traceVoxcat("ab") + "Ce fichier ne va pas rendu1.wav: File too large\n") << c.quoi;
         EXPECT_EQ(d.lire("tampon.dp"), preambule + ab) << c.quoi;
         if (c.lien) {
             EXPECT_TRUE(std::filesystem::is_symlink(d / "rendu1.wav")) << c.quoi;
-            EXPECT_EQ(d.lire("son.wav"), "") << c.quoi;
+            EXPECT_EQ(d.lire("son.wav"), ancienSon) << c.quoi;
+        } else if (c.ancien) {
+            EXPECT_EQ(d.lire("rendu1.wav"), ancienSon) << c.quoi;
         } else {
             EXPECT_FALSE(d.existe("rendu1.wav")) << c.quoi;
         }
+        EXPECT_EQ(fichiers(d), 3u + c.ancien + c.lien) << "nothing left beside rendu1.wav: " << c.quoi;
         // Without the limit, the same text is a whole sound past it.
         const auto entier = voxcat(d);
         EXPECT_EQ(entier.statut, 0) << c.quoi;
@@ -175,7 +187,8 @@ TEST(fautes, texte_absent_illisible_ou_sans_argument) {
 }
 
 TEST(fautes, fichiers_ecrits_qui_echouent) {
-    // Each case breaks one file the program writes; the run must name it and end 1.
+    // Each case breaks one file the program writes; the run must name it with
+    // the reason and end 1. "tampon.dp" is read back: a regular file only.
     const struct {
         const char* quoi;
         void (*casser)(const Dossier&);
@@ -183,16 +196,16 @@ TEST(fautes, fichiers_ecrits_qui_echouent) {
     } cas[] = {
         {"buffer file on a full disk",
          [](const Dossier& d) { std::filesystem::create_symlink("/dev/full", d / "tampon.dp"); },
-         "Ce fichier ne va pas tampon.dp\n"},
+         "Ce fichier ne va pas tampon.dp: un périphérique caractère, pas un fichier ordinaire\n"},
         {"buffer file is a directory",
          [](const Dossier& d) { std::filesystem::create_directory(d / "tampon.dp"); },
-         "Ce fichier ne va pas tampon.dp\n"},
+         "Ce fichier ne va pas tampon.dp: un dossier, pas un fichier ordinaire\n"},
         {"sound file on a full disk",
          [](const Dossier& d) { std::filesystem::create_symlink("/dev/full", d / "rendu1.wav"); },
-         "Ce fichier ne va pas rendu1.wav\n"},
+         "Ce fichier ne va pas rendu1.wav: No space left on device\n"},
         {"sound file is a directory",
          [](const Dossier& d) { std::filesystem::create_directory(d / "rendu1.wav"); },
-         "Ce fichier ne va pas rendu1.wav\n"},
+         "Ce fichier ne va pas rendu1.wav: Is a directory\n"},
     };
     for (const auto& c : cas) {
         Dossier d;
@@ -227,7 +240,7 @@ TEST(fautes, dossier_en_lecture_seule) {
     essai::lectureSeule(d.chemin());
     const auto r = voxcat(d, {"vocal.txt"}, true);
     EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.sortie, "Ce fichier ne va pas tampon.dp\n");
+    EXPECT_EQ(r.sortie, "Ce fichier ne va pas tampon.dp: Permission denied\n");
     EXPECT_FALSE(d.existe("rendu1.wav"));
 }
 
@@ -241,27 +254,26 @@ TEST(fautes, son_en_lecture_seule) {
     std::filesystem::permissions(d / "rendu1.wav", std::filesystem::perms::owner_read);
     const auto r = voxcat(d, {"vocal.txt"}, true);
     EXPECT_EQ(r.statut, 1);
-    EXPECT_NE(r.sortie.find("Ce fichier ne va pas rendu1.wav\n"), std::string::npos);
+    EXPECT_NE(r.sortie.find("Ce fichier ne va pas rendu1.wav: Permission denied\n"), std::string::npos);
     EXPECT_EQ(d.lire("rendu1.wav"), ancienSon);
 }
 
 TEST(fautes, trop_d_echantillons_pour_un_en_tete) {
-    // 8,454,660 pairs of 254 samples, plus the preamble, pass 2,147,483,629 by 13.
+    // A unit as large as a unit may be, 524,288 pairs of 254 samples, 17
+    // times: with the preamble, 2,263,875,586 samples, past 2,147,483,629.
     Dossier d;
     {
         std::ofstream f(d / "ab.dp", std::ios::binary);
         const std::string paire = octets({128, 254});
         std::string bloc;
         for (int i = 0; i < 4096; ++i) bloc += paire;
-        long reste = 8454660;
-        for (; reste >= 4096; reste -= 4096) f << bloc;
-        for (; reste > 0; --reste) f << paire;
+        for (int k = 0; k < 524288 / 4096; ++k) f << bloc;
     }
-    d.ecrire("vocal.txt", "ab");
+    d.ecrire("vocal.txt", "ababababababababababababababababab");
     d.ecrire("rendu1.wav", ancienSon);
     const auto r = voxcat(d);
     EXPECT_EQ(r.statut, 1);
-    EXPECT_NE(r.sortie.find("Trop long: tampon.dp donnerait 2147483642 echantillons"), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("Trop long: tampon.dp donnerait 2263875586 echantillons"), std::string::npos) << r.sortie;
     EXPECT_EQ(d.lire("rendu1.wav"), ancienSon);
 }
 

@@ -121,21 +121,21 @@ TEST(patron, fichiers_qui_echouent) {
         {"dump: no unit file", true, [](const Dossier&) {}, "Ce fichier ne va pas patron.dp\n", false},
         {"dump: the unit file is a directory", true,
          [](const Dossier& d) { std::filesystem::create_directory(d / "patron.dp"); },
-         "Ce fichier ne va pas patron.dp\n", false},
+         "Ce fichier ne va pas patron.dp: un dossier, pas un fichier ordinaire\n", false},
         {"dump: read-only directory", true,
          [](const Dossier& d) {
              d.ecrire("patron.dp", octets({1, 2}));
              d.ecrire("patron.dpa", "the text before");
              essai::lectureSeule(d.chemin());
          },
-         "Ce fichier ne va pas patron.dpa\n", true},
+         "Ce fichier ne va pas patron.dpa: Permission denied\n", true},
         {"build: no text", false, [](const Dossier&) {}, "Ce fichier ne va pas patron.dpa\n", false},
         {"build: read-only directory", false,
          [](const Dossier& d) {
              d.ecrire("patron.dpa", "1 2\n");
              essai::lectureSeule(d.chemin());
          },
-         "Ce fichier ne va pas patron.dp\n", true},
+         "Ce fichier ne va pas patron.dp: Permission denied\n", true},
     };
     for (const auto& c : cas) {
         Dossier d;
