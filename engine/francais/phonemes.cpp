@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "epeler.h"
@@ -250,6 +251,10 @@ int classePhoneme(const std::string& p) {
 bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur) {
     phonemes.clear();
     erreur.clear();
+    // libespeak-ng's reader keeps global state: one reading at a time, so
+    // that texts can be rendered on several threads around it.
+    static std::mutex verrou;
+    std::lock_guard<std::mutex> garde(verrou);
     if (!demarrer(erreur)) return false;
     Lecture lecture(phonemes);
     // The text's own phonemes where it gives them, libespeak-ng's reading elsewhere.

@@ -49,7 +49,8 @@ std::string phonemesDansLeTexte(std::string_view noms);
 // Pause marks libespeak-ng sets before a phoneme (_!u, _:b) give the pause
 // and keep the phoneme. The text is cleaned first (nettoyer). False, with
 // the reason in erreur, when libespeak-ng cannot start. Sets libespeak-ng's
-// voice to "fr" and keeps its global state: call from one thread at a time.
+// voice to "fr"; its global state is behind a lock, so that several threads
+// may call it (one reading at a time).
 bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur);
 
 }  // namespace voxcat
