@@ -170,13 +170,19 @@ const char* lettreGrecque(unsigned long c) {
     return nullptr;
 }
 
-// libespeak-ng 1.51 overruns its stack on a word of some 170 characters
-// after a letter and a full stop ("a.a.a..." or "x.111..."), and no French
-// word is a quarter that long: a run without a blank is cut after at most
-// motLePlusLong bytes, after a sign within it when there is one near the
-// end (a URL at its slashes, a number at its points), else between two
-// characters.
+// libespeak-ng 1.51 overruns its stack on a clause of letters joined by
+// full stops ("a.a.a.a" forty times, or "x.111..." of 170 characters): a
+// full stop between two letters or digits becomes a space, which reads them
+// the same (S.N.C.F. is spelled either way; numbers and addresses are words
+// by now). And no French word is a quarter as long as what overruns it: a
+// run without a blank is cut after at most motLePlusLong bytes, after a sign
+// within it when there is one near the end, else between two characters.
 constexpr std::size_t motLePlusLong = 48;
+
+bool alphanumerique(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
 
 std::string couperLesMotsLongs(const std::string& texte) {
     std::string coupe;
@@ -189,13 +195,18 @@ std::string couperLesMotsLongs(const std::string& texte) {
             debut = coupe.size();
             continue;
         }
+        if (c == '.' && i > 0 && i + 1 < texte.size() && alphanumerique(texte[i - 1]) && alphanumerique(texte[i + 1])) {
+            coupe += ' ';
+            debut = coupe.size();
+            continue;
+        }
         const bool suite = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
         if (!suite && coupe.size() - debut >= motLePlusLong) {
             coupe += ' ';
             debut = coupe.size();
         }
         coupe += c;
-        if (coupe.size() - debut >= motLePlusLong - 16 && std::strchr("./-,:;_@", c)) {
+        if (coupe.size() - debut >= motLePlusLong - 16 && std::strchr("/-,:;_@", c)) {
             coupe += ' ';
             debut = coupe.size();
         }
