@@ -17,11 +17,14 @@ set -euo pipefail
 # run-time plugins of their own package.
 paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev libsonic-dev qtbase5-dev
   qtmultimedia5-dev libqt5multimedia5-plugins sox)
+# dire plays through libpulse-simple; it reads EPUB through libzip, HTML and
+# XML through libxml2, Markdown through libcmark; ffmpeg writes its audiobooks.
+paquets+=(libpulse-dev libzip-dev libxml2-dev libcmark-dev ffmpeg)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
-                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng) ;;
+                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng pandoc) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
                    pulseaudio pulseaudio-utils ffmpeg) ;;

@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "diretexte.h"
+#include "discours.h"
 #include "dossier.h"
+#include "ecoute.h"
 #include "epeler.h"
 #include "fichier.h"
 #include "memoire.h"
@@ -32,11 +35,23 @@ namespace {
 
 struct Options {
     std::string voix;                  // a name or a directory; empty: the default voice
-    std::string sortie = "rendu1.wav";  // "-": standard output
+    std::string sortie;                // "-": standard output; empty: played aloud
     std::string entree;                // empty or "-": standard input
-    std::string format;                // -f: empty for the output's extension
+    std::string texte;                 // the words of the command line, when they are the text
+    bool avecTexte = false;
+    std::string format;                // --format: empty for the output's extension
+    voxcat::GenreTexte genre = voxcat::GenreTexte::automatique;  // -t
+    std::string lexique;               // --lexique: read after the user's, its entries win
     voxcat::Reglages reglages;
 };
+
+// -t's names for the kinds of text; false for another.
+bool lireGenre(const std::string& nom, voxcat::GenreTexte& genre) {
+    if (nom == "texte") genre = voxcat::GenreTexte::texte;
+    else if (nom == "ssml") genre = voxcat::GenreTexte::ssml;
+    else return false;
+    return true;
+}
 
 // A setting's value: a finite number within [bas, haut], or a message naming
 // the option and its range.
@@ -59,29 +74,47 @@ bool lireReglage(const char* option, const char* texte, double bas, double haut,
     return false;
 }
 
+// A regular file this process may read.
+bool lisible(const char* nom) {
+    struct stat st;
+    return stat(nom, &st) == 0 && S_ISREG(st.st_mode) && access(nom, R_OK) == 0;
+}
+
 // One parser for every option; false on anything it does not know, with a
 // message when a setting's value is wrong. aide: -h or --help was asked.
 bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool& aide) {
-    enum { vitesse = 1000, hauteur, volume, monotone };
+    enum { vitesse = 1000, hauteur, volume, monotone, formatLong, lexique };
     static const option longues[] = {
         {"voix", required_argument, nullptr, 'v'},
         {"sortie", required_argument, nullptr, 'o'},
-        {"format", required_argument, nullptr, 'f'},
+        {"format", required_argument, nullptr, formatLong},
+        {"fichier", required_argument, nullptr, 'f'},
         {"vitesse", required_argument, nullptr, vitesse},
         {"hauteur", required_argument, nullptr, hauteur},
         {"volume", required_argument, nullptr, volume},
         {"monotone", no_argument, nullptr, monotone},
+        {"type", required_argument, nullptr, 't'},
+        {"lexique", required_argument, nullptr, lexique},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // the usage line says it all
     int c;
     voxcat::Reglages& r = o.reglages;
-    while ((c = getopt_long(argc, argv, "v:o:f:h", longues, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "v:o:f:t:h", longues, nullptr)) != -1) {
         switch (c) {
             case 'v': o.voix = optarg; break;
-            case 'o': o.sortie = optarg; break;
-            case 'f': o.format = optarg; break;
+            case 'o':
+                o.sortie = optarg;
+                if (o.sortie.empty()) return false;
+                break;
+            case 'f': o.entree = optarg; break;
+            case formatLong: o.format = optarg; break;
+            case 't':
+                if (lireGenre(optarg, o.genre)) break;
+                message = std::string("dire: -t veut texte ou ssml, pas « ") + optarg + " »\n";
+                return false;
+            case lexique: o.lexique = optarg; break;
             case vitesse:
                 if (!lireReglage("--vitesse", optarg, voxcat::vitesseMin, voxcat::vitesseMax, r.vitesse, message))
                     return false;
@@ -99,13 +132,23 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
             default: return false;
         }
     }
-    if (optind < argc) o.entree = argv[optind++];
-    return optind == argc && !o.sortie.empty();
+    // The words left are the text, but for one alone that names a file
+    // that can be read (or -): scripts written for the file keep working.
+    const int mots = argc - optind;
+    if (mots == 0) return true;
+    if (!o.entree.empty()) return false;
+    if (mots == 1 && (!std::strcmp(argv[optind], "-") || lisible(argv[optind]))) {
+        o.entree = argv[optind];
+        return true;
+    }
+    for (int i = optind; i < argc; ++i) o.texte += std::string(i > optind ? " " : "") + argv[i];
+    o.avecTexte = true;
+    return true;
 }
 
 const char* const ligneUsage =
-    "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-2]"
-    " [--monotone] [TEXTE]\n";
+    "usage: dire [-v VOIX] [-o SORTIE] [--format FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-2]"
+    " [--monotone] [-f FICHIER | FICHIER | MOTS...]\n";
 
 int usage() {
     std::fputs(ligneUsage, stderr);
@@ -116,22 +159,29 @@ int usage() {
 int aide() {
     std::fputs(ligneUsage, stdout);
     const std::string options =
-        "Dit le texte français de TEXTE (ou de l'entrée standard) et en écrit le son.\n"
+        "Dit à voix haute le texte français des MOTS, de FICHIER ou de l'entrée standard,\n"
+        "ou en écrit le son avec -o. Un seul mot qui nomme un fichier lisible est ce fichier.\n"
         "\n"
         "  -v, --voix VOIX      la voix : son nom (les vôtres, puis les installées) ou son dossier\n"
         "                       (par défaut $VOXCAT_VOIX, sinon la voix par défaut)\n"
         "  --voix               seule : les voix par leur nom, où elles sont, et pourquoi l'une\n"
         "                       ne peut pas parler\n"
-        "  -o SORTIE            où écrire le son, - pour la sortie standard (par défaut rendu1.wav)\n"
-        "  -f, --format FORMAT  le format, quel que soit le nom de SORTIE (" + voxcat::formatsConnus() + ")\n"
+        "  -f, --fichier FICHIER  le texte à lire, - pour l'entrée standard\n"
+        "  -o SORTIE            où écrire le son, - pour la sortie standard (sans -o : le son est\n"
+        "                       joué sur la sortie son par défaut, PulseAudio ou PipeWire)\n"
+        "  --format FORMAT      le format, quel que soit le nom de SORTIE (" + voxcat::formatsConnus() + ")\n"
         "  --vitesse F          de 0.5 à 4 (1 par défaut) : 2 dit en deux fois moins de temps\n"
         "  --hauteur F          de 0.5 à 2 (1 par défaut) : un facteur sur la hauteur de la voix\n"
         "  --volume F           de 0 à 2 (1 par défaut) : un facteur sur l'amplitude\n"
         "  --monotone           sans intonation : la hauteur propre de la voix\n"
+        "  -t, --type TYPE      texte ou ssml (par défaut : SSML quand le texte commence par <speak)\n"
+        "  --lexique FICHIER    des prononciations (un mot, une tabulation, comment le dire), après\n"
+        "                       celles de ~/.config/voxcat/lexique.txt, qu'elles remplacent\n"
         "  -h, --help           cette aide\n"
         "\n"
-        "Statut : 0 quand le son est écrit, 1 quand il ne l'est pas (texte sans rien à dire,\n"
-        "unité ou fichier illisible), 2 pour une ligne de commande fausse.\n";
+        "Statut : 0 quand le son est écrit ou joué, 1 quand il ne l'est pas (texte sans rien à dire,\n"
+        "unité ou fichier illisible, pas de serveur de son), 2 pour une ligne de commande fausse ;\n"
+        "Ctrl-C arrête le son à l'instant.\n";
     std::fputs(options.c_str(), stdout);
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier("(sortie standard)", std::strerror(errno)).c_str());
@@ -199,24 +249,44 @@ private:
 };
 
 // The text respelled, rendered from the voice and given its prosody piece by
-// piece, each piece written to sortie as it is done; false with the message.
+// piece, each piece handed to ecrire as it is done; false with the message.
+using Ecrire = std::function<bool(const std::int16_t*, std::size_t, std::string&)>;
 bool parler(const std::string& texte, const voxcat::VoixEnMemoire& voix, const voxcat::Reglages& reglages,
-            voxcat::SortieSon& sortie, std::string& message) {
+            const voxcat::Diction& diction, const Ecrire& ecrireSon, std::string& message) {
     Progression progression;
     voxcat::Faute faute;
     std::string erreur;
     bool ecrit = true;
-    const bool dit = voxcat::direEnPieces(
+    const bool dit = voxcat::direDocument(
         voix, voxcat::estUtf8(texte) ? texte : depuisLatin1(texte), reglages,
         [&](const std::vector<std::int16_t>& son, double fait) {
-            ecrit = sortie.ecrire(son.data(), son.size(), message);
+            ecrit = ecrireSon(son.data(), son.size(), message);
             progression.montrer(fait);
             return ecrit;
         },
-        erreur, &faute);
+        erreur, &faute, diction);
     progression.effacer();
     if (!dit) message = faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute) : "dire: " + erreur + "\n";
     return dit && ecrit;
+}
+
+// The lexicons, the user's and -t's kind of text; a lexicon that cannot be
+// read is an error, its lines that break the rules only a warning.
+bool choisirLexique(const Options& o, voxcat::Diction& d) {
+    d.genre = o.genre;
+    std::string erreurs;
+    auto lexique = voxcat::lexiqueParDefaut(erreurs);
+    if (!o.lexique.empty()) {
+        auto l = std::make_shared<voxcat::Lexique>(*lexique);
+        if (!l->charger(o.lexique, erreurs) && l->taille() == lexique->taille()) {
+            std::fprintf(stderr, "dire: %s", erreurs.c_str());
+            return false;
+        }
+        lexique = l;
+    }
+    if (!erreurs.empty()) std::fprintf(stderr, "dire: lignes passées :\n%s", erreurs.c_str());
+    d.lexique = lexique;
+    return true;
 }
 
 // The voices by name, where they lie, and those that cannot speak.
@@ -266,6 +336,9 @@ int main(int argc, char* argv[]) {
     // A reader of standard output that goes away is a failed write, not a
     // death in the middle of a file; dire then ends as that signal would.
     std::signal(SIGPIPE, SIG_IGN);
+    // Played aloud, a signal stops the sound at once before it ends dire.
+    voxcat::Ecoute ecoute;
+    if (o.sortie.empty()) voxcat::Ecoute::arreterSurSignal(ecoute);
     voxcat::surveillerSignaux();
     voxcat::garderLesTampons();
     // libespeak-ng starts a thread of its own. Started while the signals that
@@ -285,7 +358,9 @@ int main(int argc, char* argv[]) {
     const std::string nomEntree = o.entree.empty() ? "-" : o.entree;
     struct stat entree;
     const bool entreeConnue = nomEntree == "-" ? fstat(STDIN_FILENO, &entree) == 0 : stat(nomEntree.c_str(), &entree) == 0;
-    if (!lireTexte(o.entree, texte)) {
+    if (o.avecTexte) {
+        texte = o.texte;
+    } else if (!lireTexte(o.entree, texte)) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier(nomEntree, std::strerror(errno)).c_str());
         return EXIT_FAILURE;
     }
@@ -294,6 +369,8 @@ int main(int argc, char* argv[]) {
         std::fputs(message.c_str(), stderr);
         return EXIT_FAILURE;
     }
+    voxcat::Diction diction;
+    if (!choisirLexique(o, diction)) return EXIT_FAILURE;
     voxcat::VoixEnMemoire voix;
     voxcat::Faute faute;
     // A sentence calls for a few units of the 677: each read when first needed.
@@ -301,9 +378,25 @@ int main(int argc, char* argv[]) {
         std::fputs(((faute.genre == voxcat::Faute::voix ? "dire: " : "") + voxcat::messageFaute(faute)).c_str(), stderr);
         return EXIT_FAILURE;
     }
+    if (o.sortie.empty()) {
+        if (!ecoute.ouvrir("dire", message)) {
+            std::fprintf(stderr,
+                         "dire: aucun serveur de son ne répond (PulseAudio ou PipeWire) : %s ; -o FICHIER écrit le son "
+                         "dans un fichier, -o - sur la sortie standard\n",
+                         message.c_str());
+            return EXIT_FAILURE;
+        }
+        const Ecrire jouer = [&](const std::int16_t* s, std::size_t n, std::string& m) { return ecoute.ecrire(s, n, m); };
+        if (parler(texte, voix, o.reglages, diction, jouer, message) && ecoute.finir(message)) return EXIT_SUCCESS;
+        if (!message.empty() && message.back() != '\n') message = "dire: " + message + "\n";
+        std::fputs(message.c_str(), stderr);
+        return EXIT_FAILURE;
+    }
     voxcat::SortieSon sortie;
-    bool ok = sortie.ouvrir(o.sortie, format, entreeConnue && S_ISREG(entree.st_mode) ? &entree : nullptr, message);
-    ok = ok && parler(texte, voix, o.reglages, sortie, message) && sortie.finir(message);
+    bool ok = sortie.ouvrir(o.sortie, format, entreeConnue && !o.avecTexte && S_ISREG(entree.st_mode) ? &entree : nullptr,
+                            message);
+    const Ecrire ecrire = [&](const std::int16_t* s, std::size_t n, std::string& m) { return sortie.ecrire(s, n, m); };
+    ok = ok && parler(texte, voix, o.reglages, diction, ecrire, message) && sortie.finir(message);
     if (ok) return EXIT_SUCCESS;
     if (sortie.auditeurParti()) {
         sortie.abandonner();

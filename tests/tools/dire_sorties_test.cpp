@@ -86,9 +86,9 @@ TEST(dire_sorties, chaque_format_relu_par_libsndfile) {
         {"t.txt -o out.ogg", "out.ogg", SF_FORMAT_OGG, 44100, 0},
         {"t.txt -o out.opus", "out.opus", SF_FORMAT_OGG, 48000, 2000},
         {"t.txt -o out.mp3", "out.mp3", SF_FORMAT_MPEG, 44100, 2500},
-        {"-f flac -o - t.txt > out.son", "out.son", SF_FORMAT_FLAC, 44100, 0},
-        {"-f mp3 -o - t.txt | cat > out.son", "out.son", SF_FORMAT_MPEG, 44100, 2500},
-        {"-f ogg < t.txt -o - | cat > out.son", "out.son", SF_FORMAT_OGG, 44100, 0},
+        {"--format flac -o - t.txt > out.son", "out.son", SF_FORMAT_FLAC, 44100, 0},
+        {"--format mp3 -o - t.txt | cat > out.son", "out.son", SF_FORMAT_MPEG, 44100, 2500},
+        {"--format ogg < t.txt -o - | cat > out.son", "out.son", SF_FORMAT_OGG, 44100, 0},
         {"--format wav -o out.nom t.txt", "out.nom", SF_FORMAT_WAV, 44100, 0},
     };
     for (const auto& c : cas) {
@@ -169,14 +169,14 @@ TEST(dire_sorties, mauvaises_sorties) {
     } cas[] = {
         {"a missing folder", "-o nulle-part/out.wav t.txt", "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
         {"a full disk", "-o /dev/full t.txt", "Ce fichier ne va pas /dev/full: No space left on device\n", 1},
-        {"a full disk, FLAC", "-f flac -o /dev/full t.txt", "Ce fichier ne va pas /dev/full: No space left on device\n", 1},
+        {"a full disk, FLAC", "--format flac -o /dev/full t.txt", "Ce fichier ne va pas /dev/full: No space left on device\n", 1},
         {"a file size limit", "-o out.wav long.txt", "Ce fichier ne va pas out.wav: File too large\n", 1},
         {"a file size limit, Ogg", "-o out.ogg long.txt", "Ce fichier ne va pas out.ogg: File too large\n", 1},
         {"an unknown extension", "-o out.aac t.txt", "dire: out.aac : extension inconnue" + formats, 2},
-        {"an unknown format", "-f aac -o - t.txt", "dire: format inconnu « aac »" + formats, 2},
-        {"its own input", "-f wav -o t.txt t.txt", "Ce fichier ne va pas t.txt" + texteLu, 1},
-        {"its own input by a link", "-f wav -o lien t.txt", "Ce fichier ne va pas lien" + texteLu, 1},
-        {"its own standard input", "-f wav -o t.txt < t.txt", "Ce fichier ne va pas t.txt" + texteLu, 1},
+        {"an unknown format", "--format aac -o - t.txt", "dire: format inconnu « aac »" + formats, 2},
+        {"its own input", "--format wav -o t.txt t.txt", "Ce fichier ne va pas t.txt" + texteLu, 1},
+        {"its own input by a link", "--format wav -o lien t.txt", "Ce fichier ne va pas lien" + texteLu, 1},
+        {"its own standard input", "--format wav -o t.txt < t.txt", "Ce fichier ne va pas t.txt" + texteLu, 1},
         {"its own input on standard output", "-o - t.txt >> t.txt", "Ce fichier ne va pas -" + texteLu, 1},
     };
     for (const auto& c : cas) {

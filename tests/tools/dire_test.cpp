@@ -64,7 +64,9 @@ TEST(dire, le_texte_epele_puis_dit_par_voxcat) {
         {"standard input to a file", texte, "'" DIRE_BIN "' --monotone -o out.wav < texte.txt", "out.wav"},
         {"a file named", texte, "'" DIRE_BIN "' --monotone texte.txt -o out.wav", "out.wav"},
         {"standard output", texte, "'" DIRE_BIN "' --monotone -o - texte.txt > out.wav", "out.wav"},
-        {"rendu1.wav by default", texte, "'" DIRE_BIN "' --monotone < texte.txt", "rendu1.wav"},
+        {"the words of the command line", "", "'" DIRE_BIN "' --monotone -o out.wav Bonjour à tous, \"l'été\" est là.",
+         "out.wav"},
+        {"-f and a file", texte, "'" DIRE_BIN "' --monotone -f texte.txt -o out.wav", "out.wav"},
         {"Latin-1 text", latin1, "'" DIRE_BIN "' --monotone -o out.wav < texte.txt", "out.wav"},
     };
     for (const auto& c : cas) {
@@ -125,9 +127,9 @@ TEST(dire, la_voix_par_option_ou_par_environnement) {
         {"no voice", "'" DIRE_BIN "' -v nulle-part -o out.wav", "dire: nulle-part n'est ni un dossier ni le nom d'une voix (dire --voix les montre)\n", 1},
         {"no directory for the output", "'" DIRE_BIN "' -o nulle-part/out.wav",
          "Ce fichier ne va pas nulle-part/out.wav: No such file or directory\n", 1},
-        {"two texts", "'" DIRE_BIN "' a b",
-         "usage: dire [-v VOIX] [-o SORTIE.wav] [-f FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-2]"
-         " [--monotone] [TEXTE]\n",
+        {"a file and words", "'" DIRE_BIN "' -f bonjour.txt a b",
+         "usage: dire [-v VOIX] [-o SORTIE] [--format FORMAT] [--vitesse 0.5-4] [--hauteur 0.5-2] [--volume 0-2]"
+         " [--monotone] [-f FICHIER | FICHIER | MOTS...]\n",
          2},
     };
     for (const auto& c : cas) {
@@ -153,7 +155,7 @@ TEST(dire, aide) {
         EXPECT_EQ(r.statut, 0) << option;
         EXPECT_EQ(r.erreurs, "") << option;
         EXPECT_EQ(r.sortie.rfind("usage: dire [-v VOIX]", 0), 0u) << r.sortie;
-        for (const char* o : {"-v, --voix", "-o SORTIE.wav", "--vitesse", "--hauteur", "--volume", "--monotone", "--help"})
+        for (const char* o : {"-v, --voix", "-o SORTIE", "-f, --fichier", "--format", "--vitesse", "--hauteur", "--volume", "--monotone", "--help"})
             EXPECT_NE(r.sortie.find(o), std::string::npos) << option << " " << o;
         EXPECT_EQ(fichiers(d.chemin()), 0) << option;
     }

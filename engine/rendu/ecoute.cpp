@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Speech played aloud: a queue the program fills, a thread that feeds PulseAudio's simple API 10 ms at a time.
+#include "ecoute.h"
+
+#include <pthread.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace voxcat {
+
+namespace {
+
+constexpr std::uint32_t taux = 44100;
+constexpr std::size_t bloc = taux / 100;        // 10 ms a write: a stop waits for no more
+constexpr std::size_t enAttenteMax = 3 * taux;  // 3 s queued at most
+constexpr std::uint32_t latence = 40;            // ms the server holds: short, yet no gap on a busy machine
+
+}  // namespace
+
+struct Ecoute::Etat {
+    pa_simple* pa = nullptr;
+    std::thread lecteur;
+    std::mutex m;
+    std::condition_variable change;
+    std::deque<std::int16_t> attente;
+    bool fin = false, arret = false, termine = false;
+    std::string erreur;  // the server's failure, once
+
+    void jouer() {
+        std::vector<std::int16_t> morceau;
+        std::unique_lock<std::mutex> verrou(m);
+        while (true) {
+            change.wait(verrou, [&] { return arret || fin || !attente.empty(); });
+            if (arret) break;
+            if (attente.empty()) {  // fin: what the server holds, heard to its end
+                verrou.unlock();
+                int e = 0;
+                const bool ok = pa_simple_drain(pa, &e) >= 0;
+                verrou.lock();
+                if (!ok && erreur.empty()) erreur = pa_strerror(e);
+                break;
+            }
+            const std::size_t n = std::min(bloc, attente.size());
+            morceau.assign(attente.begin(), attente.begin() + static_cast<std::ptrdiff_t>(n));
+            attente.erase(attente.begin(), attente.begin() + static_cast<std::ptrdiff_t>(n));
+            change.notify_all();
+            verrou.unlock();
+            int e = 0;
+            const bool ok = pa_simple_write(pa, morceau.data(), n * sizeof(std::int16_t), &e) >= 0;
+            verrou.lock();
+            if (!ok) {
+                erreur = pa_strerror(e);
+                break;
+            }
+        }
+        if (arret) {
+            int e = 0;
+            pa_simple_flush(pa, &e);
+        }
+        termine = true;
+        change.notify_all();
+    }
+};
+
+Ecoute::Ecoute() : etat_(std::make_unique<Etat>()) {}
+
+Ecoute::~Ecoute() {
+    arreter();
+    if (etat_->lecteur.joinable()) etat_->lecteur.join();
+    if (etat_->pa) pa_simple_free(etat_->pa);
+}
+
+bool Ecoute::ouvrir(const std::string& nom, std::string& erreur) {
+    pa_sample_spec ss{};
+    ss.format = PA_SAMPLE_S16LE;
+    ss.rate = taux;
+    ss.channels = 1;
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(latence * 1000, &ss));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &ss));
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    int e = 0;
+    etat_->pa = pa_simple_new(nullptr, nom.c_str(), PA_STREAM_PLAYBACK, nullptr, "parole", &ss, nullptr, &attr, &e);
+    if (!etat_->pa) {
+        erreur = pa_strerror(e);
+        return false;
+    }
+    etat_->lecteur = std::thread([this] { etat_->jouer(); });
+    return true;
+}
+
+bool Ecoute::ecrire(const std::int16_t* s, std::size_t n, std::string& erreur) {
+    Etat& e = *etat_;
+    std::unique_lock<std::mutex> verrou(e.m);
+    for (std::size_t i = 0; i < n;) {
+        e.change.wait(verrou, [&] { return e.termine || e.attente.size() < enAttenteMax; });
+        if (e.termine) break;
+        const std::size_t k = std::min(n - i, enAttenteMax - e.attente.size());
+        e.attente.insert(e.attente.end(), s + i, s + i + k);
+        i += k;
+        e.change.notify_all();
+    }
+    if (e.termine) {
+        erreur = e.erreur.empty() ? "le son est arrêté" : e.erreur;
+        return false;
+    }
+    return true;
+}
+
+bool Ecoute::finir(std::string& erreur) {
+    Etat& e = *etat_;
+    {
+        std::unique_lock<std::mutex> verrou(e.m);
+        e.fin = true;
+        e.change.notify_all();
+        e.change.wait(verrou, [&] { return e.termine; });
+        if (!e.erreur.empty() || e.arret) {
+            erreur = e.erreur.empty() ? "le son est arrêté" : e.erreur;
+            return false;
+        }
+    }
+    if (e.lecteur.joinable()) e.lecteur.join();
+    return true;
+}
+
+void Ecoute::arreter() {
+    Etat& e = *etat_;
+    std::unique_lock<std::mutex> verrou(e.m);
+    if (!e.lecteur.joinable() || e.termine) return;
+    e.arret = true;
+    e.attente.clear();
+    e.change.notify_all();
+    // A server that no longer answers does not hold the program: it ends anyway.
+    e.change.wait_for(verrou, std::chrono::milliseconds(200), [&] { return e.termine; });
+}
+
+void Ecoute::arreterSurSignal(Ecoute& ecoute) {
+    sigset_t fin;
+    sigemptyset(&fin);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) sigaddset(&fin, s);
+    pthread_sigmask(SIG_BLOCK, &fin, nullptr);
+    std::thread([&ecoute, fin] {
+        int s = 0;
+        while (sigwait(&fin, &s) != 0) {
+        }
+        ecoute.arreter();
+        std::signal(s, SIG_DFL);
+        sigset_t seul;
+        sigemptyset(&seul);
+        sigaddset(&seul, s);
+        pthread_sigmask(SIG_UNBLOCK, &seul, nullptr);
+        raise(s);
+        _exit(128 + s);
+    }).detach();
+}
+
+}  // namespace voxcat
