@@ -20,6 +20,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier(entree, std::strerror(errno)).c_str());
         return EXIT_FAILURE;
     }
+    std::string raison;
+    if (!voxcat::decoderTexte(texte, raison)) {
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(entree, raison).c_str());
+        return EXIT_FAILURE;
+    }
     std::string paires, erreur;
     if (!voxcat::epeler(texte, paires, erreur)) {
         std::fprintf(stderr, "epeler: %s\n", erreur.c_str());

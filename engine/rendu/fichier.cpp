@@ -130,6 +130,75 @@ bool lireTout(std::FILE* f, std::string& contenu) {
     return !std::ferror(f);
 }
 
+namespace {
+
+void ajouterUtf8(std::string& u, std::uint32_t c) {
+    if (c < 0x80) {
+        u += static_cast<char>(c);
+    } else if (c < 0x800) {
+        u += static_cast<char>(0xC0 | (c >> 6));
+        u += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        u += static_cast<char>(0xE0 | (c >> 12));
+        u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        u += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        u += static_cast<char>(0xF0 | (c >> 18));
+        u += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        u += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Code units of largeur bytes in the order grand (big-endian) or not, after the mark.
+bool depuisUnites(std::string& texte, int largeur, bool grand, const char* nomCodage, std::string& raison) {
+    const auto* p = reinterpret_cast<const unsigned char*>(texte.data());
+    const std::size_t n = texte.size();
+    if (n % largeur != 0) {
+        raison = std::string("texte ") + nomCodage + " tronqué (" + std::to_string(n) + " octets)";
+        return false;
+    }
+    const auto unite = [&](std::size_t i) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < largeur; ++k) v |= std::uint32_t{p[i + k]} << (8 * (grand ? largeur - 1 - k : k));
+        return v;
+    };
+    std::string u;
+    u.reserve(n);
+    for (std::size_t i = largeur; i < n; i += largeur) {
+        std::uint32_t c = unite(i);
+        if (largeur == 2 && c >= 0xD800 && c < 0xDC00 && i + 2 < n) {
+            const std::uint32_t bas = unite(i + 2);
+            if (bas >= 0xDC00 && bas < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (bas - 0xDC00);
+                i += 2;
+            }
+        }
+        if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+            char octet[64];
+            std::snprintf(octet, sizeof octet, "U+%04X à l'octet %zu", static_cast<unsigned>(c), i);
+            raison = std::string("texte ") + nomCodage + " faux : " + octet;
+            return false;
+        }
+        ajouterUtf8(u, c);
+    }
+    texte.swap(u);
+    return true;
+}
+
+}  // namespace
+
+bool decoderTexte(std::string& texte, std::string& raison) {
+    const auto debut = [&](const char* marque, std::size_t n) { return texte.compare(0, n, marque, n) == 0; };
+    // UTF-32's marks first: little-endian UTF-32's begins as UTF-16's does.
+    if (debut("\xFF\xFE\0\0", 4)) return depuisUnites(texte, 4, false, "UTF-32LE", raison);
+    if (debut("\0\0\xFE\xFF", 4)) return depuisUnites(texte, 4, true, "UTF-32BE", raison);
+    if (debut("\xFF\xFE", 2)) return depuisUnites(texte, 2, false, "UTF-16LE", raison);
+    if (debut("\xFE\xFF", 2)) return depuisUnites(texte, 2, true, "UTF-16BE", raison);
+    if (debut("\xEF\xBB\xBF", 3)) texte.erase(0, 3);
+    return true;
+}
+
 bool lireEntier(const std::string& nom, std::string& contenu) {
     std::FILE* f = std::fopen(nom.c_str(), "rb");
     if (!f) return false;

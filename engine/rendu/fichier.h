@@ -22,6 +22,13 @@ bool lireTout(std::FILE* f, std::string& contenu);
 // Reads a whole file; false when it cannot be opened or read.
 bool lireEntier(const std::string& nom, std::string& contenu);
 
+// A text as a program reads it: UTF-8, its byte order mark taken away; a
+// text that opens on the mark of UTF-16 or UTF-32 (either order) is decoded
+// to UTF-8. False with the reason when such a text is not what its mark
+// says (a lone surrogate, a length not whole code units, past U+10FFFF).
+// Any other text is left as it is.
+bool decoderTexte(std::string& texte, std::string& raison);
+
 // The most a voice's files may hold: a unit is two bytes per segment, and a
 // pair's sound runs to a fraction of a second (some ten kilobytes), so a
 // mebibyte is far past any; a marks line runs to a few hundred bytes.
