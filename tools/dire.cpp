@@ -199,8 +199,14 @@ bool choisirFormat(const Options& o, voxcat::FormatSon& format, std::string& mes
     return false;
 }
 
+// UTF-16 and UTF-32 with their mark are decoded; one that is not what its mark says is EILSEQ.
 bool lireTexte(const std::string& entree, std::string& texte) {
-    return entree.empty() || entree == "-" ? voxcat::lireTout(stdin, texte) : voxcat::lireEntier(entree, texte);
+    if (!(entree.empty() || entree == "-" ? voxcat::lireTout(stdin, texte) : voxcat::lireEntier(entree, texte)))
+        return false;
+    std::string raison;
+    if (voxcat::decoderTexte(texte, raison)) return true;
+    errno = EILSEQ;
+    return false;
 }
 
 // French text that is not UTF-8 is Latin-1 (speech-dispatcher recodes to it
@@ -278,7 +284,7 @@ bool choisirLexique(const Options& o, voxcat::Diction& d) {
     auto lexique = voxcat::lexiqueParDefaut(erreurs);
     if (!o.lexique.empty()) {
         auto l = std::make_shared<voxcat::Lexique>(*lexique);
-        if (!l->charger(o.lexique, erreurs) && l->taille() == lexique->taille()) {
+        if (!l->charger(o.lexique, erreurs)) {
             std::fprintf(stderr, "dire: %s", erreurs.c_str());
             return false;
         }
