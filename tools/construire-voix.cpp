@@ -235,8 +235,9 @@ bool ecrireWav(const std::string& nom, const std::vector<float>& son) {
     return sf_close(f) == 0 && ok;
 }
 
-int usage() {
-    std::fprintf(stderr,
+// On standard error for a wrong command line (status 2), on standard output for --help.
+int usage(std::FILE* f = stderr) {
+    std::fprintf(f,
                  "usage: construire-voix [-q QUALITE] [-j FILS] [-s MOTS_PAR_MINUTE] [--partielle]\n"
                  "                       [--avant PH] [--apres PH] [--apres-occlusive PH]\n"
                  "                       [--normaliser-chaque] [--wav] TABLE DOSSIER\n"
@@ -246,7 +247,7 @@ int usage() {
                  "         --apres-occlusive apres une unite finie par p, t ou k (\"@\")\n"
                  "  --normaliser-chaque  chaque unite a pleine echelle, pas un gain pour toutes\n"
                  "  --wav  aussi DOSSIER/NOM.wav, l'enregistrement decoupe\n");
-    return 2;
+    return f == stdout ? 0 : 2;
 }
 
 int construire(const std::string& chemin, const std::string& dossier, const Reglages& r) {
@@ -408,6 +409,7 @@ bool lireOptions(int argc, char* argv[], Reglages& r, std::vector<const char*>& 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return usage(stdout);
     Reglages r;
     std::vector<const char*> fichiers;
     if (!lireOptions(argc, argv, r, fichiers)) return usage();

@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fichier.h"
 #include "rendu.h"
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs("usage: dp-a-wav ENTREE.dp SORTIE.wav\n", stdout);
+        return EXIT_SUCCESS;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: dp-a-wav ENTREE.dp SORTIE.wav\n");
         return 2;

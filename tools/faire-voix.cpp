@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// On standard error for a wrong command line (status 2), on standard output for --help.
+int usage(std::FILE* f = stderr) {
+    std::fprintf(f,
                  "usage: faire-voix [-j FILS] [-m MCD] [-q QUALITE] [-d OCTETS_PAR_S] [--table SONS] [--espeak VOIX]\n"
                  "                  [--gain DB] [--journal FICHIER] [--script LECTURE] [--remplacer]\n"
                  "                  TRANSCRIPTION ENREGISTREMENTS VOIX\n"
@@ -31,7 +33,7 @@ int usage() {
                  "  --journal where each unit was cut from, written to FICHIER\n"
                  "  --script  the reading script the recordings were read from: units missing name its sentences\n"
                  "  --remplacer  replace VOIX even when most recordings are left out or do not match their texts\n");
-    return 2;
+    return f == stdout ? 0 : 2;
 }
 
 // The stage, its share done and the time it still needs, rewritten in place
@@ -88,6 +90,7 @@ void direQuoiLire(const std::string& table, const std::string& script, const std
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return usage(stdout);
     voxcat::retirerVoixNeuveAuxSignaux();
     voxcat::ReglagesVoix r;
     std::string script;

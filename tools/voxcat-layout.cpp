@@ -8,6 +8,10 @@
 #include "dossier.h"
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs("usage: voxcat-layout [-v VOIX] [-m VOXCAT] DOSSIER\n", stdout);
+        return EXIT_SUCCESS;
+    }
     std::string voix = voxcat::voixParDefaut(), moteur = voxcat::moteurParDefaut(), dossier;
     for (int i = 1; i < argc; ++i) {
         const bool valeur = i + 1 < argc;

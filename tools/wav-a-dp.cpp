@@ -74,8 +74,9 @@ bool longueurPermise(const char* nom, std::string& raison) {
     return false;
 }
 
-int usage() {
-    std::fprintf(stderr,
+// On standard error for a wrong command line (status 2), on standard output for --help.
+int usage(std::FILE* f = stderr) {
+    std::fprintf(f,
                  "usage: wav-a-dp [-m MCD | -q QUALITE] [-d OCTETS_PAR_S] [--rogner] [--sans-normaliser] ENTREE SORTIE.dp\n"
                  "  -m MCD             le moins d'octets qui reste a cette distance de l'enregistrement\n"
                  "                     (defaut 10; 0: la qualite -q, 6 sans -q)\n"
@@ -85,12 +86,13 @@ int usage() {
                  "                     (defaut 20000 sans -q, aucun avec -q; 0: aucun)\n"
                  "  --rogner           retire le silence au debut et a la fin\n"
                  "  --sans-normaliser  garde le niveau de l'enregistrement\n");
-    return 2;
+    return f == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return usage(stdout);
     voxcat::ReglagesEncodeur reglages;
     bool rogner = false, normaliser = true;
     // The default aims at an MCD under the default ceiling; a quality asked
