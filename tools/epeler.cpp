@@ -10,8 +10,16 @@
 #include "fichier.h"
 
 int main(int argc, char* argv[]) {
+    const char* const usage = "usage: epeler [FICHIER]\n";
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::printf("%s"
+                    "Écrit sur la sortie standard le texte français de FICHIER (ou de l'entrée standard)\n"
+                    "en paires de lettres, comme la voix par défaut les dit.\n",
+                    usage);
+        return EXIT_SUCCESS;
+    }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: epeler [FICHIER]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string entree = argc == 2 ? argv[1] : "-";
