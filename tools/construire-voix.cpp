@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -23,6 +24,7 @@
 
 #include "encodeur.h"
 #include "espeak.h"
+#include "fichier.h"
 #include "nombre.h"
 #include "paire.h"
 #include "patron.h"
@@ -250,9 +252,56 @@ int usage(std::FILE* f = stderr) {
     return f == stdout ? 0 : 2;
 }
 
+// What a voice's build writes, and what an older build of it may have left
+// there that would be stale: none of it comes over into the new voice.
+bool fichierDeVoix(const std::filesystem::path& f) {
+    const std::string nom = f.filename().string(), ext = f.extension().string();
+    return ext == ".dp" || ext == ".wav" || nom == "base.index" || nom == "base.sons" || nom == "marques.txt" ||
+           nom == "exemple.txt";
+}
+
+// The directory the voice replaces: none yet, or a voice (its espace.dp) or
+// an empty directory, of files only; their other files (a licence) are
+// carried into the new voice. False with the message otherwise, before any
+// work: a directory that is not a voice is never replaced.
+bool cibleRemplacable(const std::string& dossier, std::vector<std::filesystem::path>& gardes, std::string& erreur) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    const fs::file_status st = fs::symlink_status(dossier, e);
+    if (!fs::exists(st)) return true;
+    if (!fs::is_directory(st)) {
+        erreur = voxcat::messageFichier(dossier, "pas un dossier");
+        return false;
+    }
+    bool vide = true;
+    for (fs::directory_iterator it(dossier, e), fin; !e && it != fin; it.increment(e)) {
+        vide = false;
+        if (it->is_directory(e)) {
+            erreur = voxcat::messageFichier(dossier, "il tient le dossier " + it->path().filename().string() +
+                                                         ", une voix n'en a pas");
+            return false;
+        }
+        if (!fichierDeVoix(it->path())) gardes.push_back(it->path());
+    }
+    if (e) {
+        erreur = voxcat::messageFichier(dossier, e.message());
+        return false;
+    }
+    if (!vide && !fs::exists(fs::path(dossier) / "espace.dp", e)) {
+        erreur = voxcat::messageFichier(dossier, "pas une voix (espace.dp manque) : il n'est pas remplacé");
+        return false;
+    }
+    return true;
+}
+
 int construire(const std::string& chemin, const std::string& dossier, const Reglages& r) {
     std::vector<voxcat::Son> table;
     std::string erreur;
+    std::vector<std::filesystem::path> gardes;
+    if (!cibleRemplacable(dossier, gardes, erreur)) {
+        std::fprintf(stderr, "%s\n", erreur.c_str());
+        return EXIT_FAILURE;
+    }
     if (!voxcat::lireFichierSons(chemin, table, erreur)) {
         std::fprintf(stderr, "%s\n", erreur.c_str());
         return EXIT_FAILURE;
@@ -324,16 +373,23 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
     travailler();
     for (auto& f : fils) f.join();
 
+    // Written beside the voice, then put in its place whole: a failure or
+    // a signal leaves the voice as it was, and nothing of an older build
+    // (its database, its marks) stays in the new one.
+    voxcat::DossierNeuf neuf;
+    if (!neuf.creer(dossier)) {
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(dossier + ".neuf-" + std::to_string(getpid()), neuf.raison()).c_str());
+        return EXIT_FAILURE;
+    }
     double secondes = 0, snr = 0;
     std::size_t octets = 0, sonores = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const std::string nom = dossier + "/" + table[i].nom + ".dp";
-        if (!voxcat::ecrireEntier(nom, unites[i].octets)) {
-            std::fprintf(stderr, "%s\n", voxcat::messageFichier(nom).c_str());
-            return EXIT_FAILURE;
-        }
-        if (r.wav && table[i].pause < 0 && !ecrireWav(dossier + "/" + table[i].nom + ".wav", sons[i])) {
-            std::fprintf(stderr, "%s\n", voxcat::messageFichier(dossier + "/" + table[i].nom + ".wav").c_str());
+        const std::string nom = neuf.chemin() + "/" + table[i].nom + ".dp";
+        voxcat::Faute faute;
+        if (!voxcat::ecrireEntier(nom, unites[i].octets, faute)) return voxcat::signaler(faute);
+        const std::string wav = neuf.chemin() + "/" + table[i].nom + ".wav";
+        if (r.wav && table[i].pause < 0 && !ecrireWav(wav, sons[i])) {
+            std::fprintf(stderr, "%s\n", voxcat::messageFichier(wav, std::strerror(errno)).c_str());
             return EXIT_FAILURE;
         }
         octets += unites[i].octets.size();
@@ -342,6 +398,19 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
             snr += unites[i].snr;
             ++sonores;
         }
+    }
+    for (const auto& f : gardes) {
+        std::error_code e;
+        std::filesystem::copy(f, std::filesystem::path(neuf.chemin()) / f.filename(),
+                              std::filesystem::copy_options::copy_symlinks, e);
+        if (e) {
+            std::fprintf(stderr, "%s\n", voxcat::messageFichier(f.string(), e.message()).c_str());
+            return EXIT_FAILURE;
+        }
+    }
+    if (!neuf.remplacer()) {
+        std::fprintf(stderr, "%s\n", voxcat::messageFichier(dossier, neuf.raison()).c_str());
+        return EXIT_FAILURE;
     }
     std::printf("%s, %.1f s de son, %s, SNR moyen %.2f dB\n",
                 voxcat::compter(static_cast<long long>(table.size()), "unite", "unites").c_str(), secondes,

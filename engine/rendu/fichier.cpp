@@ -2,8 +2,11 @@
 // Whole files: read at once within a bound, and written the one way every program writes one.
 #include "fichier.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace voxcat {
@@ -234,9 +238,42 @@ void oterNom(int& k) {
 
 constexpr int signauxDeFin[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
 
+// The new directory being written, for the signal handler to remove.
+char dossierEnCours[PATH_MAX];
+volatile std::sig_atomic_t dossierPose = 0;
+
+// Removes a directory of files with what a signal handler may call: the
+// raw getdents64 system call, unlinkat, rmdir.
+void retirerDossierPlat(const char* chemin) {
+    const int fd = open(chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char bloc[4096];
+        // Read again from the start while a pass removes something.
+        for (bool retire = true; retire;) {
+            retire = false;
+            lseek(fd, 0, SEEK_SET);
+            long n;
+            while ((n = syscall(SYS_getdents64, fd, bloc, sizeof bloc)) > 0) {
+                for (long i = 0; i < n;) {
+                    // struct linux_dirent64: d_ino (8), d_off (8), d_reclen (2), d_type (1), d_name
+                    unsigned short longueur;
+                    std::memcpy(&longueur, bloc + i + 16, sizeof longueur);
+                    const char* nom = bloc + i + 19;
+                    if (std::strcmp(nom, ".") != 0 && std::strcmp(nom, "..") != 0 && unlinkat(fd, nom, 0) == 0)
+                        retire = true;
+                    i += longueur;
+                }
+            }
+        }
+        close(fd);
+    }
+    rmdir(chemin);
+}
+
 extern "C" void finParSignal(int signal) {
     for (int k = 0; k < nbNomsEnCours; ++k)
         if (nomsPoses[k]) unlink(nomsEnCours[k]);
+    if (dossierPose) retirerDossierPlat(dossierEnCours);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -473,6 +510,76 @@ void SortieFichier::abandonner() {
     if (aFermer_ && fd_ >= 0) close(fd_);
     fd_ = -1;
     aFermer_ = temporaire_ = enPlace_ = false;
+}
+
+DossierNeuf::~DossierNeuf() { abandonner(); }
+
+bool DossierNeuf::creer(const std::string& cible) {
+    abandonner();
+    surveillerSignaux();
+    cible_ = cible;
+    while (cible_.size() > 1 && cible_.back() == '/') cible_.pop_back();
+    raison_.clear();
+    const std::string neuf = cible_ + ".neuf-" + std::to_string(getpid());
+    if (neuf.size() >= sizeof dossierEnCours || dossierPose) {
+        raison_ = std::strerror(ENAMETOOLONG);
+        return false;
+    }
+    std::error_code e;
+    std::filesystem::remove_all(neuf, e);  // a build of this process's number that did not end
+    if (mkdir(neuf.c_str(), 0777) != 0) {
+        raison_ = std::strerror(errno);
+        return false;
+    }
+    std::snprintf(dossierEnCours, sizeof dossierEnCours, "%s", neuf.c_str());
+    dossierPose = 1;
+    neuf_ = neuf;
+    return true;
+}
+
+bool DossierNeuf::remplacer() {
+    if (neuf_.empty()) return false;
+    // No signal between the swap and the old directory's removal: it would
+    // remove the voice just put in place, or leave the old one beside it.
+    sigset_t fin, avant;
+    sigemptyset(&fin);
+    for (int s : signauxDeFin) sigaddset(&fin, s);
+    pthread_sigmask(SIG_BLOCK, &fin, &avant);
+    struct stat st;
+    bool ok = true;
+    if (lstat(cible_.c_str(), &st) != 0) {
+        ok = std::rename(neuf_.c_str(), cible_.c_str()) == 0;
+    } else if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        ok = false;
+    } else if (renameat2(AT_FDCWD, neuf_.c_str(), AT_FDCWD, cible_.c_str(), RENAME_EXCHANGE) != 0) {
+        // Two steps where the file system cannot swap: the old one out of the way, then the new one in.
+        const std::string vieux = cible_ + ".vieux-" + std::to_string(getpid());
+        ok = std::rename(cible_.c_str(), vieux.c_str()) == 0;
+        if (ok && std::rename(neuf_.c_str(), cible_.c_str()) != 0) {
+            const int e = errno;
+            std::rename(vieux.c_str(), cible_.c_str());
+            errno = e;
+            ok = false;
+        }
+        if (ok) std::rename(vieux.c_str(), neuf_.c_str());  // removed below, as a swap leaves it
+    }
+    if (!ok) raison_ = std::strerror(errno);
+    if (ok && lstat(neuf_.c_str(), &st) != 0) {
+        dossierPose = 0;  // nothing left beside
+        neuf_.clear();
+    }
+    abandonner();  // the old voice, now where the new one was
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    return ok;
+}
+
+void DossierNeuf::abandonner() {
+    if (neuf_.empty()) return;
+    std::error_code e;
+    std::filesystem::remove_all(neuf_, e);
+    dossierPose = 0;
+    neuf_.clear();
 }
 
 bool remplacerFichier(const std::string& nom, const std::function<bool(std::FILE*)>& ecrire) {

@@ -130,6 +130,29 @@ private:
 // SortieFichier calls it; a program may call it first.
 void surveillerSignaux();
 
+// A directory of files written whole beside its place, then put in it at
+// once: cible.neuf-PID is made, the caller writes into chemin(), and
+// remplacer swaps it with cible (in one step where the file system can) and
+// removes the old one. Until then, on any failure, and on a signal that ends
+// the program (surveillerSignaux), cible keeps what it held and the new
+// directory goes. Its files are flat: no subdirectory.
+class DossierNeuf {
+public:
+    DossierNeuf() = default;
+    ~DossierNeuf();  // one not put in place is removed
+    DossierNeuf(const DossierNeuf&) = delete;
+    DossierNeuf& operator=(const DossierNeuf&) = delete;
+
+    bool creer(const std::string& cible);
+    const std::string& chemin() const { return neuf_; }
+    bool remplacer();
+    void abandonner();
+    const std::string& raison() const { return raison_; }
+
+private:
+    std::string cible_, neuf_, raison_;
+};
+
 // The mode a file replacing nom gets: nom's own when it exists, else what a
 // file created under the umask gets (mkstemp's 0600 is not what a user expects).
 mode_t modeDeRemplacement(const std::string& nom);
