@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "faute.h"
@@ -22,6 +23,15 @@ namespace {
 const std::string ligneVersion = "voxcat-base ";
 constexpr std::size_t octetsEnregistrement = 8 + 6 * 4;
 constexpr std::size_t octetsPhone = 2 + 1 + 1 + 4 + 4 + 4 * (2 + 2 + 2 * dimensionCepstre);
+
+// What an index may say of its recordings before any is decoded: a
+// recording is a sentence or a prompt (the natural voice's longest lasts 71
+// s), a phone a fraction of a second (its longest 0.63 s, pauses included),
+// and FLAC codes speech at a few samples per byte (the natural voice's 1.3):
+// 64 bounds what base.sons can decode to by its own size.
+constexpr double maxSecondesEnregistrement = 300;
+constexpr double maxSecondesPhone = 10;
+constexpr std::uint64_t maxEchantillonsParOctet = 64;
 
 // Little-endian fields appended one by one.
 struct Ecrivain {
@@ -237,6 +247,17 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b,
             raison = quel + " sort de " + fichierSons;
             return false;
         }
+        if (r.echantillons > maxSecondesEnregistrement * b.frequence ||
+            r.echantillons > maxEchantillonsParOctet * static_cast<std::uint64_t>(r.octets)) {
+            char chiffres[200];
+            std::snprintf(chiffres, sizeof chiffres,
+                          " : %u échantillons (%.0f s) dans %u octets, plus qu'un enregistrement n'en tient "
+                          "(%.0f s, %llu échantillons par octet)",
+                          r.echantillons, static_cast<double>(r.echantillons) / b.frequence, r.octets,
+                          maxSecondesEnregistrement, static_cast<unsigned long long>(maxEchantillonsParOctet));
+            raison = quel + chiffres;
+            return false;
+        }
         if (r.premierPhone != phone || r.phones == 0 || r.premierPhone + static_cast<std::uint64_t>(r.phones) > nbPhones ||
             r.premiereMarque != marque || r.premiereMarque + static_cast<std::uint64_t>(r.marques) > nbMarques ||
             r.echantillons == 0) {
@@ -246,6 +267,7 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b,
         for (std::uint32_t i = r.premierPhone; i < r.premierPhone + r.phones; ++i) {
             const PhoneBase& p = b.phones[i];
             bool bon = p.nom < b.noms.size() && p.debut <= p.fin && p.fin <= r.echantillons &&
+                       p.fin - p.debut <= maxSecondesPhone * b.frequence &&
                        (i == r.premierPhone || p.debut >= b.phones[i - 1].debut);
             for (int c = 0; c < 2 && bon; ++c) {
                 bon = std::isfinite(p.f0[c]) && p.f0[c] >= 0 && p.f0[c] < 2000 && std::isfinite(p.niveau[c]) &&
