@@ -403,7 +403,7 @@ bool ecrireBase(const std::string& dossier, const BaseVoix& base, const std::str
         if (!remplacerFichier(chemin, [&](std::FILE* f) {
                 return std::fwrite(contenu.data(), 1, contenu.size(), f) == contenu.size();
             })) {
-            erreur = messageFichier(chemin);
+            erreur = messageFichier(chemin, std::strerror(errno));
             return false;
         }
     }

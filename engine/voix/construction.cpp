@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -349,11 +350,9 @@ bool assemblerBase(std::vector<EnregistrementPret>& prets, int frequence, double
     return true;
 }
 
+// Whole or not at all, as every file is written; errno says why it failed.
 bool ecrireTexte(const std::string& nom, const std::string& texte) {
-    std::ofstream f(nom, std::ios::binary);
-    f << texte;
-    f.close();
-    return static_cast<bool>(f);
+    return remplacerFichier(nom, [&](std::FILE* f) { return std::fwrite(texte.data(), 1, texte.size(), f) == texte.size(); });
 }
 
 // The voice being written beside its place, for the thread that takes the
@@ -683,7 +682,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
             journal += score;
         }
         if (!ecrireTexte(r.journal, journal)) {
-            erreur = messageFichier(r.journal);
+            erreur = messageFichier(r.journal, std::strerror(errno));
             return false;
         }
     }
@@ -809,7 +808,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         neufEnCours = neuf.string();
     }
     auto echec = [&](const std::string& nom) {
-        erreur = messageFichier(nom);
+        erreur = messageFichier(nom, std::strerror(errno));
         std::lock_guard<std::mutex> garde(verrouNeuf);
         std::error_code ignore;
         fs::remove_all(neuf, ignore);
