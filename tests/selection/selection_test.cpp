@@ -152,6 +152,43 @@ TEST(base, refuse_ce_qui_ne_va_pas_en_nommant_le_fichier) {
         EXPECT_NE(erreur.find(c.raison), std::string::npos) << c.quoi << ": " << erreur;
         EXPECT_TRUE(b.vide()) << c.quoi;
     }
+    // What the index says of lengths, bounded before anything is decoded: a
+    // recording said to last 18.6 hours (16-bit, 16 kHz: 2.1 GB), one said
+    // to decode to more samples per byte than FLAC gives speech, a phone of
+    // 10.5 s in an 11 s recording.
+    const std::size_t echantillons0 = phones - 32 * s.base.enregistrements.size() + 12;
+    const auto u32 = [](std::uint32_t v) {
+        return essai::octets({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                              static_cast<int>((v >> 16) & 0xFF), static_cast<int>(v >> 24)});
+    };
+    const Synthese longue = synthetiser({std::vector<std::string>(110, "a")});
+    std::string indexLong = voxcat::ecrireIndex(longue.base);
+    const std::size_t phonesLong = indexLong.size() - longue.base.marques.size() * 4 - 110 * 124;
+    indexLong.replace(phonesLong + 8, 4, u32(168000));
+    const std::vector<Cas> longueurs = {
+        {"18,6 heures", modifie(echantillons0, u32(1071360000)), s.sons, "plus qu'un enregistrement n'en tient"},
+        {"trop d'échantillons par octet", modifie(echantillons0, u32(64 * s.base.enregistrements[0].octets + 1)),
+         s.sons, "plus qu'un enregistrement n'en tient"},
+        {"phone de 10,5 s", indexLong, longue.sons, "le phonème 0 sort"},
+    };
+    for (const auto& c : longueurs) {
+        Dossier d;
+        d.ecrire("base.index", c.index);
+        d.ecrire("base.sons", c.sons);
+        voxcat::BaseVoix b;
+        std::string erreur;
+        EXPECT_FALSE(voxcat::chargerBase(d.chemin().string(), b, erreur)) << c.quoi;
+        EXPECT_NE(erreur.find(c.raison), std::string::npos) << c.quoi << ": " << erreur;
+    }
+    {
+        // The 11 s recording itself, its phones 100 ms, is read.
+        Dossier d;
+        d.ecrire("base.index", voxcat::ecrireIndex(longue.base));
+        d.ecrire("base.sons", longue.sons);
+        voxcat::BaseVoix b;
+        std::string erreur;
+        EXPECT_TRUE(voxcat::chargerBase(d.chemin().string(), b, erreur)) << erreur;
+    }
     // One file without the other.
     for (const char* seul : {"base.index", "base.sons"}) {
         Dossier d;
