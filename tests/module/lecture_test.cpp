@@ -46,7 +46,7 @@ TEST(ssml, ce_que_la_parole_en_garde) {
         {"other tags, comments, declarations, CDATA",
          "<?xml version=\"1.0\"?><!DOCTYPE speak><speak><!-- rien --><prosody rate=\"fast\">vite</prosody>"
          "<![CDATA[<a>]]></speak>",
-         {"t:vite<a>"}, false},
+         {"t:vite", "t:<a>"}, false},
         {"a lone '<'", "a < b", {"t:a < b"}, true},
         {"a tag never closed", "a <mark name=\"x", {"t:a <mark name=\"x"}, true},
         {"an attribute without quotes", "a<mark name=x/>b", {"t:a<mark name=x/>b"}, true},
