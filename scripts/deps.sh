@@ -15,8 +15,9 @@ set -euo pipefail
 
 # pupitre plays through Qt Multimedia, whose PulseAudio and ALSA outputs are
 # run-time plugins of their own package.
+# voxcat-serveur speaks HTTP through cpp-httplib and JSON through nlohmann-json.
 paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev libsonic-dev qtbase5-dev
-  qtmultimedia5-dev libqt5multimedia5-plugins sox)
+  qtmultimedia5-dev libqt5multimedia5-plugins sox libcpp-httplib-dev nlohmann-json3-dev pkg-config)
 # dire plays through libpulse-simple; it reads EPUB through libzip, HTML and
 # XML through libxml2, Markdown through libcmark; ffmpeg writes its audiobooks.
 paquets+=(libpulse-dev libzip-dev libxml2-dev libcmark-dev ffmpeg)
