@@ -204,6 +204,51 @@ TEST(ecritures, boucle_de_liens_refusee) {
     }
 }
 
+// Standard output by any of its names is the shell's descriptor itself: >>
+// keeps appending, as with -o -, and a link to /proc/self/fd/1 stays a link.
+TEST(ecritures, sortie_standard_par_ses_noms) {
+    Dossier d, tmp;
+    d.ecrire("t.txt", "Bonjour.");
+    d.ecrire("in.dp", unite());
+    ASSERT_EQ(sh("\"$DIRE\" t.txt -o - > seul.wav", d, tmp).statut, 0);
+    const std::string seul = d.lire("seul.wav");
+    for (const char* nom : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        d.ecrire("f.wav", ancien);
+        const auto r = sh(std::string("\"$DIRE\" t.txt --format wav -o ") + nom + " >> f.wav", d, tmp);
+        EXPECT_EQ(r.statut, 0) << nom << ": " << r.erreurs;
+        // Appended where it cannot be gone back over, the header says the longest a WAV can.
+        const std::string f = d.lire("f.wav");
+        EXPECT_EQ(f.size(), ancien.size() + seul.size()) << nom;
+        EXPECT_TRUE(f.compare(0, ancien.size(), ancien) == 0 && f.substr(ancien.size() + 44) == seul.substr(44)) << nom;
+    }
+    fs::create_symlink("/proc/self/fd/1", d / "lien.wav");
+    const auto r = sh("\"$DP_A_WAV\" in.dp lien.wav > son.wav && \"$DP_A_WAV\" in.dp direct.wav", d, tmp);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(fs::is_symlink(d / "lien.wav"));
+    EXPECT_TRUE(d.lire("son.wav") == d.lire("direct.wav"));
+}
+
+// A text in UTF-16 or UTF-32 with its mark says what the same text in UTF-8
+// says; one that is not what its mark says is refused, not spoken as bytes.
+TEST(ecritures, textes_utf16_et_utf32) {
+    Dossier d, tmp;
+    ASSERT_EQ(sh("printf 'Bonjour à tous.' > u8.txt && \"$DIRE\" u8.txt -o u8.wav", d, tmp).statut, 0);
+    for (const char* codage : {"UTF-16", "UTF-16BE", "UTF-32"}) {
+        // iconv's UTF-16 and UTF-32 put their mark; big-endian UTF-16 is given it here.
+        const std::string marque = codage == std::string("UTF-16BE") ? "printf '\\xfe\\xff'; " : "";
+        const auto r = sh("(" + marque + "printf 'Bonjour à tous.' | iconv -f UTF-8 -t " + codage +
+                              ") > t.txt && \"$DIRE\" t.txt -o t.wav",
+                          d, tmp);
+        EXPECT_EQ(r.statut, 0) << codage << ": " << r.erreurs;
+        EXPECT_TRUE(d.lire("t.wav") == d.lire("u8.wav")) << codage;
+    }
+    const auto faux = sh("printf '\\xff\\xfe\\x00\\xd8a\\x00' | \"$DIRE\" -o faux.wav", d, tmp);
+    EXPECT_EQ(faux.statut, 1);
+    EXPECT_NE(faux.erreurs.find("Ce fichier ne va pas -: Invalid or incomplete multibyte"), std::string::npos)
+        << faux.erreurs;
+    EXPECT_FALSE(d.existe("faux.wav"));
+}
+
 // Whether the tests may mount a file system of their own (a user namespace).
 bool montagePossible() {
     return std::system("unshare -rm true > /dev/null 2>&1") == 0;
