@@ -10,6 +10,7 @@ namespace {
 // sentence's last letter ("au bas de la p." ends a sentence).
 enum class Devant {
     nom,     // a capital: M. Dupont, Dr. Martin, St. Louis
+    titre,   // a capital or a word in lower case: M. Dupont, M. et Mme Durand
     nombre,  // a number, Arabic or Roman: p. 12, chap. IV, n° 5
     tout,    // anything: cf.
     suite,   // anything, but before a capital, a new line or the end its full stop also ends the sentence: etc.
@@ -25,14 +26,16 @@ struct Entree {
 };
 
 const Entree liste[] = {
-    {"M", Point::requis, Devant::nom, "monsieur"},
-    {"MM", Point::requis, Devant::nom, "messieurs"},
-    {"Mme", Point::facultatif, Devant::nom, "madame"},
-    {"Mmes", Point::facultatif, Devant::nom, "mesdames"},
-    {"Mlle", Point::facultatif, Devant::nom, "mademoiselle"},
-    {"Mlles", Point::facultatif, Devant::nom, "mesdemoiselles"},
-    {"Dr", Point::facultatif, Devant::nom, "docteur"},
-    {"Pr", Point::facultatif, Devant::nom, "professeur"},
+    {"M", Point::requis, Devant::titre, "monsieur"},
+    {"MM", Point::requis, Devant::titre, "messieurs"},
+    {"Mme", Point::facultatif, Devant::titre, "madame"},
+    {"Mmes", Point::facultatif, Devant::titre, "mesdames"},
+    {"Mlle", Point::facultatif, Devant::titre, "mademoiselle"},
+    {"Mlles", Point::facultatif, Devant::titre, "mesdemoiselles"},
+    {"Dr", Point::facultatif, Devant::titre, "docteur"},
+    {"Pr", Point::facultatif, Devant::titre, "professeur"},
+    {"Me", Point::facultatif, Devant::nom, "maître"},
+    {"Mgr", Point::facultatif, Devant::nom, "monseigneur"},
     {"St", Point::facultatif, Devant::nom, "saint"},
     {"Ste", Point::facultatif, Devant::nom, "sainte"},
     {"p", Point::requis, Devant::nombre, "page"},
@@ -136,6 +139,11 @@ Abreviation abreviation(std::string_view texte, std::size_t i) {
         bool va = false;
         switch (e.devant) {
             case Devant::nom: va = capitale(texte, suite) && (point || espace); break;
+            case Devant::titre:
+                va = (capitale(texte, suite) && (point || espace)) ||
+                     (espace && suite < texte.size() &&
+                      ((texte[suite] >= 'a' && texte[suite] <= 'z') || static_cast<unsigned char>(texte[suite]) >= 0xC3));
+                break;
             case Devant::nombre:
                 va = (suite < texte.size() && chiffre(texte[suite])) || (chiffreRomain(texte, suite) && (point || espace));
                 break;

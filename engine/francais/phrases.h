@@ -18,8 +18,9 @@ struct Abreviation {
 // The abbreviation of the common French list (M., Mme, Dr., p., chap., St.,
 // etc., cf., n°...) or the initial before a capital ("J. Dupont") that starts
 // at texte[i], i being a word's start; longueur is 0 when there is none. Each
-// abbreviation stands only before what it goes with: a title before a name,
-// "p." or "vol." before a number.
+// abbreviation stands only before what it goes with: a title before a name
+// (M., Mme, Dr. also before a word in lower case: "M. et Mme Durand"), "p."
+// or "vol." before a number.
 Abreviation abreviation(std::string_view texte, std::size_t i);
 
 // When the run of sentence marks ('.', '!', '?', '…') that starts at texte[i]
