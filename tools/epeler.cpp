@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "discours.h"
+#include "document.h"
 #include "epeler.h"
 #include "fichier.h"
 
@@ -33,8 +35,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier(entree, raison).c_str());
         return EXIT_FAILURE;
     }
-    std::string paires, erreur;
-    if (!voxcat::epeler(texte, paires, erreur)) {
+    // Through the front end as every program reads French: the lexicons, then normalisation.
+    std::string paires, erreur, erreurs;
+    const auto lexique = voxcat::lexiqueParDefaut(erreurs);
+    if (!erreurs.empty()) std::fprintf(stderr, "epeler: lignes passées :\n%s", erreurs.c_str());
+    if (!voxcat::epeler(voxcat::preparerTexte(texte, lexique.get()), paires, erreur)) {
         std::fprintf(stderr, "epeler: %s\n", erreur.c_str());
         return EXIT_FAILURE;
     }

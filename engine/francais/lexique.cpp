@@ -136,7 +136,8 @@ bool Lexique::charger(const std::string& chemin, std::string& erreurs, bool facu
         erreurs += messageFichier(chemin, raison) + "\n";
         return false;
     }
-    return lire(texte, chemin, erreurs);
+    lire(texte, chemin, erreurs);  // its bad lines passed over, named in erreurs
+    return true;
 }
 
 std::string Lexique::appliquer(std::string_view texte) const {

@@ -24,8 +24,9 @@ public:
     bool lire(std::string_view texte, const std::string& nom, std::string& erreurs);
 
     // The same for a file: false, with "Ce fichier ne va pas FILE: why" in
-    // erreurs, when it cannot be read (a missing file is not an error when
-    // facultatif). Only a regular file is read, at most tailleMaximale bytes.
+    // erreurs, only when it cannot be read (a missing file is not an error
+    // when facultatif); its bad lines are passed over and named. Only a
+    // regular file is read, at most tailleMaximale bytes.
     bool charger(const std::string& chemin, std::string& erreurs, bool facultatif = false);
 
     // Adds or replaces one entry; false when ecrit or dit is empty or holds a
