@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include "ecoute.h"
 #include "epeler.h"
 #include "fichier.h"
+#include "livre.h"
 #include "memoire.h"
 #include "prosodie.h"
 #include "rendu.h"
@@ -41,15 +43,17 @@ struct Options {
     bool avecTexte = false;
     std::string format;                // --format: empty for the output's extension
     voxcat::GenreTexte genre = voxcat::GenreTexte::automatique;  // -t
+    voxcat::GenreLivre livre = voxcat::GenreLivre::texte;          // -t, else the file's extension
+    bool livreDonne = false;
     std::string lexique;               // --lexique: read after the user's, its entries win
     voxcat::Reglages reglages;
 };
 
-// -t's names for the kinds of text; false for another.
-bool lireGenre(const std::string& nom, voxcat::GenreTexte& genre) {
-    if (nom == "texte") genre = voxcat::GenreTexte::texte;
-    else if (nom == "ssml") genre = voxcat::GenreTexte::ssml;
-    else return false;
+// -t's names for the kinds of text; false for another. A page, Markdown
+// and a book are read into plain text.
+bool lireGenre(const std::string& nom, voxcat::GenreTexte& genre, voxcat::GenreLivre& livre) {
+    if (!voxcat::genreDuNom(nom, livre)) return false;
+    genre = livre == voxcat::GenreLivre::ssml ? voxcat::GenreTexte::ssml : voxcat::GenreTexte::texte;
     return true;
 }
 
@@ -111,8 +115,9 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
             case 'f': o.entree = optarg; break;
             case formatLong: o.format = optarg; break;
             case 't':
-                if (lireGenre(optarg, o.genre)) break;
-                message = std::string("dire: -t veut texte ou ssml, pas « ") + optarg + " »\n";
+                o.livreDonne = true;
+                if (lireGenre(optarg, o.genre, o.livre)) break;
+                message = "dire: -t veut " + voxcat::genresConnus() + ", pas « " + optarg + " »\n";
                 return false;
             case lexique: o.lexique = optarg; break;
             case vitesse:
@@ -174,7 +179,9 @@ int aide() {
         "  --hauteur F          de 0.5 à 2 (1 par défaut) : un facteur sur la hauteur de la voix\n"
         "  --volume F           de 0 à 2 (1 par défaut) : un facteur sur l'amplitude\n"
         "  --monotone           sans intonation : la hauteur propre de la voix\n"
-        "  -t, --type TYPE      texte ou ssml (par défaut : SSML quand le texte commence par <speak)\n"
+        "  -t, --type TYPE      epub, html, markdown, texte ou ssml (par défaut : selon l'extension\n"
+        "                       du fichier, .epub, .html, .xhtml, .md, et SSML quand le texte\n"
+        "                       commence par <speak) ; d'un EPUB, chaque chapitre à son tour\n"
         "  --lexique FICHIER    des prononciations (un mot, une tabulation, comment le dire), après\n"
         "                       celles de ~/.config/voxcat/lexique.txt, qu'elles remplacent\n"
         "  -h, --help           cette aide\n"
@@ -230,18 +237,28 @@ class Progression {
 public:
     Progression() : terminal_(isatty(STDERR_FILENO)), debut_(maintenant()) {}
     void montrer(double fait) {
+        fait = avant_ + part_ * fait;
         if (!terminal_ || fait <= 0) return;
         const double t = maintenant();
         if (montre_ && t - dernier_ < 0.5) return;
         dernier_ = t;
         const long reste = std::lround((t - debut_) * (1 - fait) / fait);
-        std::fprintf(stderr, "\rdire : %3d %%, encore %ld min %02ld s ", static_cast<int>(fait * 100), reste / 60,
-                     reste % 60);
+        char chapitre[48] = "";
+        if (chapitres_ > 1) std::snprintf(chapitre, sizeof chapitre, "chapitre %zu/%zu, ", chapitre_ + 1, chapitres_);
+        std::fprintf(stderr, "\rdire : %s%3d %%, encore %ld min %02ld s ", chapitre, static_cast<int>(fait * 100),
+                     reste / 60, reste % 60);
         montre_ = true;
     }
     void effacer() {
-        if (montre_) std::fputs("\r                                   \r", stderr);
+        if (montre_) std::fputs("\r                                                   \r", stderr);
         montre_ = false;
+    }
+    // A book: chapter i of n is said, avant the share of the book before it, part its own.
+    void chapitre(std::size_t i, std::size_t n, double avant, double part) {
+        chapitre_ = i;
+        chapitres_ = n;
+        avant_ = avant;
+        part_ = part;
     }
 
 private:
@@ -252,14 +269,17 @@ private:
     }
     bool terminal_, montre_ = false;
     double debut_, dernier_ = 0;
+    std::size_t chapitre_ = 0, chapitres_ = 1;
+    double avant_ = 0, part_ = 1;
 };
 
 // The text respelled, rendered from the voice and given its prosody piece by
 // piece, each piece handed to ecrire as it is done; false with the message.
 using Ecrire = std::function<bool(const std::int16_t*, std::size_t, std::string&)>;
 bool parler(const std::string& texte, const voxcat::VoixEnMemoire& voix, const voxcat::Reglages& reglages,
-            const voxcat::Diction& diction, const Ecrire& ecrireSon, std::string& message) {
-    Progression progression;
+            const voxcat::Diction& diction, const Ecrire& ecrireSon, std::string& message, Progression* suivi = nullptr) {
+    Progression locale;
+    Progression& progression = suivi ? *suivi : locale;
     voxcat::Faute faute;
     std::string erreur;
     bool ecrit = true;
@@ -292,6 +312,38 @@ bool choisirLexique(const Options& o, voxcat::Diction& d) {
     }
     if (!erreurs.empty()) std::fprintf(stderr, "dire: lignes passées :\n%s", erreurs.c_str());
     d.lexique = lexique;
+    return true;
+}
+
+// A chapter with no word at all (a page of pictures): passed over.
+bool sansMots(const std::string& t) {
+    for (unsigned char c : t)
+        if (std::isalnum(c) || c >= 0x80) return false;
+    return true;
+}
+
+// Where a chapter starts: told its number and itself, false with the message to stop.
+using DebutChapitre = std::function<bool(std::size_t, const voxcat::Chapitre&, std::string&)>;
+
+// Each chapter of the book from premier on said in turn through parler, each
+// a text of its own; false with the message.
+bool direLivre(voxcat::Livre& livre, const voxcat::VoixEnMemoire& voix, const voxcat::Reglages& r,
+               const voxcat::Diction& diction, const Ecrire& ecrire, std::string& message,
+               const DebutChapitre& debut = nullptr, std::size_t premier = 0) {
+    Progression progression;
+    const std::size_t n = livre.chapitres();
+    for (std::size_t i = premier; i < n; ++i) {
+        voxcat::Chapitre c;
+        std::string erreur;
+        if (!livre.lire(i, c, erreur)) {
+            message = "dire: " + erreur + "\n";
+            return false;
+        }
+        if (n > 1 && sansMots(c.texte)) continue;
+        progression.chapitre(i, n, static_cast<double>(i) / n, 1.0 / n);
+        if (debut && !debut(i, c, message)) return false;
+        if (!parler(c.texte, voix, r, diction, ecrire, message, &progression)) return false;
+    }
     return true;
 }
 
@@ -364,10 +416,19 @@ int main(int argc, char* argv[]) {
     const std::string nomEntree = o.entree.empty() ? "-" : o.entree;
     struct stat entree;
     const bool entreeConnue = nomEntree == "-" ? fstat(STDIN_FILENO, &entree) == 0 : stat(nomEntree.c_str(), &entree) == 0;
+    // The form -t names, else the file's extension; words and standard input are text.
+    const voxcat::GenreLivre genreLivre =
+        o.livreDonne ? o.livre : o.avecTexte || nomEntree == "-" ? voxcat::GenreLivre::texte : voxcat::genreDuFichier(nomEntree);
+    voxcat::Livre livre;
     if (o.avecTexte) {
         texte = o.texte;
-    } else if (!lireTexte(o.entree, texte)) {
+    } else if (genreLivre != voxcat::GenreLivre::epub && !lireTexte(o.entree, texte)) {
         std::fprintf(stderr, "%s\n", voxcat::messageFichier(nomEntree, std::strerror(errno)).c_str());
+        return EXIT_FAILURE;
+    }
+    if (!(genreLivre == voxcat::GenreLivre::epub && nomEntree != "-" ? livre.ouvrirEpub(nomEntree, message)
+                                                                       : livre.ouvrir(std::move(texte), genreLivre, nomEntree, message))) {
+        std::fprintf(stderr, "dire: %s\n", message.c_str());
         return EXIT_FAILURE;
     }
     std::string dossierVoix;
@@ -377,6 +438,8 @@ int main(int argc, char* argv[]) {
     }
     voxcat::Diction diction;
     if (!choisirLexique(o, diction)) return EXIT_FAILURE;
+    if (genreLivre != voxcat::GenreLivre::texte && genreLivre != voxcat::GenreLivre::ssml)
+        diction.genre = voxcat::GenreTexte::texte;
     voxcat::VoixEnMemoire voix;
     voxcat::Faute faute;
     // A sentence calls for a few units of the 677: each read when first needed.
@@ -393,7 +456,7 @@ int main(int argc, char* argv[]) {
             return EXIT_FAILURE;
         }
         const Ecrire jouer = [&](const std::int16_t* s, std::size_t n, std::string& m) { return ecoute.ecrire(s, n, m); };
-        if (parler(texte, voix, o.reglages, diction, jouer, message) && ecoute.finir(message)) return EXIT_SUCCESS;
+        if (direLivre(livre, voix, o.reglages, diction, jouer, message) && ecoute.finir(message)) return EXIT_SUCCESS;
         if (!message.empty() && message.back() != '\n') message = "dire: " + message + "\n";
         std::fputs(message.c_str(), stderr);
         return EXIT_FAILURE;
@@ -402,7 +465,7 @@ int main(int argc, char* argv[]) {
     bool ok = sortie.ouvrir(o.sortie, format, entreeConnue && !o.avecTexte && S_ISREG(entree.st_mode) ? &entree : nullptr,
                             message);
     const Ecrire ecrire = [&](const std::int16_t* s, std::size_t n, std::string& m) { return sortie.ecrire(s, n, m); };
-    ok = ok && parler(texte, voix, o.reglages, diction, ecrire, message) && sortie.finir(message);
+    ok = ok && direLivre(livre, voix, o.reglages, diction, ecrire, message) && sortie.finir(message);
     if (ok) return EXIT_SUCCESS;
     if (sortie.auditeurParti()) {
         sortie.abandonner();
