@@ -324,4 +324,22 @@ TEST(faire_voix, un_signal_a_tout_moment_ne_laisse_rien_de_fait_a_moitie) {
     }
 }
 
+// A voice written to a full disk (a 16 KiB tmpfs): the build fails naming
+// the file and the reason, and leaves nothing there, the new voice's
+// directory included.
+TEST(faire_voix, disque_plein_nomme_sa_raison) {
+    if (std::system("unshare -rm true > /dev/null 2>&1") != 0) GTEST_SKIP() << "no user namespace to mount a small tmpfs in";
+    Dossier d;
+    preparer(d);
+    const auto r = essai::lancer(
+        "/usr/bin/unshare",
+        {"-rm", "/bin/bash", "-c",
+         "mkdir petit && mount -t tmpfs -o size=16k tmpfs petit && '" FAIRE_VOIX_BIN
+         "' -j 2 --table sons.txt transcription.txt sons petit/voix; echo \"statut=$? reste=$(ls -A petit | wc -l)\""},
+        d.chemin());
+    EXPECT_NE(r.sortie.find("statut=1 reste=0"), std::string::npos) << r.sortie << r.erreurs;
+    EXPECT_NE(r.erreurs.find("No space left on device"), std::string::npos) << r.erreurs;
+    EXPECT_NE(r.erreurs.find("faire-voix: Ce fichier ne va pas petit/voix.neuf-"), std::string::npos) << r.erreurs;
+}
+
 }  // namespace
