@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sd_voxcat: voxcat as a speech-dispatcher output module, on standard input and output.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "canal.h"
@@ -17,21 +19,23 @@
 
 namespace {
 
-// The one setting the configuration file may hold, "VoixParDefaut NAME";
-// speech-dispatcher passes the file as the first argument.
-std::string voixDuFichier(const char* chemin) {
+// The configuration file speech-dispatcher passes as the first argument:
+// lines "KEY VALUE", the value in double quotes when it holds blanks.
+std::map<std::string, std::string> lireConfiguration(const char* chemin) {
+    std::map<std::string, std::string> cles;
     std::ifstream f(chemin);
     std::string ligne;
     while (std::getline(f, ligne)) {
         std::istringstream mots(ligne);
         std::string cle, valeur;
-        if (mots >> cle >> valeur && cle == "VoixParDefaut") {
-            if (valeur.size() >= 2 && valeur.front() == '"' && valeur.back() == '"')
-                valeur = valeur.substr(1, valeur.size() - 2);
-            return valeur;
-        }
+        if (!(mots >> cle) || cle[0] == '#') continue;
+        std::getline(mots >> std::ws, valeur);
+        while (!valeur.empty() && (valeur.back() == ' ' || valeur.back() == '\t' || valeur.back() == '\r'))
+            valeur.pop_back();
+        if (valeur.size() >= 2 && valeur.front() == '"' && valeur.back() == '"') valeur = valeur.substr(1, valeur.size() - 2);
+        cles[cle] = valeur;
     }
-    return "";
+    return cles;
 }
 
 }  // namespace
@@ -42,13 +46,27 @@ int main(int argc, char* argv[]) {
     // What sits in the pipe is played after a STOP: keep the pipe small.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
     voxcat::garderLesTampons();
+    // One heap for every thread: each message's threads would otherwise
+    // leave an arena of their own, which keeps what a large message held
+    // (a 16 MB text: 5 MB) where malloc_trim gives the main heap back whole.
+    mallopt(M_ARENA_MAX, 1);
 
     voxcat::Configuration configuration;
+    std::map<std::string, std::string> cles;
+    if (argc > 1) cles = lireConfiguration(argv[1]);
+    configuration.voixParDefaut = cles["VoixParDefaut"];
     const char* env = std::getenv("VOXCAT_VOIX");
-    if (env && *env) {
-        configuration.voixParDefaut = env;
-    } else if (argc > 1) {
-        configuration.voixParDefaut = voixDuFichier(argv[1]);
+    if (env && *env) configuration.voixParDefaut = env;
+    if (cles.count("ListePonctuation")) configuration.listePonctuation = cles["ListePonctuation"];
+    if (cles.count("DossierIcones") && !cles["DossierIcones"].empty()) configuration.dossierIcones = cles["DossierIcones"];
+    if (cles.count("HausseMajuscules")) {
+        // A percentage, 0 to 100.
+        char* fin = nullptr;
+        const double x = std::strtod(cles["HausseMajuscules"].c_str(), &fin);
+        if (fin && *fin == '\0' && x >= 0 && x <= 100)
+            configuration.hausseCapitales = x / 100;
+        else
+            voxcat::journal("HausseMajuscules illisible (0 à 100): " + cles["HausseMajuscules"].substr(0, 40));
     }
     if (configuration.voixParDefaut.empty()) configuration.voixParDefaut = voxcat::nomVoixParDefaut;
 

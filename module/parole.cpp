@@ -2,12 +2,16 @@
 // Speaking a message: one thread renders it sentence by sentence, another sends the audio at the pace it is played.
 #include "parole.h"
 
+#include <malloc.h>
+#include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "dossier.h"
 #include "epeler.h"
 #include "journal.h"
+#include "reechantillonnage.h"
 #include "rendu.h"
 #include "ssml.h"
 
@@ -47,6 +52,45 @@ bool lireEntier(const std::string& v, int& x) {
 
 }  // namespace
 
+bool lireIcone(const std::string& chemin, std::vector<std::int16_t>& son, std::string& erreur) {
+    struct stat st;
+    if (::stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        erreur = "pas de fichier " + chemin;
+        return false;
+    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open(chemin.c_str(), SFM_READ, &info);
+    if (!f) {
+        erreur = chemin + " illisible (" + sf_strerror(nullptr) + ")";
+        return false;
+    }
+    if (info.channels < 1 || info.samplerate < 8000 || info.samplerate > 192000 ||
+        info.frames > static_cast<sf_count_t>(iconeMaximale * info.samplerate)) {
+        sf_close(f);
+        erreur = chemin + ": pas un son d'icône (plus de " + std::to_string(static_cast<int>(iconeMaximale)) + " s ?)";
+        return false;
+    }
+    std::vector<float> entrelace(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t lus = sf_readf_float(f, entrelace.data(), info.frames);
+    sf_close(f);
+    std::vector<float> mono(static_cast<std::size_t>(std::max<sf_count_t>(lus, 0)));
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float somme = 0;
+        for (int c = 0; c < info.channels; ++c) somme += entrelace[i * static_cast<std::size_t>(info.channels) + static_cast<std::size_t>(c)];
+        mono[i] = somme / static_cast<float>(info.channels);
+    }
+    std::vector<float> x;
+    if (info.samplerate == tauxEchantillonnage) {
+        x = std::move(mono);
+    } else if (!reechantillonner(mono, info.samplerate, tauxEchantillonnage, x, erreur)) {
+        return false;
+    }
+    son.resize(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        son[i] = static_cast<std::int16_t>(std::lround(std::clamp(x[i], -1.f, 32767.f / 32768.f) * 32768.f));
+    return true;
+}
+
 struct Parole::Travail {
     Canal& canal;
     Synthese& synthese;
@@ -56,6 +100,7 @@ struct Parole::Travail {
     Ponctuation ponctuation;
     Capitales capitales;
     bool epellation;
+    const Configuration& configuration;
 
     std::mutex verrou;
     std::condition_variable signal;
@@ -66,9 +111,9 @@ struct Parole::Travail {
     std::thread producteur, emetteur;
 
     Travail(Canal& c, Synthese& s, Message m, std::string v, std::string secours, const ReglagesDuServeur& r,
-            Ponctuation p, Capitales cap, bool epeler)
+            Ponctuation p, Capitales cap, bool epeler, const Configuration& conf)
         : canal(c), synthese(s), message(std::move(m)), voix(std::move(v)), voixDeSecours(std::move(secours)),
-          reglages(r), ponctuation(p), capitales(cap), epellation(epeler) {}
+          reglages(r), ponctuation(p), capitales(cap), epellation(epeler), configuration(conf) {}
 
     void arreter() {
         {
@@ -93,7 +138,7 @@ struct Parole::Travail {
     void dire(std::string_view texte, bool capitale) {
         if (!elocution) return;
         std::string erreur;
-        if (!elocution->dire(texte, reglagesProsodie(reglages, capitale), arret, erreur))
+        if (!elocution->dire(texte, reglagesProsodie(reglages, capitale, configuration.hausseCapitales), arret, erreur))
             journal("phrase non dite (" + erreur + ")");
     }
 
@@ -143,7 +188,7 @@ struct Parole::Travail {
                     if (epellation)
                         dire(epelerTexte(m.contenu, capitales));
                     else
-                        dire(direPonctuation(m.contenu, ponctuation), false);
+                        dire(direPonctuation(m.contenu, ponctuation, configuration.listePonctuation), false);
                     break;
                 case Morceau::epeler: dire(epelerTexte(m.contenu, capitales)); break;
                 case Morceau::silence:
@@ -165,7 +210,21 @@ struct Parole::Travail {
         }
         case Message::caractere: dire(epelerTexte(message.contenu == "space" ? " " : message.contenu, capitales)); break;
         case Message::touche: dire(direTouche(message.contenu, capitales)); break;
-        case Message::icone: break;  // the voice has no sound icons: silence
+        case Message::icone: {
+            // As speech-dispatcher's own modules: the file of that name in the icons' folder, else nothing.
+            std::string erreur;
+            std::vector<std::int16_t> son;
+            const std::string& nom = message.contenu;
+            const std::string dossier = configuration.dossierIcones + "/";
+            if (nom.find('/') != std::string::npos || nom == "." || nom == "..") {
+                journal("icône refusée: " + nom.substr(0, 60));
+            } else if (lireIcone(dossier + nom, son, erreur) || lireIcone(dossier + nom + ".wav", son, erreur)) {
+                pousser({std::move(son), {}, false});
+            } else {
+                journal("icône sans son: " + erreur);
+            }
+            break;
+        }
         }
         if (!arret) clore();
         std::lock_guard<std::mutex> garde(verrou);
@@ -264,7 +323,7 @@ bool Parole::initialiser(std::string& etat) {
 std::vector<VoixDecrite> Parole::voix() const {
     std::vector<VoixDecrite> liste;
     for (const VoixTrouvee& v : listerVoix())
-        if (v.defaut.empty()) liste.push_back({v.nom, "fr", "none"});
+        if (v.defaut.empty()) liste.push_back({v.nom, "fr-FR", "none"});
     return liste;
 }
 
@@ -337,7 +396,7 @@ bool Parole::aQuoiDire(const Message& message) {
         if (m.genre == Morceau::marque || (m.genre == Morceau::silence && m.millisecondes > 0)) return true;
         if (m.genre == Morceau::epeler && m.contenu.find_first_not_of(" \t\r\n") != std::string::npos) return true;
         if (m.genre != Morceau::texte) continue;
-        const std::string texte = direPonctuation(m.contenu, ponctuation_);
+        const std::string texte = direPonctuation(m.contenu, ponctuation_, configuration_.listePonctuation);
         // A letter or a digit is always said; the rest, as the respeller finds it.
         for (char c : texte)
             if (std::isalnum(static_cast<unsigned char>(c))) return true;
@@ -350,7 +409,7 @@ bool Parole::aQuoiDire(const Message& message) {
 void Parole::parler(Message message) {
     finirTravail();
     travail_ = std::make_unique<Travail>(canal_, synthese_, std::move(message), voix_, voixParDefaut(), reglages_, ponctuation_,
-                                         capitales_, epellation_);
+                                         capitales_, epellation_, configuration_);
     Travail& t = *travail_;
     t.producteur = std::thread([&t] { t.produire(); });
     t.emetteur = std::thread([&t] { t.emettre(); });
@@ -371,7 +430,10 @@ void Parole::finirTravail() {
     travail_->arreter();
     if (travail_->producteur.joinable()) travail_->producteur.join();
     if (travail_->emetteur.joinable()) travail_->emetteur.join();
+    const bool grand = travail_->message.contenu.size() > grandMessage;
     travail_.reset();
+    // The buffers kept for the next sentence stay; a large message's text and pieces go back.
+    if (grand) malloc_trim(0);
 }
 
 }  // namespace voxcat

@@ -16,7 +16,23 @@ namespace voxcat {
 // What the module is told at start: which voice speaks.
 struct Configuration {
     std::string voixParDefaut;  // a name or a directory, as chercherVoix reads it
+    // The signs said from punctuation "some" up (UTF-8); empty: lecture.h's own.
+    std::string listePonctuation;
+    // How much higher a capital is said with cap_let_recogn "icon", a factor
+    // less one (0.3: a third higher, about 4.5 semitones).
+    double hausseCapitales = 0.3;
+    // Where the sound icons lie, NAME.wav or NAME, as speech-dispatcher's own
+    // modules find them.
+    std::string dossierIcones = "/usr/share/sounds/sound-icons";
 };
+
+// The longest sound icon played, in seconds: an icon is a click or a chime.
+constexpr double iconeMaximale = 5;
+
+// A sound icon's samples at tauxEchantillonnage, mono: the file named (a
+// regular file, any format libsndfile reads, its channels mixed); false with
+// the reason.
+bool lireIcone(const std::string& chemin, std::vector<std::int16_t>& son, std::string& erreur);
 
 // How far ahead of what the server is playing the audio is sent: enough that
 // the sound never waits for the pipe, little enough that a STOP is heard at

@@ -135,21 +135,33 @@ int servir(int entree, Canal& canal, Orateur& orateur) {
                       : commande == "CHAR" ? Message::caractere
                       : commande == "KEY"  ? Message::touche
                                            : Message::icone;
+            const bool grand = trop || bloc.size() > grandMessage;
+            // A message the module does not say is still taken and said as
+            // nothing, its begin and end with no sound, as espeak-ng's module
+            // does: speech-dispatcher (0.11.4) never tells a client of a
+            // message refused that it ended, and mixed with others it crashes.
+            const auto direRien = [&](const std::string& pourquoi) {
+                journal(pourquoi);
+                orateur.arreter();
+                repondre("200 OK SPEAKING");
+                canal.ligne("701 BEGIN");
+                canal.ligne("702 END");
+            };
             if (trop) {
-                journal("message de plus de " + std::to_string(messageMaximal >> 20) + " Mo refusé");
-                repondre("301 ERROR CANT SPEAK");
-                lignes.rendreLaMemoire();
-                malloc_trim(0);
-            } else if (bloc.empty()) {
-                repondre("301 ERROR CANT SPEAK");
+                direRien("message de plus de " + std::to_string(messageMaximal >> 20) + " Mo, rien dit");
             } else if (m.genre != Message::texte && nbLignes > 1) {
-                repondre("305 DATA MORE THAN ONE LINE");
-            } else if (m.contenu = std::move(bloc); !orateur.aQuoiDire(m)) {
-                journal("rien à dire: " + m.contenu.substr(0, 60));
-                repondre("301 ERROR CANT SPEAK");
+                direRien("message de plus d'une ligne, rien dit: " + bloc.substr(0, 60));
+            } else if (m.contenu = std::move(bloc); m.contenu.empty() || !orateur.aQuoiDire(m)) {
+                direRien("rien à dire: " + m.contenu.substr(0, 60));
             } else {
                 repondre("200 OK SPEAKING");
                 orateur.parler(std::move(m));
+            }
+            // A large message's buffers back to the system once it is read.
+            if (grand) {
+                std::string().swap(bloc);
+                lignes.rendreLaMemoire();
+                malloc_trim(0);
             }
         } else if (commande == "STOP") {
             orateur.arreter();
@@ -194,8 +206,15 @@ int servir(int entree, Canal& canal, Orateur& orateur) {
                 repondre("203 OK LOGLEVEL SET");
         } else if (commande == "LIST VOICES") {
             std::string liste;
+            // Fields are separated by tabs and replies by line feeds: a field holding a control character is never sent.
+            const auto propre = [](const std::string& champ) {
+                return !champ.empty() && std::none_of(champ.begin(), champ.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                });
+            };
             for (const VoixDecrite& v : orateur.voix())
-                liste += "200-" + v.nom + "\t" + v.langue + "\t" + v.variante + "\n";
+                if (propre(v.nom) && propre(v.langue) && propre(v.variante))
+                    liste += "200-" + v.nom + "\t" + v.langue + "\t" + v.variante + "\n";
             repondre(liste.empty() ? "304 CANT LIST VOICES" : liste + "200 OK VOICE LIST SENT");
         } else if (commande == "INIT") {
             std::string etat;

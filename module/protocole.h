@@ -51,4 +51,8 @@ int servir(int entree, Canal& canal, Orateur& orateur);
 // its end and refused, its memory given back.
 constexpr std::size_t messageMaximal = 16u << 20;
 
+// A message past this size has its memory given back to the system once it
+// is read, and again once it is said: the heap otherwise keeps what it held.
+constexpr std::size_t grandMessage = 1u << 20;
+
 }  // namespace voxcat

@@ -10,16 +10,16 @@
 
 namespace voxcat {
 
-Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale) {
+Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale, double hausseCapitale) {
     Reglages r;
     // Above the voice's own pace sonic keeps speech clear to ×3 and beyond,
     // where screen reader users go; below, half the pace is slow enough.
     r.vitesse = serveur.vitesse >= 0 ? std::pow(3.2, serveur.vitesse / 100.0) : std::pow(2.0, serveur.vitesse / 100.0);
-    r.hauteur = std::pow(2.0, serveur.hauteur / 200.0) * (capitale ? 1.3 : 1.0);
+    r.hauteur = std::pow(2.0, serveur.hauteur / 200.0) * (capitale ? 1 + hausseCapitale : 1.0);
     // As speech-dispatcher's espeak-ng module sets espeak-ng's amplitude
     // (volume + 100): -100 silent, 0 the voice's standard loudness, 100 twice it.
     r.volume = (serveur.volume + 100) / 100.0;
-    r.monotone = serveur.etendue <= -100;
+    r.etendue = 1 + std::clamp(serveur.etendue, -100, 100) / 100.0;
     return r;
 }
 

@@ -21,15 +21,16 @@ namespace voxcat {
 struct ReglagesDuServeur {
     int vitesse = 0;
     int hauteur = 0;
-    int etendue = 0;   // pitch_range: -100 is a flat voice, with no intonation
+    int etendue = 0;   // pitch_range: -100 a flat voice, 0 the voice's own range, 100 twice as wide
     int volume = 100;  // speech-dispatcher's default: full loudness
 };
 
 // The settings as the prosody stage takes them: speed ×0.5 (-100) to ×3.2
 // (+100), pitch half an octave down or up (and a third higher for a capital
-// letter said by its pitch), volume 0 (-100), 1 (0: the voice's standard
-// loudness) to 2 (+100), as espeak-ng's module does.
-Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale);
+// letter said by its pitch: hausseCapitale, 0.3 a third higher), volume 0
+// (-100), 1 (0: the voice's standard loudness) to 2 (+100), as espeak-ng's
+// module does; the melody's range flat (-100) to twice the voice's own (+100).
+Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale, double hausseCapitale = 0.3);
 
 // Whether the voice in dossier can be read: its units, its marks and its
 // database, read aside and let go; false with the reason (the file, and its

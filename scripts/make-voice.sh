@@ -85,6 +85,8 @@ if [[ $voix != */* && $voix != . && $voix != .. ]]; then
   fi
   voix=$donnees/voxcat/voix/$voix
 fi
+# A voice is chosen and listed by its directory's name, one line each.
+[[ ${voix%/} != *[[:cntrl:]]* ]] || erreur "un nom de voix ne contient pas de caractère de contrôle (saut de ligne, tabulation…)"
 
 # faire-voix: in the build named, beside this script (share/voxcat is next to
 # bin when installed, to tools in a build tree), in the source's build/, on PATH.

@@ -2,6 +2,7 @@
 // French names of letters, signs and keys.
 #include "lecture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -45,7 +46,7 @@ const std::map<std::uint32_t, const char*>& noms() {
         {0xFF, "i grec tréma"}, {0x153, "o e collés"},
         {'0', "zéro"}, {'1', "un"}, {'2', "deux"}, {'3', "trois"}, {'4', "quatre"}, {'5', "cinq"},
         {'6', "six"}, {'7', "sept"}, {'8', "huit"}, {'9', "neuf"},
-        {' ', "espace"}, {'\t', "tabulation"}, {'\n', "retour à la ligne"},
+        {' ', "espace"}, {'\t', "tabulation"}, {'\n', "retour à la ligne"}, {0, "caractère nul"},
         {'.', "point"}, {',', "virgule"}, {';', "point-virgule"}, {':', "deux-points"},
         {'!', "point d'exclamation"}, {'?', "point d'interrogation"}, {'\'', "apostrophe"},
         {'"', "guillemet"}, {'(', "parenthèse ouvrante"}, {')', "parenthèse fermante"},
@@ -102,7 +103,10 @@ void nommer(std::string_view s, std::uint32_t cp, std::size_t longueur, Capitale
     const std::uint32_t bas = minuscule(cp);
     const std::uint32_t lettre = bas ? bas : cp;
     const auto it = noms().find(lettre);
-    const std::string nom = it != noms().end() ? it->second : std::string(s.substr(0, longueur));
+    // A control character (a NUL, a tab) is named, never passed on as it is.
+    const std::string nom = it != noms().end() ? it->second
+                            : lettre < 0x20 || lettre == 0x7F ? std::string("caractère de contrôle")
+                                                              : std::string(s.substr(0, longueur));
     if (bas && capitales == Capitales::mot)
         ajouter(segments, "majuscule " + nom, false);
     else
@@ -111,14 +115,25 @@ void nommer(std::string_view s, std::uint32_t cp, std::size_t longueur, Capitale
 
 }  // namespace
 
-std::string direPonctuation(std::string_view texte, Ponctuation niveau) {
+std::string direPonctuation(std::string_view texte, Ponctuation niveau) { return direPonctuation(texte, niveau, ""); }
+
+std::string direPonctuation(std::string_view texte, Ponctuation niveau, std::string_view quelques) {
     if (niveau == Ponctuation::aucune) return std::string(texte);
+    // The user's list, as code points.
+    std::vector<std::uint32_t> liste;
+    for (std::size_t i = 0; i < quelques.size();) {
+        std::size_t n;
+        liste.push_back(caractere(quelques, i, n));
+        i += n;
+    }
     std::string s;
     s.reserve(texte.size() + texte.size() / 8);
     for (std::size_t i = 0; i < texte.size();) {
         std::size_t n;
         const std::uint32_t cp = caractere(texte, i, n);
-        const Ponctuation p = niveauDuSigne(cp);
+        Ponctuation p = niveauDuSigne(cp);
+        if (!liste.empty() && p != Ponctuation::aucune)
+            p = std::find(liste.begin(), liste.end(), cp) != liste.end() ? Ponctuation::quelques : Ponctuation::toute;
         if (p != Ponctuation::aucune && p <= niveau) {
             s += ' ';
             s += noms().at(cp);

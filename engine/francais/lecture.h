@@ -24,6 +24,12 @@ struct Segment {
 // before it. aucune leaves the text as it is.
 std::string direPonctuation(std::string_view texte, Ponctuation niveau);
 
+// The same with the signs said from quelques up chosen by the user (UTF-8,
+// as espeak-ng's module takes its list): those signs are said at quelques
+// and above, the level's own others only at toute. An empty list: the
+// level's own.
+std::string direPonctuation(std::string_view texte, Ponctuation niveau, std::string_view quelques);
+
 // Letter by letter: each character by its French name ("bé", "e accent
 // aigu", "virgule"), spaces as "espace"; capitals as Capitales asks.
 std::vector<Segment> epelerTexte(std::string_view texte, Capitales capitales);

@@ -441,6 +441,7 @@ struct ParoleEnPieces::Etat {
         stage.setHauteur(r.hauteur);
         stage.setVolume(r.volume);
         stage.setMonotone(r.monotone);
+        stage.setEtendue(r.etendue);
     }
 };
 

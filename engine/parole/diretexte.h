@@ -20,6 +20,7 @@ struct Reglages {
     double hauteur = 1;     // 0.5 to 2: a factor on pitch, intonation and formants kept
     double volume = 1;      // 0 to 2: a factor on amplitude
     bool monotone = false;  // no intonation: the voice's own pitch
+    double etendue = 1;     // a factor on the intonation's range: 0 flat, 1 the voice's own, 2 twice
 };
 
 // Why a piece gave no speech when it was stopped before its end.

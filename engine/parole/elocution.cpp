@@ -29,7 +29,8 @@ void Elocution::remettre(std::vector<std::int16_t>& son) {
 bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std::atomic<bool>& arret,
                      std::string& erreur, Faute* faute) {
     const auto memes = [](const Reglages& a, const Reglages& b) {
-        return a.vitesse == b.vitesse && a.hauteur == b.hauteur && a.volume == b.volume && a.monotone == b.monotone;
+        return a.vitesse == b.vitesse && a.hauteur == b.hauteur && a.volume == b.volume && a.monotone == b.monotone &&
+               a.etendue == b.etendue;
     };
     if (parole_ && !memes(reglages, reglages_)) clore();
     bool ok = true;

@@ -223,6 +223,7 @@ void finirAffirmations(const std::vector<Phrase>& phrases, const std::vector<std
 struct Prosodie::Flux {
     sonicStream sonic = nullptr;
     EtatPasseBas filtre;
+    double reference = 0;  // Hz: the median the range is drawn around, from the text's first voiced piece
     ~Flux() {
         if (sonic) sonicDestroyStream(sonic);
     }
@@ -323,7 +324,7 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
     std::vector<float> x(son.size());
     for (std::size_t i = 0; i < son.size(); ++i) x[i] = son[i] / 32768.f;
 
-    if (!monotone_ || hauteur_ != 1) {
+    if (!monotone_ || hauteur_ != 1 || etendue_ != 1) {
         const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
                                                           : marquerPeriodes(x.data(), x.size(), taux_);
         const std::vector<std::size_t>& donnees = marques ? *marques : trouvees;
@@ -347,8 +348,18 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                 finirAffirmations(places, m, taux_, poidsFin, hzFin);
             }
         }
-        const double h = hauteur_;
-        auto cible = [&contour, &poidsFin, &hzFin, h](double t, double f0) {
+        if (etendue_ != 1 && flux_->reference == 0) {
+            // One median for the whole text, so that a flat voice stays on one pitch from piece to piece.
+            std::vector<double> f0s;
+            for (double f : f0DesMarques(m, taux_))
+                if (f >= f0Min && f <= f0Max) f0s.push_back(f);
+            if (!f0s.empty()) {
+                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(f0s.size() / 2), f0s.end());
+                flux_->reference = f0s[f0s.size() / 2];
+            }
+        }
+        const double h = hauteur_, e = etendue_, ref = flux_->reference;
+        auto cible = [&contour, &poidsFin, &hzFin, h, e, ref](double t, double f0) {
             double st = 0;
             if (!contour.empty()) {
                 const double u = t / 0.01;
@@ -366,7 +377,9 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                     }
                 }
             }
-            return f0 * h * std::exp2(st / 12);
+            if (e == 1 || ref <= 0) return f0 * h * std::exp2(st / 12);
+            // The pitch wanted, its distance from the median scaled.
+            return ref * std::pow(f0 * std::exp2(st / 12) / ref, e) * h;
         };
         x = psola(x.data(), x.size(), taux_, m, cible);
     }

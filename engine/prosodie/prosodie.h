@@ -40,6 +40,11 @@ public:
     void setHauteur(double h);
     void setVolume(double v);
     void setMonotone(bool m) { monotone_ = m; }
+    // A factor on the melody's range around its median (0 to 3, 1 by
+    // default): the contour and the voice's own movement both, so that 0 says
+    // every period at one pitch and 2 spreads them twice as far.
+    void setEtendue(double e) { etendue_ = e >= 0 && e <= 3 ? e : 1; }
+    double etendue() const { return etendue_; }
     // The highest frequency the voice's recordings hold, Hz (marques.h); 0,
     // or half the rate or more, for none. A caller that wants voxcat's own
     // samples at neutral settings leaves it unset, as the gain.
@@ -59,7 +64,7 @@ public:
     // True when the stage leaves the samples as they are: never with a gain
     // or a band set, as for speech from a voice's recordings.
     bool neutre() const {
-        return monotone_ && hauteur_ == 1 && vitesse_ == 1 && volume_ == 1 && gain_ == 0 &&
+        return monotone_ && hauteur_ == 1 && etendue_ == 1 && vitesse_ == 1 && volume_ == 1 && gain_ == 0 &&
                (bande_ <= 0 || bande_ >= taux_ / 2);
     }
 
@@ -87,6 +92,7 @@ private:
     double gain_ = 0;
     std::unique_ptr<Flux> flux_;  // the filter's and the speed's state within a text
     double ampleur_ = 1;
+    double etendue_ = 1;
 };
 
 // An 8th-order Butterworth low-pass at coupure Hz (-3 dB there, -48 dB an

@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "document.h"
 #include "epeler.h"
 #include "faute.h"
 #include "fichier.h"
@@ -124,6 +125,15 @@ std::string defautDeVoix(const std::string& dossier) {
     return "";
 }
 
+std::string defautDeNom(const std::string& nom) {
+    if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos)
+        return "« " + nom + " » n'est pas un nom de voix";
+    for (const char c : nom)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "un nom de voix ne contient pas de caractère de contrôle (saut de ligne, tabulation…)";
+    return "";
+}
+
 VoixTrouvee voixNommee(const std::string& nom) {
     VoixTrouvee v;
     v.nom = v.dossier = nom;
@@ -142,7 +152,8 @@ VoixTrouvee voixNommee(const std::string& nom) {
     } else {
         return v;
     }
-    v.defaut = defautDeVoix(v.dossier);
+    v.defaut = defautDeNom(nom);
+    if (v.defaut.empty()) v.defaut = defautDeVoix(v.dossier);
     return v;
 }
 
@@ -259,7 +270,7 @@ bool preparerDossier(const std::string& dossier, const std::string& voix, const 
         erreur = messageFichier((temps / "texte.txt").string());
         return false;
     }
-    if (!epeler(texte, paires, erreur)) return false;
+    if (!epeler(preparerTexte(texte, nullptr), paires, erreur)) return false;
     const std::string vocal = (temps / "vocal.txt").string();
     if (!remplacerFichier(vocal, [&](std::FILE* sortie) {
             return std::fwrite(paires.data(), 1, paires.size(), sortie) == paires.size();

@@ -44,8 +44,14 @@ struct VoixTrouvee {
 // copy that did not end).
 std::string defautDeVoix(const std::string& dossier);
 
+// Why nom cannot name a voice, or empty when it can: a name is data that
+// lists and protocols carry on one line, so it holds no control character
+// (line feed, tab...), nor a "/", and is neither empty, "." nor "..".
+std::string defautDeNom(const std::string& nom);
+
 // A voice by its name alone: the user's own, else the installed one. A name
-// is a single path component; anything else is unknown here.
+// is a single path component; anything else is unknown here. A directory
+// whose name defautDeNom refuses is found, but cannot speak (defaut says why).
 VoixTrouvee voixNommee(const std::string& nom);
 
 // The voice a user names, the one search behind every program: a path (with

@@ -72,6 +72,11 @@ TEST(lecture, noms_des_signes_lettres_et_touches) {
               "Oui, 3  plus  4  parenthèse ouvrante environ parenthèse fermante   arobase  toi.");
     EXPECT_EQ(voxcat::direPonctuation(texte, Ponctuation::toute),
               "Oui virgule, 3  plus  4  parenthèse ouvrante environ parenthèse fermante   arobase  toi point.");
+    // The user's list, as espeak-ng's module takes one: only its signs from
+    // "some" up, the others of the levels at "all".
+    EXPECT_EQ(voxcat::direPonctuation(texte, Ponctuation::quelques, "@("), "Oui, 3 + 4  parenthèse ouvrante environ)  arobase  toi.");
+    EXPECT_EQ(voxcat::direPonctuation(texte, Ponctuation::plupart, "@("), "Oui, 3 + 4  parenthèse ouvrante environ)  arobase  toi.");
+    EXPECT_EQ(voxcat::direPonctuation(texte, Ponctuation::toute, "@("), voxcat::direPonctuation(texte, Ponctuation::toute));
 
     const auto dit = [](const std::vector<voxcat::Segment>& s) {
         std::string r;
@@ -82,6 +87,8 @@ TEST(lecture, noms_des_signes_lettres_et_touches) {
     EXPECT_EQ(dit(voxcat::epelerTexte("aBc", Capitales::mot)), "(a majuscule bé cé)");
     EXPECT_EQ(dit(voxcat::epelerTexte("aBc", Capitales::hauteur)), "(a)[bé](cé)");
     EXPECT_EQ(dit(voxcat::epelerTexte("\xff!", Capitales::aucune)), "(point d'exclamation)");
+    // Control characters are named, never handed on raw.
+    EXPECT_EQ(dit(voxcat::epelerTexte(std::string("\0\x1b", 2), Capitales::aucune)), "(caractère nul caractère de contrôle)");
     // Bytes that are no character, each skipped: an overlong '!', a surrogate, a cut 'é'.
     EXPECT_EQ(dit(voxcat::epelerTexte("\xc0\xa1\xed\xa0\x80" "a\xc3", Capitales::aucune)), "(a)");
 

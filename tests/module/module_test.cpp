@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "conversation.h"
+#include "elocution.h"
 #include "epeler.h"
 #include "outils_test.h"
+#include "synthese.h"
 
 namespace {
 
@@ -44,6 +46,30 @@ std::vector<std::int16_t> parVoxcat(const std::string& texte, const std::string&
     return deja[texte + '\0' + suite] = son.echantillons;
 }
 
+// What the module's one path from text to sound gives for texte, said by the
+// voice made flat (pitch_range -100) at its standard loudness (volume 0),
+// the pause after it included. Its samples counted are voxcat's own: a flat
+// voice moves each period, it adds or drops none.
+std::vector<std::int16_t> parModule(const std::string& texte) {
+    static voxcat::VoixEnMemoire v;
+    static bool lue = false;
+    if (!lue) {
+        voxcat::Faute f;
+        EXPECT_TRUE(v.charger(voix, f));
+        lue = true;
+    }
+    std::vector<std::int16_t> son;
+    voxcat::Elocution e(v, [&](std::vector<std::int16_t>&& s) { son.insert(son.end(), s.begin(), s.end()); });
+    voxcat::ReglagesDuServeur r;
+    r.etendue = -100;
+    r.volume = 0;
+    std::atomic<bool> arret{false};
+    std::string erreur;
+    EXPECT_TRUE(e.dire(texte, voxcat::reglagesProsodie(r, false), arret, erreur)) << erreur;
+    e.clore();
+    return son;
+}
+
 // Says texte and returns all that came until its end event.
 std::vector<Dit> dire(Conversation& m, const std::string& texte, const char* commande = "SPEAK") {
     m.message(commande, texte);
@@ -67,8 +93,7 @@ std::int16_t crete(const std::vector<std::int16_t>& a) {
     return static_cast<std::int16_t>(c);
 }
 
-// A flat voice, with no intonation, at its standard loudness: the samples
-// are then voxcat's own.
+// A flat voice, at its standard loudness: every period at one pitch.
 void plat(Conversation& m) {
     m.envoyer("SET\npitch_range=-100\nvolume=0\n.\n");
     m.jusqua("203 OK SETTINGS RECEIVED");
@@ -80,7 +105,7 @@ void serventEncore(Conversation& m, const std::string& quoi) {
     const auto dits = dire(m, "Oui.");
     EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}))
         << quoi << "\n" << m.erreurs();
-    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Oui.", pause)) << quoi;
+    EXPECT_TRUE(essai::audio(dits) == parModule("Oui.")) << quoi;
 }
 
 TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
@@ -88,7 +113,7 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
     m.commencer();
     m.envoyer("LIST VOICES\n");
     const Lignes liste = essai::lignes(m.jusqua("200 OK VOICE LIST SENT"));
-    EXPECT_NE(std::find(liste.begin(), liste.end(), "200-espeak\tfr\tnone"), liste.end());
+    EXPECT_NE(std::find(liste.begin(), liste.end(), "200-espeak\tfr-FR\tnone"), liste.end());
     EXPECT_EQ(liste.back(), "200 OK VOICE LIST SENT");
 
     // What speech-dispatcher sends before every message; a flat voice at its standard loudness.
@@ -97,14 +122,15 @@ TEST(sd_voxcat, une_conversation_et_le_son_de_voxcat) {
     EXPECT_EQ(essai::lignes(m.jusqua("203 OK SETTINGS RECEIVED")),
               (Lignes{"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}));
 
-    // Said sentence by sentence, the text sounds as voxcat says it whole: the
-    // pause between sentences kept, and one after the last, so that sentences
-    // sent one message each keep theirs too.
+    // Said sentence by sentence, the text sounds as the one path says it
+    // whole: as long as voxcat's, the pause between sentences kept, and one
+    // after the last, so that sentences sent one message each keep theirs too.
     const std::string texte = "Bonjour à tous, il fait beau ce matin. Le chat dort!\nIl pleut... Vraiment?";
     const auto dits = dire(m, "<speak>" + texte + "</speak>");
     EXPECT_EQ(deroulement(dits),
               (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}));
-    const auto attendu = parVoxcat(texte, pause);
+    const auto attendu = parModule(texte);
+    EXPECT_EQ(attendu.size(), parVoxcat(texte, pause).size());
     ASSERT_GT(attendu.size(), 44100u);
     EXPECT_TRUE(essai::audio(dits) == attendu) << essai::audio(dits).size() << " samples for " << attendu.size();
 
@@ -221,7 +247,7 @@ TEST(sd_voxcat, pause_a_la_marque_suivante) {
     const auto dits = m.jusqua("704 PAUSE", 10);
     EXPECT_EQ(deroulement(dits), (Lignes{"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO",
                                          "700-a", "700 INDEX MARK", "704 PAUSE"}));
-    EXPECT_TRUE(essai::audio(dits) == parVoxcat("Un.", pause));
+    EXPECT_TRUE(essai::audio(dits) == parModule("Un."));
     EXPECT_TRUE(m.pendant(0.3).empty()) << "nothing after the pause";
     serventEncore(m, "PAUSE");
 }
@@ -301,16 +327,18 @@ TEST(sd_voxcat, les_voix_de_l_utilisateur_par_leur_nom) {
         for (const auto& f : fs::directory_iterator(voix)) fs::copy_file(f.path(), lieu / nom / f.path().filename());
     }
     fs::remove(lieu / "moitie" / "zz.dp");
+    // Names that would break the protocol's lines and columns: never listed.
+    for (const char* nom : {"saut\nde ligne", "ta\tbulation"}) fs::copy(lieu / "ma-voix", lieu / nom);
     essai::Environnement xdg("XDG_DATA_HOME", donnees.chemin().c_str());
     // Another voice speaks until ma-voix is chosen.
     Conversation m(std::string(VOXCAT_SOURCE_DIR) + "/voix/naturelle");
     m.commencer();
     m.envoyer("LIST VOICES\n");
     EXPECT_EQ(essai::lignes(m.jusqua("200 OK VOICE LIST SENT")),
-              (Lignes{"200-espeak\tfr\tnone", "200-ma-voix\tfr\tnone", "200-naturelle\tfr\tnone",
+              (Lignes{"200-espeak\tfr-FR\tnone", "200-ma-voix\tfr-FR\tnone", "200-naturelle\tfr-FR\tnone",
                       "200 OK VOICE LIST SENT"}));
     plat(m);
-    const auto ici = parVoxcat("Oui.", pause);
+    const auto ici = parModule("Oui.");
     EXPECT_FALSE(essai::audio(dire(m, "Oui.")) == ici);
     // A voice the module has but cannot speak with is refused in the log,
     // once, and the voice speaking goes on; a name it does not know (another
@@ -370,18 +398,28 @@ TEST(sd_voxcat, mauvaises_entrees_un_mot_au_journal_et_il_sert_encore) {
         {"unknown values",
          "SET\nrate=vite\npitch=500\npunctuation_mode=bizarre\nsynthesis_voice=../../etc\nfrobnicate=1\n.\n",
          {"207 OK RECEIVING SETTINGS", "203 OK SETTINGS RECEIVED"}, "réglage ignoré: pitch=500"},
-        {"empty message", "SPEAK\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"}, ""},
-        {"nothing to say", "SPEAK\n\xe4\xbd\xa0\xe5\xa5\xbd ...\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"},
-         "rien à dire"},
-        {"a character on two lines", "CHAR\na\nb\n.\n", {"202 OK RECEIVING MESSAGE", "305 DATA MORE THAN ONE LINE"}, ""},
+        // Said as nothing: taken, begun and ended with no sound, as
+        // espeak-ng's module does, so that no client waits for its end.
+        {"empty message", "SPEAK\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "rien à dire"},
+        {"nothing to say", "SPEAK\n\xe4\xbd\xa0\xe5\xa5\xbd ...\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "rien à dire"},
+        {"an ellipsis", "SPEAK\n....\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "rien à dire"},
+        {"signs", "SPEAK\n<speak>?!</speak>\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "rien à dire"},
+        {"a dash", "SPEAK\n\xe2\x80\x94\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "rien à dire"},
+        {"blanks", "SPEAK\n \t \n   \n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "rien à dire"},
+        {"a character on two lines", "CHAR\na\nb\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "plus d'une ligne"},
+        // A NUL is a character too: named, not lost.
+        {"a NUL character", std::string("CHAR\n\0\n.\n", 9),
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}, ""},
         {"audio through ALSA", "AUDIO\naudio_output_method=alsa\n.\n",
          {"207 OK RECEIVING AUDIO SETTINGS", "303 ERROR INVALID PARAMETER OR VALUE"}, "sortie son refusée"},
         {"invalid UTF-8", "SPEAK\n\xff\xfe Bonjour \xc3\n.\n",
          {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}, ""},
         {"malformed SSML", "SPEAK\n<speak>Bonjour <mark name=\"x</speak>\n.\n",
          {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "AUDIO", "702 END"}, "SSML mal formé"},
-        {"a sound icon", "SOUND_ICON\nmessage\n.\n",
-         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, ""},
+        {"a sound icon the folder lacks", "SOUND_ICON\nmessage\n.\n",
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "icône sans son"},
+        {"a sound icon as a path", "SOUND_ICON\n../../etc/passwd\n.\n",
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "icône refusée"},
         {"PAUSE with nothing said", "PAUSE\n", {}, ""},
     };
     Conversation m(voix);
@@ -435,14 +473,14 @@ TEST(sd_voxcat, trop_long_refuse_et_rendu) {
         std::string journal;
     } cas[] = {
         {"a 20 MB command line", ligne + "\n", {"300 ERR UNKNOWN COMMAND"}, "ligne de plus de 16 Mo refusée"},
-        {"a 20 MB line in a message", "SPEAK\n" + ligne + "\n.\n", {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"},
-         "message de plus de 16 Mo refusé"},
+        {"a 20 MB line in a message", "SPEAK\n" + ligne + "\n.\n", {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"},
+         "message de plus de 16 Mo, rien dit"},
         {"a message of 20 lines of 1 MB", "SPEAK\n" + [] {
              std::string s;
              for (int i = 0; i < 20; ++i) s += std::string(1u << 20, 'a') + "\n";
              return s;
          }() + ".\n",
-         {"202 OK RECEIVING MESSAGE", "301 ERROR CANT SPEAK"}, "message de plus de 16 Mo refusé"},
+         {"202 OK RECEIVING MESSAGE", "200 OK SPEAKING", "701 BEGIN", "702 END"}, "message de plus de 16 Mo, rien dit"},
     };
     for (const auto& c : cas) {
         std::thread ecrivain([&] { m.envoyer(c.entree); });
@@ -460,6 +498,24 @@ TEST(sd_voxcat, trop_long_refuse_et_rendu) {
         (void)avant;
 #endif
     }
+
+    // A text just under the limit, taken, begun and stopped: its memory back
+    // too, the resident size within a fifth of what it was before.
+    std::string texte;
+    while (texte.size() < 15u << 20) texte += "Bonjour à tous, voici un très long texte. ";
+    const long avantTexte = m.residente();
+    std::thread ecrivain([&] { m.message("SPEAK", texte); });
+    const auto debut = m.jusqua("701 BEGIN", 20);
+    ecrivain.join();
+    ASSERT_FALSE(debut.empty());
+    m.envoyer("STOP\n");
+    m.jusqua("703 STOP", 5);
+    serventEncore(m, "after 15 MB");
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(m.residente(), avantTexte * 6 / 5) << avantTexte << " kB before";
+#else
+    (void)avantTexte;
+#endif
 }
 
 TEST(sd_voxcat, le_serveur_parti) {
