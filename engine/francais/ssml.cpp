@@ -505,19 +505,32 @@ private:
         morceaux_.push_back(std::move(m));
     }
 
-    void texte(std::string_view t) {
+    // Text onto what is said. Only <phoneme> gives phonemes (propre: t is
+    // the reader's own): the carriers the message's own bytes make, whole or
+    // joined across markup ("\xEE\x80<a/>\x80"), are made spaces.
+    void texte(std::string_view t, bool propre = false) {
         if (t.empty() || muet_ > 0) return;
-        if (!captures_.empty()) {
-            captures_.back().texte.append(t);
-            return;
-        }
+        if (!captures_.empty()) return ajouterTexte(captures_.back().texte, t, propre);
         Morceau m;
         m.genre = epele_ > 0 ? Morceau::epeler : Morceau::texte;
         prosodieAutour(m.vitesse, m.hauteur, m.volume);
         if (morceaux_.empty() || morceaux_.back().genre != m.genre || morceaux_.back().vitesse != m.vitesse ||
             morceaux_.back().hauteur != m.hauteur || morceaux_.back().volume != m.volume)
             morceaux_.push_back(std::move(m));
-        morceaux_.back().contenu.append(t);
+        ajouterTexte(morceaux_.back().contenu, t, propre);
+    }
+
+    static void ajouterTexte(std::string& s, std::string_view t, bool propre) {
+        const std::size_t avant = s.size();
+        s.append(t);
+        // A carrier is 3 bytes: one that starts in the last 2 bytes before t
+        // runs into it; the reader's own never ends in its first two bytes.
+        const std::size_t fin = propre ? avant : s.size();
+        for (std::size_t k = avant < 2 ? 0 : avant - 2; k < fin && k + 2 < s.size(); ++k) {
+            if (s[k] != '\xEE') continue;
+            const std::string_view trois = std::string_view(s).substr(k, 3);
+            if (trois == debutPhonemes || trois == finPhonemes) s.replace(k, 3, 3, ' ');
+        }
     }
 
     // At p, '&': a reference decoded onto s, and the offset after it; 0 for none.
@@ -828,7 +841,7 @@ private:
             faute(alphabet->position, "alphabet inconnu « " + alphabet->valeur + " »");
             return false;
         }
-        texte(phonemesDansLeTexte(noms));
+        texte(phonemesDansLeTexte(noms), true);
         return true;
     }
 
@@ -865,7 +878,7 @@ private:
         if (c.capture) {
             Capture k = std::move(captures_.back());
             captures_.pop_back();
-            texte(recrire(k));
+            texte(recrire(k), true);
         }
     }
 

@@ -90,6 +90,8 @@ TEST(ssml, documents_bien_formes) {
          "<speak>x<mark name='m&amp;1'/>y<ssml:mark name=\"fin\"/></speak>", {"t:x", "m:m&1", "t:y", "m:fin"}},
         {"entities and character references; the phoneme carriers are the reader's own",
          "<speak>a &lt;b&gt; &amp; &quot;&apos; &#233;&#x41;&#xE000;&#57345;</speak>", {"t:a <b> & \"' éA  "}},
+        {"the message's own bytes never make phoneme carriers, whole or joined across markup",
+         "<speak>\xEE\x80<a/>\x80|\xEE\x80\x81|<sub alias=\"\xEE\">x</sub>\x80\x80</speak>", {"t:   |   |   "}},
         {"sub says its alias, phoneme its phonemes",
          "<speak>Le <sub alias=\"World Wide Web\">WWW</sub> et le <phoneme alphabet=\"ipa\" ph=\"ʃa\">chien</phoneme> "
          "<phoneme ph=\"bɔ̃ˈʒuʁ\"/> <phoneme alphabet=\"x-espeak\" ph=\"l'in^\">lin</phoneme></speak>",
