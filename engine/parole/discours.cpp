@@ -111,7 +111,8 @@ bool direMorceaux(const VoixEnMemoire& voix, const std::vector<Morceau>& morceau
             }
             case Morceau::silence:
                 if (m.millisecondes <= 0) break;
-                elocution.clore();
+                // The break is the pause: the one the text's end would have asked for is not added.
+                elocution.terminer();
                 if (ecoute) {
                     // The rest level the units' samples carry, so that the pause joins the speech around it.
                     const std::vector<std::int16_t> son(static_cast<std::size_t>(m.millisecondes) * taux / 1000,
