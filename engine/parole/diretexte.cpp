@@ -56,6 +56,7 @@ struct BaseChargee {
     BaseVoix base;
     std::unique_ptr<Selecteur> selecteur;
     std::unique_ptr<Enregistrements> enregistrements;
+    std::vector<float> fond;  // the recordings' room tone at the units' rate, for the pauses
 };
 
 std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::string& erreur) {
@@ -71,6 +72,10 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
     if (!b->base.vide()) {
         b->selecteur = std::make_unique<Selecteur>(b->base);
         b->enregistrements = std::make_unique<Enregistrements>(b->base);
+        std::vector<float> fond;
+        if (!fondDeSalle(*b->selecteur, *b->enregistrements, fond, erreur) ||
+            !reechantillonnerPolyphase(fond, b->base.frequence, static_cast<int>(taux), b->fond, erreur))
+            return nullptr;
     }
     lues[dossier] = {quand, b};
     return b;
@@ -234,7 +239,12 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         }
         // The pause before these words, once something is said.
         const bool premiers = enTete && r.son.empty();
-        if (pause > 0 && !premiers) r.son.resize(r.son.size() + static_cast<std::size_t>(pause * taux / 1000), 0);
+        // It carries the recordings' own floor: digital silence between words is heard as a cut.
+        if (pause > 0 && !premiers) {
+            std::vector<float> fond;
+            poserFond(b.fond, static_cast<int>(taux), static_cast<std::size_t>(pause * taux / 1000), fond);
+            for (float v : fond) r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f))));
+        }
         pause = 0;
         std::size_t j = i;
         while (j < phonemes.size() && phonemes[j].nom != nomPause) ++j;

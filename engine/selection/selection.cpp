@@ -16,6 +16,22 @@ constexpr double fonduSourd = 0.003;    // s of overlap at a join where one side
 constexpr double rampeNiveau = 0.08;    // s over which a level brought to its neighbour's comes back
 constexpr double sautNiveau = 3;        // dB a join may step before the level is matched
 constexpr double correctionNiveau = 8;  // dB at most
+constexpr double pauseCourte = 0.08;    // s: a pause of the recordings shorter than this is no pause
+// The floor of the pauses: the steadiest of the longest pauses of the recordings, at their typical level.
+constexpr std::size_t pausesFond = 24;   // the longest looked at
+constexpr double bordFond = 0.04;        // s left out at each end of a pause: the decay before, the breath after
+constexpr double trameFond = 0.02;       // s per level compared
+constexpr double longueurFond = 0.4;     // s kept at most
+constexpr double recouvrementFond = 0.02;  // s where the floor, looped, overlaps itself
+constexpr double fonduFond = 0.005;      // s at a pause's ends
+// A stretch that meets a pause runs on into its recording's own pause while
+// the sound lasts: the aligner gives a phrase's last decay (and a first
+// sound's onset) to the pause, and cutting there clipped words still loud.
+constexpr double trameEnergie = 0.005;  // s per level measured
+constexpr double suiteMax = 0.25;       // s at most after the last phone
+constexpr double avantMax = 0.1;        // s at most before the first
+constexpr double sousCrete = 45;        // dB under the phone's loudest frame: the sound is over
+constexpr double remontee = 6;          // dB over the quietest frame since the phone: another sound
 
 double mediane(std::vector<float> v) {
     if (v.empty()) return 0;
@@ -33,6 +49,63 @@ double distance(const float* a, const float* b) {
     return std::sqrt(static_cast<double>((s[0] + s[1]) + (s[2] + s[3])));
 }
 
+double decibels(const float* x, std::size_t n) {
+    double e = 0;
+    for (std::size_t k = 0; k < n; ++k) e += static_cast<double>(x[k]) * x[k];
+    return 10 * std::log10(e / static_cast<double>(std::max<std::size_t>(n, 1)) + 1e-12);
+}
+
+// Where the stretch's first phone (avant) or last phone may start or end: on
+// into the pause its recording has there, frame by frame, while the level
+// stays within sousCrete of the phone's loudest frame. borne is moved; a phone its recording does not pause
+// beside keeps its aligned edge.
+bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::size_t position, bool avant,
+               long& borne, Enregistrements& enregistrements, std::string& erreur) {
+    const BaseVoix& base = s.base();
+    const auto phone = static_cast<std::uint32_t>(choix[position]);
+    const PhoneBase& p = base.phones[phone];
+    const std::uint32_t r = s.enregistrement(phone);
+    const EnregistrementBase& e = base.enregistrements[r];
+    const int pause = base.numero(nomPause);
+    const std::int32_t voisin = avant ? s.precedent(phone) : s.suivant(phone);
+    if (voisin >= 0 && static_cast<int>(base.phones[voisin].nom) != pause) return true;
+    const long n = e.echantillons;
+    const long trame = std::max(1L, std::lround(trameEnergie * base.frequence));
+    // How far the pause reaches: the pause phones beside it (the aligner may cut one in two), or the recording's edge.
+    long limite = avant ? 0 : n;
+    for (std::int32_t k = voisin; k >= 0 && static_cast<int>(base.phones[k].nom) == pause;
+         k = avant ? s.precedent(static_cast<std::uint32_t>(k)) : s.suivant(static_cast<std::uint32_t>(k)))
+        limite = avant ? base.phones[k].debut : base.phones[k].fin;
+    limite = avant ? std::max(limite, static_cast<long>(p.debut) - std::lround(avantMax * base.frequence))
+                   : std::min(limite, static_cast<long>(p.fin) + std::lround(suiteMax * base.frequence));
+    const long a = avant ? limite : static_cast<long>(p.debut), b = avant ? static_cast<long>(p.fin) : limite;
+    if (b - a < 2 * trame || (avant ? p.debut - limite : limite - static_cast<long>(p.fin)) < trame) return true;
+    std::vector<float> x;
+    if (!enregistrements.lire(r, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), x, erreur)) return false;
+    const long debutPhone = static_cast<long>(p.debut) - a, finPhone = static_cast<long>(p.fin) - a;
+    double crete = -300;
+    for (long k = debutPhone; k + trame <= finPhone; k += trame) crete = std::max(crete, decibels(&x[k], trame));
+    const double seuil = crete - sousCrete;
+    // Frame by frame away from the phone while the sound dies away; a level
+    // that rises again is something else (a breath, a click): cut at the
+    // quietest frame before it.
+    const long pas = avant ? -trame : trame;
+    long k = avant ? debutPhone - trame : finPhone, coupe = -1, plusBas = avant ? debutPhone : finPhone;
+    double bas = 300;
+    for (; k >= 0 && k + trame <= static_cast<long>(x.size()); k += pas) {
+        const double d = decibels(&x[k], trame);
+        if (d > bas + remontee) {
+            coupe = plusBas;
+            break;
+        }
+        if (d <= seuil) break;
+        if (d < bas) bas = d, plusBas = avant ? k : k + trame;
+    }
+    if (coupe < 0) coupe = avant ? k + trame : k;  // where the sound ended, or as far as the pause goes
+    borne = a + coupe;
+    return true;
+}
+
 }  // namespace
 
 Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(base), poids_(poids) {
@@ -48,12 +121,26 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(
     enregistrement_.assign(n, 0);
     std::vector<std::vector<float>> durees[2];
     for (auto& d : durees) d.resize(base.noms.size());
+    const auto estPause = [&](std::uint32_t i) { return static_cast<int>(base.phones[i].nom) == pause_; };
+    const double pauseMin = pauseCourte * base.frequence;
     for (std::size_t r = 0; r < base.enregistrements.size(); ++r) {
         const EnregistrementBase& e = base.enregistrements[r];
-        for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i) {
+        const std::uint32_t fin = e.premierPhone + e.phones;
+        for (std::uint32_t i = e.premierPhone; i < fin; ++i) {
             enregistrement_[i] = static_cast<std::uint32_t>(r);
             if (i > e.premierPhone) precedent_[i] = static_cast<std::int32_t>(i - 1);
-            if (i + 1 < e.premierPhone + e.phones) suivant_[i] = static_cast<std::int32_t>(i + 1);
+            if (i + 1 < fin) suivant_[i] = static_cast<std::int32_t>(i + 1);
+        }
+        // A pause the speaker did not make (a few ms the aligner gave a
+        // break libespeak-ng reads there) joins the speech on both sides: the
+        // phones around it are contiguous, neither of them phrase-final.
+        for (std::uint32_t i = e.premierPhone + 1; i + 1 < fin; ++i) {
+            if (!estPause(i) || estPause(i - 1)) continue;
+            std::uint32_t j = i;
+            while (j + 1 < fin && estPause(j)) ++j;
+            if (estPause(j) || base.phones[j - 1].fin - base.phones[i].debut >= pauseMin) continue;
+            suivant_[i - 1] = static_cast<std::int32_t>(j);
+            precedent_[j] = static_cast<std::int32_t>(i - 1);
         }
     }
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -364,6 +451,12 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         }
         morceaux.push_back({i, i, s.enregistrement(p), base.phones[p].debut, base.phones[p].fin});
     }
+    // Each end of the stretch of speech, where its recording pauses there, on to where the sound ends.
+    if (!morceaux.empty()) {
+        if (!prolonger(s, choix, morceaux.front().premier, true, morceaux.front().debut, enregistrements, erreur) ||
+            !prolonger(s, choix, morceaux.back().dernier, false, morceaux.back().fin, enregistrements, erreur))
+            return false;
+    }
     // The mark of a recording nearest a sample, within a period's reach; -1 for none.
     const auto marqueProche = [&](std::uint32_t r, long x, long portee) -> long {
         const EnregistrementBase& e = base.enregistrements[r];
@@ -458,6 +551,76 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         parole.son[parole.son.size() - 1 - k] *= g;
     }
     return true;
+}
+
+bool fondDeSalle(const Selecteur& s, Enregistrements& enregistrements, std::vector<float>& fond, std::string& erreur) {
+    fond.clear();
+    const BaseVoix& base = s.base();
+    const int pause = base.numero(nomPause);
+    const long bord = std::lround(bordFond * base.frequence), trame = std::lround(trameFond * base.frequence);
+    // The longest pauses inside the recordings (one at an edge may hold a breath or the recorder's start).
+    std::vector<std::pair<long, std::uint32_t>> pauses;
+    for (const EnregistrementBase& e : base.enregistrements)
+        for (std::uint32_t i = e.premierPhone + 1; i + 1 < e.premierPhone + e.phones; ++i) {
+            const PhoneBase& p = base.phones[i];
+            const long n = static_cast<long>(p.fin) - static_cast<long>(p.debut) - 2 * bord;
+            if (static_cast<int>(p.nom) == pause && n >= 4 * trame) pauses.emplace_back(-n, i);
+        }
+    std::sort(pauses.begin(), pauses.end());
+    if (pauses.size() > pausesFond) pauses.resize(pausesFond);
+    // Each one's level (its median frame) and its loudest frame over that:
+    // the floor is the steady one at the median level of them all.
+    struct Pause {
+        double niveau, saillie;
+        std::uint32_t phone, debut, fin;
+    };
+    std::vector<Pause> mesurees;
+    std::vector<float> x;
+    for (const auto& c : pauses) {
+        const PhoneBase& p = base.phones[c.second];
+        const std::uint32_t a = p.debut + static_cast<std::uint32_t>(bord);
+        const std::uint32_t b = a + static_cast<std::uint32_t>(std::min(-c.first, std::lround(longueurFond * base.frequence)));
+        if (!enregistrements.lire(s.enregistrement(c.second), a, b, x, erreur)) return false;
+        std::vector<float> niveaux;
+        for (std::size_t k = 0; k + static_cast<std::size_t>(trame) <= x.size(); k += static_cast<std::size_t>(trame))
+            niveaux.push_back(static_cast<float>(decibels(&x[k], static_cast<std::size_t>(trame))));
+        const double m = mediane(niveaux);
+        mesurees.push_back({m, *std::max_element(niveaux.begin(), niveaux.end()) - m, c.second, a, b});
+    }
+    std::vector<float> niveaux;
+    for (const Pause& p : mesurees) niveaux.push_back(static_cast<float>(p.niveau));
+    const double typique = mediane(niveaux);
+    const Pause* choisie = nullptr;
+    for (const Pause& p : mesurees)
+        if (!choisie || std::fabs(p.niveau - typique) + p.saillie < std::fabs(choisie->niveau - typique) + choisie->saillie)
+            choisie = &p;
+    if (choisie && !enregistrements.lire(s.enregistrement(choisie->phone), choisie->debut, choisie->fin, fond, erreur))
+        return false;
+    return true;
+}
+
+void poserFond(const std::vector<float>& fond, int frequence, std::size_t n, std::vector<float>& sortie) {
+    const std::size_t depart = sortie.size();
+    sortie.resize(depart + n, 0.0f);
+    const std::size_t recouvre = static_cast<std::size_t>(std::lround(recouvrementFond * frequence));
+    if (fond.size() <= 2 * recouvre || n == 0) return;
+    // Each pass over the floor after the first starts overlapped with the previous one's end.
+    const std::size_t tour = fond.size() - recouvre;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t t = k / tour, j = k % tour;
+        double v = fond[j];
+        if (t > 0 && j < recouvre) {
+            const double g = (j + 0.5) / recouvre;
+            v = v * std::sqrt(g) + fond[tour + j] * std::sqrt(1 - g);
+        }
+        sortie[depart + k] = static_cast<float>(v);
+    }
+    const std::size_t f = std::min(n / 2, static_cast<std::size_t>(std::lround(fonduFond * frequence)));
+    for (std::size_t k = 0; k < f; ++k) {
+        const auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
+        sortie[depart + k] *= g;
+        sortie[depart + n - 1 - k] *= g;
+    }
 }
 
 }  // namespace voxcat

@@ -60,6 +60,8 @@ public:
     std::uint32_t enregistrement(std::uint32_t phone) const { return enregistrement_[phone]; }
     // The next phone of the same recording, or -1.
     std::int32_t suivant(std::uint32_t phone) const { return suivant_[phone]; }
+    // The one before, or -1. Both pass over a pause shorter than the speaker makes.
+    std::int32_t precedent(std::uint32_t phone) const { return precedent_[phone]; }
 
 private:
     // What the target cost compares of each phone, laid flat for the search's inner loop.
@@ -130,9 +132,24 @@ struct ParoleChoisie {
 // pitch-synchronous (cut at the period marks nearest the phone boundary and
 // overlap-added over one period) where both sides are voiced, over 3 ms
 // otherwise; a level that would jump at a join brought to the first side's
-// own continuation and back over the first 80 ms. Fades of 2 ms at both ends.
-// False with the file named in erreur when a recording cannot be read.
+// own continuation and back over the first 80 ms. An end its recording
+// pauses at runs on into that pause while the sound dies away (its last
+// decay, a first sound's onset: the aligner gives them to the pause), and a
+// pause shorter than the speaker makes does not part the phones around it.
+// Fades of 2 ms at both ends. False with the file named in erreur when a recording cannot be read.
 bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregistrements& enregistrements,
              ParoleChoisie& parole, std::string& erreur);
+
+// The recordings' own floor, their room tone, at the database's rate: the
+// middle of one of the longest pauses the speaker makes, at the level most
+// of them have and with no frame much over it (no breath, no click). Empty for a database with
+// no pause long enough. False with the file named in erreur when a recording
+// cannot be read.
+bool fondDeSalle(const Selecteur& s, Enregistrements& enregistrements, std::vector<float>& fond, std::string& erreur);
+
+// n samples of that floor for a pause, from its start, looped with a short
+// overlap where it runs out and faded in and out over a few ms at the
+// pause's two ends (the speech around it fades to it). Silence for no floor.
+void poserFond(const std::vector<float>& fond, int frequence, std::size_t n, std::vector<float>& sortie);
 
 }  // namespace voxcat
