@@ -87,12 +87,19 @@ struct Reponse {
     bool fini = false;
 };
 
+// cpp-httplib listens with a backlog of 5: a burst of clients would wait a
+// second each for their SYN to be sent again. Its socket, to listen deeper.
+class ServeurHttplib : public httplib::Server {
+public:
+    int prise() const { return svr_sock_; }
+};
+
 }  // namespace
 
 struct ServeurHttp::Etat {
     Moteur& moteur;
     ReglagesHttp reglages;
-    httplib::Server serveur;
+    ServeurHttplib serveur;
     Etat(Moteur& m, const ReglagesHttp& r) : moteur(m), reglages(r) {}
 
     void parler(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& lecteur);
@@ -276,6 +283,7 @@ int ServeurHttp::lier(const std::string& adresse, std::string& erreur) {
     const int lie = port == 0 ? etat_->serveur.bind_to_any_port(hote)
                               : (etat_->serveur.bind_to_port(hote, static_cast<int>(port)) ? static_cast<int>(port) : -1);
     if (lie < 0) erreur = adresse + " : impossible d'écouter là (adresse prise ou inconnue)";
+    else ::listen(etat_->serveur.prise(), 4096);
     return lie;
 }
 

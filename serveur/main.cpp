@@ -36,6 +36,7 @@ int usage(FILE* f, int code) {
         "  --fils N                fils de rendu (un par cœur par défaut)\n"
         "  --texte-max OCTETS      le plus long texte d'une demande (100000)\n"
         "  --duree-max SECONDES    le plus long rendu d'une demande (120)\n"
+        "  --delai-corps SECONDES  le temps de recevoir le corps d'une demande HTTP (10)\n"
         "  --ports FICHIER         écrit les ports pris, « http PORT » et « wyoming PORT », une fois à l'écoute\n",
         f);
     return code;
@@ -63,9 +64,11 @@ int main(int argc, char* argv[]) {
         {"cle-fichier", required_argument, nullptr, 'c'}, {"fils", required_argument, nullptr, 'f'},
         {"texte-max", required_argument, nullptr, 't'},   {"duree-max", required_argument, nullptr, 'd'},
         {"ports", required_argument, nullptr, 'p'},       {"help", no_argument, nullptr, 'a'},
+        {"delai-corps", required_argument, nullptr, 'b'},
         {nullptr, 0, nullptr, 0}};
     int o;
     long n;
+    int delaiCorps = 10;
     while ((o = getopt_long(argc, argv, "", longues, nullptr)) != -1) {
         switch (o) {
             case 'h': http = optarg; break;
@@ -84,6 +87,10 @@ int main(int argc, char* argv[]) {
                 if (!lireNombre(optarg, 1, 86400, n)) return std::fputs("voxcat-serveur: --duree-max veut des secondes\n", stderr), 2;
                 limites.dureeMax = std::chrono::seconds(n);
                 break;
+            case 'b':
+                if (!lireNombre(optarg, 1, 3600, n)) return std::fputs("voxcat-serveur: --delai-corps veut des secondes\n", stderr), 2;
+                delaiCorps = static_cast<int>(n);
+                break;
             case 'a': return usage(stdout, 0);
             default: return usage(stderr, 2);
         }
@@ -92,6 +99,7 @@ int main(int argc, char* argv[]) {
     if (http.empty() && wyoming.empty()) http = "127.0.0.1:5500", wyoming = "tcp://127.0.0.1:10200";
 
     voxcat::ReglagesHttp reglagesHttp;
+    reglagesHttp.corpsSecondes = delaiCorps;
     if (const char* c = std::getenv("VOXCAT_SERVEUR_CLE")) reglagesHttp.cle = c;
     if (!fichierCle.empty()) {
         std::ifstream f(fichierCle);
