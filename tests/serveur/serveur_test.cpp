@@ -153,6 +153,10 @@ private:
 class ServeurTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The installed voices and no one's own, for the server and dire alike.
+        maison_ = new Dossier;
+        setenv("XDG_DATA_HOME", maison_->chemin().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", maison_->chemin().c_str(), 1);
         serveur_ = new Serveur({"--delai-corps", "1"});
         ASSERT_GT(serveur_->http, 0) << serveur_->processus->texte();
         ASSERT_GT(serveur_->wyoming, 0);
@@ -160,6 +164,8 @@ protected:
     static void TearDownTestSuite() {
         delete serveur_;
         serveur_ = nullptr;
+        delete maison_;
+        maison_ = nullptr;
     }
     void TearDown() override {
         // Whatever a test sent, the server is still there for everyone.
@@ -174,8 +180,10 @@ protected:
         return c.Post("/v1/audio/speech", corps, type);
     }
     static Serveur* serveur_;
+    static Dossier* maison_;
 };
 Serveur* ServeurTest::serveur_ = nullptr;
+Dossier* ServeurTest::maison_ = nullptr;
 
 TEST_F(ServeurTest, ChaqueFormatDonneLesOctetsDeDire) {
     struct Cas {
