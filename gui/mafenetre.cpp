@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QFont>
 #include <QKeySequence>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "dossier.h"
+#include "grandir.h"
 #include "maparole.h"
 #include "mavoix.h"
 #include "monenregistreur.h"
@@ -59,46 +63,59 @@ MonEnregistreur::Chemins cheminsParDefaut() {
 
 MaFenetre::MaFenetre() : QWidget() {
     setWindowTitle("pupitre");
+    setAccessibleName("pupitre");
 
-    // The panel is made as a window and placed here; its buttons fill its
-    // top-left 230 by 200 pixels.
+    // The voice panel keeps its own fixed places: it is made as a window and
+    // set in the top-left corner, its buttons filling its 230 by 200 pixels.
+    // Everything else is laid out, so that it grows with the desktop's fonts.
     voix = new MaVoix;
     voix->setParent(this);
-    voix->setGeometry(0, 0, 230, 200);
+    voix->setFixedSize(230, 200);
+    for (QPushButton* b : voix->findChildren<QPushButton*>()) {
+        if (b->text() == "Ecriture") b->setAccessibleDescription("Ouvre temps/vocal.txt dans l'éditeur du bureau");
+        if (b->text() == "Lecture") b->setAccessibleDescription("temps/voxcat lit temps/vocal.txt dans rendu1.wav");
+        if (b->text() == "ON OFF") b->setAccessibleDescription("Quitte pupitre");
+    }
 
     parole = new MaParole(this);
-
     son = new vocale(this, parole);
-    son->move(240, 0);
-    const int largeur = 240 + son->width() + 10;
 
-    boutonMix = new QPushButton("Mix", this);
+    boutonMix = new QPushButton("Mi&x", this);
     boutonMix->setFont(QFont("Comic Sans MS", 14));
-    boutonMix->setGeometry(80, 210, 90, 40);
+    boutonMix->setAccessibleName("Mix");
+    boutonMix->setAccessibleDescription("Ouvre le panneau des seize compositions");
 
     // A window of its own, closed with this one.
     mix = new MonMix(this);
     connect(boutonMix, &QPushButton::clicked, mix, &QWidget::show);
     connect(boutonMix, &QPushButton::clicked, mix, &QWidget::raise);
 
-    const int sousLeSon = son->height() + 10;
-    boutonJouer = new QPushButton("Jouer", this);
-    boutonJouer->setGeometry(240, sousLeSon, 90, 30);
-    boutonArret = new QPushButton("Arrêt", this);
-    boutonArret->setGeometry(340, sousLeSon, 90, 30);
+    boutonJouer = new QPushButton("&Jouer", this);
+    boutonJouer->setAccessibleName("Jouer");
+    boutonJouer->setAccessibleDescription("Joue rendu1.wav depuis le début");
+    boutonArret = new QPushButton("A&rrêt", this);
+    boutonArret->setAccessibleName("Arrêt");
     connect(boutonJouer, &QPushButton::clicked, parole, [this] { parole->jouerDepuis(0); });
     connect(boutonArret, &QPushButton::clicked, parole, &MaParole::arreter);
 
+    // The desktop's font, as every text the user writes elsewhere.
     texte = new QPlainTextEdit(this);
-    texte->setGeometry(10, sousLeSon + 40, largeur - 20, 110);
+    texte->setObjectName("texte");
+    texte->setAccessibleName("Texte à dire");
+    texte->setAccessibleDescription("Ctrl+Entrée le dit");
     texte->setTabChangesFocus(true);
     texte->setPlaceholderText("Écrivez ici le texte à dire, puis Ctrl+Entrée");
+    texte->setMinimumHeight(4 * texte->fontMetrics().lineSpacing());
     QFile garde("temps/texte.txt");
-    if (garde.open(QIODevice::ReadOnly)) texte->setPlainText(QString::fromUtf8(garde.readAll()));
+    if (QFileInfo(garde).isFile() && garde.open(QIODevice::ReadOnly))
+        texte->setPlainText(QString::fromUtf8(garde.read(1 << 20)));
 
-    boutonDire = new QPushButton("Dire", this);
+    boutonDire = new QPushButton("&Dire", this);
     boutonDire->setFont(QFont("Comic Sans MS", 14));
-    boutonDire->setGeometry(10, sousLeSon + 160, 120, 40);
+    boutonDire->setAccessibleName("Dire");
+    boutonDire->setAccessibleDescription("Dit le texte avec la voix choisie");
+    // Wide enough for "Dire…" too: the button does not jump while voxcat runs.
+    boutonDire->setMinimumWidth(boutonDire->fontMetrics().horizontalAdvance("Dire…") * 2);
     auto dire = [this] { parole->dire(texte->toPlainText()); };
     connect(boutonDire, &QPushButton::clicked, parole, dire);
     for (const QKeySequence& touches : {QKeySequence(Qt::CTRL | Qt::Key_Return),
@@ -108,50 +125,118 @@ MaFenetre::MaFenetre() : QWidget() {
     }
     // While voxcat runs the button says so, and a press there does nothing.
     connect(parole, &MaParole::occupation, boutonDire, [this](bool enCours) {
-        boutonDire->setText(enCours ? "Dire…" : "Dire");
+        boutonDire->setText(enCours ? "Dire…" : "&Dire");
         boutonDire->setEnabled(!enCours);
     });
 
     statut = new QLabel(this);
     statut->setObjectName("statut");
-    statut->setGeometry(140, sousLeSon + 160, largeur - 150, 40);
     statut->setWordWrap(true);
     statut->setStyleSheet("color: #a00000");
+    statut->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statut->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connect(parole, &MaParole::statut, statut, &QLabel::setText);
 
     // The voice, speed and pitch the next "Dire" speaks with.
-    const int y = sousLeSon + 210;
-    QLabel* legendeVoix = new QLabel("Voix", this);
-    legendeVoix->setGeometry(10, y, 40, 30);
+    QLabel* legendeVoix = new QLabel("&Voix", this);
     choixVoix = new QComboBox(this);
     choixVoix->setObjectName("voix");
-    choixVoix->setGeometry(50, y, largeur - 230, 30);
+    choixVoix->setAccessibleName("Voix");
+    choixVoix->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     legendeVoix->setBuddy(choixVoix);
-    boutonEnregistrer = new QPushButton("Enregistrer ma voix…", this);
-    boutonEnregistrer->setGeometry(largeur - 170, y, 160, 30);
+    boutonEnregistrer = new QPushButton("Enregistrer &ma voix…", this);
+    boutonEnregistrer->setAccessibleName("Enregistrer ma voix");
 
-    // Two halves: a caption, the slider, its value.
-    const int moitie = (largeur - 20) / 2;
-    auto curseur = [this, y, moitie](const char* nom, const char* legende, int x, QLabel*& valeur) {
+    // A caption, the slider, its value.
+    auto curseur = [this](const char* nom, const char* legende, const char* nomAccessible, QLabel*& valeur) {
         QLabel* l = new QLabel(legende, this);
-        l->setGeometry(x, y + 40, 60, 24);
         QSlider* s = new QSlider(Qt::Horizontal, this);
         s->setObjectName(nom);
-        s->setGeometry(x + 60, y + 40, moitie - 120, 24);
+        s->setAccessibleName(nomAccessible);
         s->setSingleStep(5);
         s->setPageStep(25);
         s->setTickPosition(QSlider::TicksBelow);
         s->setTickInterval(50);
+        s->setMinimumWidth(100);
         l->setBuddy(s);
         valeur = new QLabel(this);
-        valeur->setGeometry(x + moitie - 56, y + 40, 50, 24);
         valeur->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return s;
+        valeur->setMinimumWidth(valeur->fontMetrics().horizontalAdvance("×0.00"));
+        return std::make_pair(l, s);
     };
-    vitesse = curseur("vitesse", "Vitesse", 10, valeurVitesse);
+    const auto [legendeVitesse, curseurVitesse] = curseur("vitesse", "Vi&tesse", "Vitesse", valeurVitesse);
+    vitesse = curseurVitesse;
     vitesse->setRange(50, 300);  // hundredths: half to three times as fast
-    hauteur = curseur("hauteur", "Hauteur", 10 + moitie, valeurHauteur);
+    const auto [legendeHauteur, curseurHauteur] = curseur("hauteur", "Ha&uteur", "Hauteur", valeurHauteur);
+    hauteur = curseurHauteur;
     hauteur->setRange(50, 200);  // hundredths: an octave down to one up
+
+    // The panel at (0, 0): no margin above it or to its left.
+    QVBoxLayout* gauche = new QVBoxLayout;
+    gauche->setSpacing(10);
+    gauche->addWidget(voix, 0, Qt::AlignLeft | Qt::AlignTop);
+    QHBoxLayout* sousLePanneau = new QHBoxLayout;
+    sousLePanneau->addSpacing(80);  // under "Ecriture" and "Lecture"
+    sousLePanneau->addWidget(boutonMix);
+    sousLePanneau->addStretch();
+    gauche->addLayout(sousLePanneau);
+    gauche->addStretch();
+
+    QHBoxLayout* commandesSon = new QHBoxLayout;
+    commandesSon->addWidget(boutonJouer);
+    commandesSon->addWidget(boutonArret);
+    commandesSon->addStretch();
+    QVBoxLayout* droite = new QVBoxLayout;
+    droite->addWidget(son);
+    droite->addLayout(commandesSon);
+    droite->addStretch();
+
+    QHBoxLayout* haut = new QHBoxLayout;
+    haut->setSpacing(10);
+    haut->addLayout(gauche);
+    haut->addLayout(droite, 1);
+
+    // Rows of their own for what wraps: a grid's height for a width is
+    // only estimated where an item spans columns.
+    QHBoxLayout* rangeeDire = new QHBoxLayout;
+    rangeeDire->addWidget(boutonDire, 0, Qt::AlignTop);
+    rangeeDire->addWidget(statut, 1);
+    QHBoxLayout* rangeeVoix = new QHBoxLayout;
+    rangeeVoix->addWidget(legendeVoix);
+    rangeeVoix->addWidget(choixVoix, 1);
+    rangeeVoix->addWidget(boutonEnregistrer);
+    QGridLayout* curseurs = new QGridLayout;
+    curseurs->addWidget(legendeVitesse, 0, 0);
+    curseurs->addWidget(vitesse, 0, 1);
+    curseurs->addWidget(valeurVitesse, 0, 2);
+    curseurs->addWidget(legendeHauteur, 0, 3);
+    curseurs->addWidget(hauteur, 0, 4);
+    curseurs->addWidget(valeurHauteur, 0, 5);
+    curseurs->setColumnStretch(1, 1);
+    curseurs->setColumnStretch(4, 1);
+    QVBoxLayout* bas = new QVBoxLayout;
+    bas->setContentsMargins(10, 0, 0, 0);
+    bas->addWidget(texte, 1);
+    bas->addLayout(rangeeDire);
+    bas->addLayout(rangeeVoix);
+    bas->addLayout(curseurs);
+
+    QVBoxLayout* tout = new QVBoxLayout(this);
+    tout->setContentsMargins(0, 0, 10, 10);
+    tout->setSpacing(10);
+    tout->addLayout(haut);
+    tout->addLayout(bas, 1);
+    garderLesTextesEntiers(this);
+
+    // Tab: the panel's buttons in their order, then the sound, the text and its settings.
+    setTabOrder(boutonMix, boutonJouer);
+    setTabOrder(boutonJouer, boutonArret);
+    setTabOrder(boutonArret, texte);
+    setTabOrder(texte, boutonDire);
+    setTabOrder(boutonDire, choixVoix);
+    setTabOrder(choixVoix, boutonEnregistrer);
+    setTabOrder(boutonEnregistrer, vitesse);
+    setTabOrder(vitesse, hauteur);
 
     QSettings choix = reglages();
     vitesse->setValue(choix.value("voix/vitesse", 100).toInt());
@@ -162,23 +247,20 @@ MaFenetre::MaFenetre() : QWidget() {
 
     remplirVoix();
     const QString gardee = choix.value("voix/dossier").toString();
-    if (!gardee.isEmpty() && !choisirVoix(gardee)) choixVoix->setCurrentIndex(0);
+    if (gardee.isEmpty() || !choisirVoix(gardee)) choisirParDefaut();
     voixPrecedente = choixVoix->currentIndex();
     connect(choixVoix, qOverload<int>(&QComboBox::activated), this, &MaFenetre::voixChoisie);
     connect(boutonEnregistrer, &QPushButton::clicked, this, &MaFenetre::ouvrirEnregistreur);
 
-    setFixedSize(largeur, y + 74);
     texte->setFocus();
 }
 
-// This directory's units first (what voxcat and "Lecture" speak), the voices
-// by name (the user's own and the installed ones; one that cannot speak is
-// shown, with why, and cannot be chosen), the directories chosen before, then
-// a way to another.
+// The voices by name (the user's own and the installed ones; one that cannot
+// speak is shown, with why, and cannot be chosen), the directories chosen
+// before, the units laid out in this directory when there are some (what
+// voxcat and "Lecture" speak), then a way to another.
 void MaFenetre::remplirVoix() {
     choixVoix->clear();
-    choixVoix->addItem("ce dossier", QString());
-    choixVoix->setItemData(0, ici, roleGenre);
     for (const voxcat::VoixTrouvee& v : voxcat::listerVoix()) {
         const QString nom = QString::fromStdString(v.nom), dossier = QString::fromStdString(v.dossier);
         const int i = choixVoix->count();
@@ -200,8 +282,33 @@ void MaFenetre::remplirVoix() {
         choixVoix->addItem(dossier, dossier);
         choixVoix->setItemData(choixVoix->count() - 1, voixDossier, roleGenre);
     }
+    // Not a file test that could wait: a FIFO under that name is no unit either.
+    if (QFileInfo(" .dp").isFile()) {
+        choixVoix->addItem("les unités de ce dossier (celles de Lecture)", MaParole::unitesIci);
+        choixVoix->setItemData(choixVoix->count() - 1, ici, roleGenre);
+        choixVoix->setItemData(choixVoix->count() - 1,
+                               "Les unités aa.dp … zz.dp et « .dp» posées ici, dites sans la base "
+                               "d'enregistrements ni les marques de leur voix",
+                               Qt::ToolTipRole);
+    }
     choixVoix->addItem("Autre dossier…", QString());
     choixVoix->setItemData(choixVoix->count() - 1, autre, roleGenre);
+}
+
+// The voice every program speaks with unless told otherwise, as dire finds it.
+void MaFenetre::choisirParDefaut() {
+    const QString defaut = QDir::cleanPath(QString::fromStdString(voxcat::voixParDefaut()));
+    int i = entreeDe(defaut);
+    if (i < 0 && estUneVoix(defaut)) {
+        // VOXCAT_VOIX may name a directory that is no voice by name.
+        i = choixVoix->count() - 1;
+        choixVoix->insertItem(i, defaut, defaut);
+        choixVoix->setItemData(i, voixDossier, roleGenre);
+    }
+    if (i < 0) i = 0;  // none installed: the first says why when it speaks
+    choixVoix->setCurrentIndex(i);
+    voixPrecedente = i;
+    parole->choisirVoix(choixVoix->itemData(i, roleGenre).toInt() == autre ? QString() : choixVoix->itemData(i).toString());
 }
 
 int MaFenetre::entreeDe(const QString& chemin) const {
@@ -213,13 +320,23 @@ int MaFenetre::entreeDe(const QString& chemin) const {
 }
 
 bool MaFenetre::choisirVoix(const QString& dossier) {
+    if (dossier == MaParole::unitesIci) {
+        const int i = choixVoix->findData(MaParole::unitesIci);
+        if (i < 0) {
+            statut->setText("Pas d'unités dans ce dossier : « .dp» y manque");
+            return false;
+        }
+        choixVoix->setCurrentIndex(i);
+        voixChoisie(i);
+        return true;
+    }
     const QString chemin = QDir::cleanPath(dossier);
     // A voice made since the list was filled (by Construire) joins it by its name.
     if (entreeDe(chemin) < 0) {
         const bool dossierIci = choixVoix->currentData(roleGenre).toInt() == ici;
         const QString avant = QDir::cleanPath(choixVoix->currentData().toString());
         remplirVoix();
-        voixPrecedente = dossierIci ? 0 : qMax(0, entreeDe(avant));
+        voixPrecedente = qMax(0, dossierIci ? choixVoix->findData(MaParole::unitesIci) : entreeDe(avant));
         choixVoix->setCurrentIndex(voixPrecedente);
     }
     int i = entreeDe(chemin);

@@ -28,6 +28,7 @@ public:
 
 private:
     void remplirVoix();
+    void choisirParDefaut();
     int entreeDe(const QString& chemin) const;  // the entry of a voice directory, or -1
     void voixChoisie(int index);
     void reglagesChanges();

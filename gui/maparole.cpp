@@ -44,6 +44,8 @@ bool ecrire(const QString& nom, const QByteArray& octets, QString& erreur) {
 
 }  // namespace
 
+const QString MaParole::unitesIci = ".";
+
 QThreadPool* ouvrierEspeak() {
     // Owned by the application: its destructor waits for a job still running.
     static QThreadPool* ouvrier = [] {
@@ -77,21 +79,34 @@ struct MaParole::Memoire {
             return false;
         }
         dossier.clear();
-        return charger(vue.path(), erreur);
+        return charger(vue.path(), erreur, false);
     }
 
-    bool charger(const QString& chemin, QString& erreur) {
+    // aLaDemande: each unit read when a text first calls for it, from a
+    // directory that stays.
+    bool charger(const QString& chemin, QString& erreur, bool aLaDemande = true) {
         voxcat::Faute faute;
-        if (!voix.charger(QFile::encodeName(chemin).toStdString(), faute)) {
+        if (!voix.charger(QFile::encodeName(chemin).toStdString(), faute, aLaDemande)) {
             erreur = QString::fromStdString(voxcat::messageFaute(faute));
             return false;
         }
         return true;
     }
 
+    // The default voice goes the way dire takes it: found by name (or
+    // VOXCAT_VOIX), with its database and marks, each unit read when a text
+    // first calls for it.
     bool prendre(const QString& voulue, QString& erreur) {
-        if (voulue.isEmpty() && QFile::exists(" .dp")) return chargerIci(erreur);
-        if (voulue.isEmpty()) return prendre(QString::fromStdString(voxcat::voixParDefaut()), erreur);
+        if (voulue == unitesIci) return chargerIci(erreur);
+        if (voulue.isEmpty()) {
+            const voxcat::VoixTrouvee v = voxcat::chercherVoixParDefaut();
+            if (!v.defaut.empty()) {
+                erreur = QString("La voix %1 est inutilisable : %2")
+                             .arg(QString::fromStdString(v.nom), QString::fromStdString(v.defaut));
+                return false;
+            }
+            return prendre(QString::fromStdString(v.dossier), erreur);
+        }
         if (voulue == dossier) return true;
         dossier.clear();
         if (!charger(voulue, erreur)) return false;

@@ -26,8 +26,12 @@ public:
     bool occupee() const { return enCours; }
     MonLecteur* lecteur() const { return son; }
 
-    // The voice "Dire" speaks with: a voice directory, or empty for the units
-    // laid out in the working directory (the voice voxcat and "Lecture" use).
+    // Stands for the units laid out in the working directory (the voice
+    // voxcat and "Lecture" use) where a voice directory is expected.
+    static const QString unitesIci;
+
+    // The voice "Dire" speaks with: a voice directory, unitesIci, or empty
+    // for the default voice (dire's: the natural one unless VOXCAT_VOIX says).
     const QString& voix() const { return voixChoisie; }
     double vitesse() const { return vitesseChoisie; }
     double hauteur() const { return hauteurChoisie; }
@@ -44,8 +48,8 @@ public slots:
     // was not written, from that fraction of its length.
     void jouerDepuis(double fraction);
     void arreter();
-    // For the next "Dire": a voice directory, or empty for the units laid out
-    // in the working directory (the default voice where there are none).
+    // For the next "Dire": a voice directory, unitesIci, or empty for the
+    // default voice.
     void choisirVoix(const QString& dossier);
     void regler(double vitesse, double hauteur);
 

@@ -6,8 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QSaveFile>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,48 +56,114 @@ MaSeance::~MaSeance() {
     if (!entree->prise().isEmpty()) entree->ecrire(nomPrise(ici), erreur);
 }
 
-bool MaSeance::ouvrir(const QString& script, const QString& dossier, QString& erreur) {
-    entree->arreter();
-    son->oublier();
+namespace {
+
+// A script is some hundreds of lines; anything much larger is no script.
+constexpr qint64 octetsScriptMax = 4 << 20;
+
+struct Lu {
+    QString erreur;  // empty when read
+    QString copie;
+    QVector<MaSeance::Phrase> phrases;
+};
+
+// The file's bytes when it is a regular file: a FIFO, a device or a
+// directory under that name is refused at once, never waited on.
+bool lireOrdinaire(const QString& nom, QByteArray& octets, QString& erreur) {
+    const QByteArray chemin = QFile::encodeName(nom);
+    const int fd = ::open(chemin.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        erreur = QString::fromStdString(voxcat::messageFichier(nom.toStdString(), std::strerror(errno)));
+        return false;
+    }
+    struct stat fiche;
+    if (fstat(fd, &fiche) != 0 || !S_ISREG(fiche.st_mode)) {
+        ::close(fd);
+        erreur = QString::fromStdString(voxcat::messageFichier(nom.toStdString(), "pas un fichier ordinaire"));
+        return false;
+    }
+    if (fiche.st_size > octetsScriptMax) {
+        ::close(fd);
+        erreur = QString::fromStdString(voxcat::messageFichier(nom.toStdString(), "trop grand pour un texte à lire"));
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        erreur = QString::fromStdString(voxcat::messageFichier(nom.toStdString(), f.errorString().toStdString()));
+        return false;
+    }
+    octets = f.read(octetsScriptMax + 1);
+    if (octets.size() > octetsScriptMax) {
+        erreur = QString::fromStdString(voxcat::messageFichier(nom.toStdString(), "trop grand pour un texte à lire"));
+        return false;
+    }
+    return true;
+}
+
+Lu lireDossier(const QString& script, const QString& dossier) {
+    Lu r;
     if (!QDir().mkpath(dossier)) {
-        erreur = QString("Le dossier %1 ne se crée pas").arg(dossier);
-        return false;
+        r.erreur = QString("Le dossier %1 ne se crée pas").arg(dossier);
+        return r;
     }
-    const QString copie = QDir(dossier).filePath(copieScript);
-    const QString source = QFile::exists(copie) ? copie : script;
-    QFile f(source);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erreur = QString::fromStdString(voxcat::messageFichier(source.toStdString(), f.errorString().toStdString()));
-        return false;
-    }
-    const QByteArray octets = f.readAll();
-    QVector<Phrase> lues;
+    r.copie = QDir(dossier).filePath(copieScript);
+    // Whatever lies there under that name, even a dangling link, is the folder's.
+    const bool copieLa = QFileInfo(r.copie).exists() || QFileInfo(r.copie).isSymLink();
+    const QString source = copieLa ? r.copie : script;
+    QByteArray octets;
+    if (!lireOrdinaire(source, octets, r.erreur)) return r;
     const QList<QByteArray> lignes = octets.split('\n');
     for (int i = 0; i < lignes.size(); ++i) {
         const QString texte = QString::fromUtf8(lignes[i]).trimmed();
-        if (!texte.isEmpty()) lues.append({i + 1, texte});
+        if (!texte.isEmpty()) r.phrases.append({i + 1, texte});
     }
-    if (lues.isEmpty()) {
-        erreur = QString("Aucune phrase à lire dans %1").arg(source);
-        return false;
+    if (r.phrases.isEmpty()) {
+        r.erreur = QString("Aucune phrase à lire dans %1").arg(source);
+        return r;
     }
-    if (source != copie && !QFile::copy(source, copie)) {
-        erreur = QString::fromStdString(voxcat::messageFichier(copie.toStdString()));
-        return false;
+    if (!copieLa) {
+        QSaveFile f(r.copie);
+        if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit())
+            r.erreur = QString::fromStdString(voxcat::messageFichier(r.copie.toStdString(), f.errorString().toStdString()));
     }
-    cheminScript = copie;
-    dossierPrises = dossier;
-    phrases = lues;
-    ecartees.clear();
-    conseils.clear();
-    accords.clear();
-    jugements.clear();
-    ici = 0;
-    while (ici < phrases.size() - 1 && aUnePrise(ici)) ++ici;
-    compterUnites();
-    emit statut(QString());
-    emit change();
-    return true;
+    return r;
+}
+
+}  // namespace
+
+void MaSeance::ouvrir(const QString& script, const QString& dossier) {
+    entree->arreter();
+    son->oublier();
+    const int numero = ++numeroOuverture;
+    ++ouverturesEnCours;
+    auto* suivi = new QFutureWatcher<Lu>(this);
+    connect(suivi, &QFutureWatcher<Lu>::finished, this, [this, suivi, numero, dossier] {
+        suivi->deleteLater();
+        --ouverturesEnCours;
+        // A folder asked for since has the last word.
+        if (numero != numeroOuverture) return;
+        const Lu lu = suivi->result();
+        if (!lu.erreur.isEmpty()) {
+            emit ouverte(false, lu.erreur);
+            return;
+        }
+        entree->arreter();
+        cheminScript = lu.copie;
+        dossierPrises = dossier;
+        phrases = lu.phrases;
+        ecartees.clear();
+        conseils.clear();
+        accords.clear();
+        jugements.clear();
+        ici = 0;
+        while (ici < phrases.size() - 1 && aUnePrise(ici)) ++ici;
+        compterUnites();
+        emit statut(QString());
+        emit change();
+        emit ouverte(true, QString());
+    });
+    suivi->setFuture(QtConcurrent::run([script, dossier] { return lireDossier(script, dossier); }));
 }
 
 // The units each sentence says, found in its phonemes as libespeak-ng reads

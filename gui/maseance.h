@@ -28,10 +28,14 @@ public:
     // A take still running is kept, as if stopped.
     ~MaSeance() override;
 
-    // Reads the script (one sentence per line, blank lines passed over) and
-    // makes the folder; the session stands at the first sentence without a
-    // take, so that a session stopped half-way goes on where it stopped.
-    bool ouvrir(const QString& script, const QString& dossier, QString& erreur);
+    // Makes the folder and reads its copy of the script, else the script
+    // (one sentence per line, blank lines passed over), which it copies
+    // there; the session then stands at the first sentence without a take,
+    // so that a session stopped half-way goes on where it stopped. Done off
+    // the GUI thread, only from regular files; ouverte says when, and until
+    // it succeeds the session is the one it was.
+    void ouvrir(const QString& script, const QString& dossier);
+    bool enOuverture() const { return ouverturesEnCours > 0; }
 
     const QString& dossier() const { return dossierPrises; }
     const QString& script() const { return cheminScript; }
@@ -85,6 +89,8 @@ public slots:
     void construire(const QString& programme, const QStringList& avant, const QString& voix);
 
 signals:
+    // The folder asked last is open, or why it is not.
+    void ouverte(bool reussie, const QString& erreur);
     // The position, the takes or the recording state changed.
     void change();
     // What the user should read: an error or a warning; empty when all is well.
@@ -114,6 +120,8 @@ private:
     QHash<int, QPair<double, double>> accords;
     QHash<int, int> jugements;
     int numeroJugement = 0;
+    int numeroOuverture = 0;  // which ouvrir the result coming in belongs to
+    int ouverturesEnCours = 0;
     MonMicro* entree;
     MonLecteur* son;
     MaConstruction* chantier;

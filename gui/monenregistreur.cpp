@@ -2,6 +2,8 @@
 // The recording window: the reading script one sentence at a time, the level, the takes, and "Construire".
 #include "monenregistreur.h"
 
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QFont>
 #include <QKeySequence>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 
+#include "grandir.h"
 #include "maconstruction.h"
 #include "maseance.h"
 #include "monmicro.h"
@@ -31,13 +34,22 @@ QString pluriel(int n, const char* un, const char* plusieurs) {
     return QString::fromStdString(voxcat::compter(n, un, plusieurs));
 }
 
-QPushButton* bouton(const QString& texte, QWidget* parent, int x, int y, int largeur) {
+// Tab reaches every button, a click does not take the focus: Space and
+// Return stay the window's keys for whoever uses the mouse. The name a
+// screen reader says, when it is not the button's text.
+QPushButton* bouton(const QString& texte, const QString& nom, QWidget* parent) {
     QPushButton* b = new QPushButton(texte, parent);
-    b->setGeometry(x, y, largeur, 32);
-    // Space and Return belong to the window's keys, never to a button with
-    // the focus.
-    b->setFocusPolicy(Qt::NoFocus);
+    if (!nom.isEmpty()) b->setAccessibleName(nom);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
+}
+
+QLabel* ligne(QWidget* parent, const char* nom = nullptr) {
+    QLabel* l = new QLabel(parent);
+    if (nom) l->setObjectName(nom);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
 }
 
 }  // namespace
@@ -47,72 +59,93 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
     setWindowTitle("pupitre : enregistrer ma voix");
     setObjectName("enregistreur");
 
-    numero = new QLabel(this);
-    numero->setGeometry(10, 8, 540, 22);
-    phrase = new QLabel(this);
-    phrase->setObjectName("phrase");
-    phrase->setGeometry(10, 32, 540, 90);
-    phrase->setFont(QFont("Comic Sans MS", 16));
-    phrase->setWordWrap(true);
+    numero = ligne(this);
+    // The sentence to read, larger than the desktop's font, as it is read aloud.
+    phrase = ligne(this, "phrase");
+    QFont grande = font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.6);
+    phrase->setFont(grande);
     phrase->setFrameShape(QFrame::StyledPanel);
     phrase->setMargin(6);
+    phrase->setMinimumHeight(2 * QFontMetrics(grande).lineSpacing() + 14);
 
     niveau = new QProgressBar(this);
     niveau->setObjectName("niveau");
-    niveau->setGeometry(10, 130, 540, 16);
+    niveau->setAccessibleName("Niveau du micro");
     niveau->setRange(0, 1000);
     niveau->setTextVisible(false);
+    niveau->setFixedHeight(16);
 
-    boutonEnregistrer = bouton("Enregistrer (Espace)", this, 10, 156, 160);
-    boutonEcouter = bouton("Écouter", this, 176, 156, 80);
-    boutonPrecedente = bouton("Précédente", this, 262, 156, 90);
-    boutonPasser = bouton("Passer", this, 358, 156, 70);
-    boutonSuivante = bouton("Suivante (Entrée)", this, 434, 156, 116);
+    boutonEnregistrer = bouton("Enregistrer (Espace)", QString(), this);
+    boutonEcouter = bouton("Éc&outer", "Écouter", this);
+    boutonPrecedente = bouton("&Précédente", "Précédente", this);
+    boutonPasser = bouton("P&asser", "Passer", this);
+    boutonSuivante = bouton("Suivante (Entrée)", QString(), this);
 
     // What the take of the sentence shown was judged: it belongs to that sentence.
-    avisPrise = new QLabel(this);
-    avisPrise->setObjectName("avis");
-    avisPrise->setGeometry(10, 192, 540, 22);
+    avisPrise = ligne(this, "avis");
     avisPrise->setStyleSheet("color: #a00000");
 
-    bilan = new QLabel(this);
-    bilan->setObjectName("bilan");
-    bilan->setGeometry(10, 216, 540, 56);
-    bilan->setWordWrap(true);
-    bilan->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lieu = new QLabel(this);
-    lieu->setGeometry(10, 280, 340, 22);
+    bilan = ligne(this, "bilan");
+    // A path breaks after its slashes when it is longer than the window.
+    lieu = ligne(this, "lieu");
     lieu->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    boutonUtile = bouton("La plus utile", this, 356, 276, 94);
-    boutonDossier = bouton("Dossier…", this, 456, 276, 94);
+    boutonUtile = bouton("La plus &utile", "La plus utile", this);
+    boutonDossier = bouton("&Dossier…", "Dossier des prises", this);
 
-    boutonConstruire = bouton("Construire", this, 10, 314, 110);
+    boutonConstruire = bouton("&Construire", QString(), this);
     avancement = new QProgressBar(this);
     avancement->setObjectName("avancement");
-    avancement->setGeometry(130, 320, 420, 20);
+    avancement->setAccessibleName("Avancement de la construction");
     avancement->setRange(0, 1);
     avancement->setValue(0);
     avancement->setFormat("%v/%m");
     avancement->setTextVisible(false);
-    journal = new QLabel(this);
-    journal->setObjectName("journal");
-    journal->setGeometry(10, 350, 540, 22);
+    journal = ligne(this, "journal");
 
-    statut = new QLabel(this);
-    statut->setObjectName("statut");
-    statut->setGeometry(10, 376, 540, 40);
-    statut->setWordWrap(true);
+    statut = ligne(this, "statut");
     statut->setStyleSheet("color: #a00000");
 
     // The build's whole word: every take it left out and why, the units
     // still missing and the sentences that say them.
     rapport = new QPlainTextEdit(this);
     rapport->setObjectName("rapport");
-    rapport->setGeometry(10, 420, 540, 150);
+    rapport->setAccessibleName("Ce que la construction a dit");
     rapport->setReadOnly(true);
-    rapport->setFocusPolicy(Qt::NoFocus);
+    rapport->setFocusPolicy(Qt::TabFocus);
+    rapport->setTabChangesFocus(true);
     rapport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setFixedSize(560, 580);
+    rapport->setMinimumHeight(4 * rapport->fontMetrics().lineSpacing());
+
+    QHBoxLayout* commandes = new QHBoxLayout;
+    for (QPushButton* b : {boutonEnregistrer, boutonEcouter, boutonPrecedente, boutonPasser, boutonSuivante})
+        commandes->addWidget(b);
+    QHBoxLayout* prises = new QHBoxLayout;
+    prises->addWidget(boutonUtile);
+    prises->addWidget(boutonDossier);
+    prises->addStretch();
+    QHBoxLayout* construction = new QHBoxLayout;
+    construction->addWidget(boutonConstruire);
+    construction->addWidget(avancement, 1);
+
+    QVBoxLayout* pile = new QVBoxLayout(this);
+    pile->setContentsMargins(10, 8, 10, 10);
+    pile->setSpacing(6);
+    pile->addWidget(numero);
+    pile->addWidget(phrase);
+    pile->addWidget(niveau);
+    pile->addLayout(commandes);
+    pile->addWidget(avisPrise);
+    pile->addWidget(bilan);
+    pile->addWidget(lieu);
+    pile->addLayout(prises);
+    pile->addLayout(construction);
+    pile->addWidget(journal);
+    pile->addWidget(statut);
+    pile->addWidget(rapport, 1);
+    garderLesTextesEntiers(this);
+    // Room for the sentence, the count and a few lines of the build.
+    resize(qMax(560, sizeHint().width()), qMax(580, sizeHint().height()));
 
     connect(boutonEnregistrer, &QPushButton::clicked, session, &MaSeance::basculer);
     connect(boutonEcouter, &QPushButton::clicked, session, &MaSeance::ecouter);
@@ -123,8 +156,17 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
     connect(boutonDossier, &QPushButton::clicked, this, &MonEnregistreur::choisirDossier);
     connect(boutonConstruire, &QPushButton::clicked, this, &MonEnregistreur::lancerConstruction);
 
+    // Space records, unless Tab has brought the focus to another button:
+    // then it presses that one, as anywhere else.
     QShortcut* espace = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    connect(espace, &QShortcut::activated, session, &MaSeance::basculer);
+    connect(espace, &QShortcut::activated, this, [this] {
+        auto* b = qobject_cast<QAbstractButton*>(focusWidget());
+        if (b && b != boutonEnregistrer) {
+            b->animateClick();
+            return;
+        }
+        session->basculer();
+    });
     for (int touche : {Qt::Key_Return, Qt::Key_Enter}) {
         QShortcut* entree = new QShortcut(QKeySequence(touche), this);
         connect(entree, &QShortcut::activated, session, &MaSeance::suivante);
@@ -157,17 +199,26 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
         emit voixConstruite(chemins.voix);
     });
 
+    // The folder is read off this thread: a FIFO or a stalled disk there
+    // must not freeze the window.
+    connect(session, &MaSeance::ouverte, this, [this](bool reussie, const QString& erreur) {
+        if (!reussie) {
+            statut->setText(erreur);
+            montrer();
+            return;
+        }
+        QSettings("voxcat", "pupitre").setValue("enregistrement/dossier", session->dossier());
+        // A new session starts at its record button: Space records.
+        boutonEnregistrer->setFocus();
+    });
     ouvrirDossier(QSettings("voxcat", "pupitre").value("enregistrement/dossier", chemins.dossier).toString());
+    montrer();
+    boutonEnregistrer->setFocus();
 }
 
 void MonEnregistreur::ouvrirDossier(const QString& dossier) {
-    QString erreur;
-    if (!session->ouvrir(chemins.script, dossier, erreur)) {
-        statut->setText(erreur);
-        montrer();
-        return;
-    }
-    QSettings("voxcat", "pupitre").setValue("enregistrement/dossier", dossier);
+    statut->clear();
+    session->ouvrir(chemins.script, dossier);
 }
 
 void MonEnregistreur::choisirDossier() {
@@ -239,7 +290,7 @@ void MonEnregistreur::montrer() {
     boutonUtile->setEnabled(ouverte && !enCours && !session->plusUtiles(1).isEmpty());
     boutonDossier->setEnabled(!enCours && !construit);
     boutonConstruire->setEnabled(ouverte && !construit);
-    boutonConstruire->setText(construit ? "Construction…" : "Construire");
+    boutonConstruire->setText(construit ? "Construction…" : "&Construire");
 }
 
 // What the build said, but the sentences not recorded: the window shows

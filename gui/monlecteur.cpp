@@ -8,9 +8,14 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -27,9 +32,20 @@ MonLecteur::MonLecteur(QObject* parent) : QObject(parent) {}
 
 bool MonLecteur::charger(const QString& chemin, QString& erreur) {
     oublier();
+    // Only a regular file: a FIFO under that name would hold this thread in open().
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        erreur = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat fiche;
+    if (fstat(fd, &fiche) != 0 || !S_ISREG(fiche.st_mode)) {
+        ::close(fd);
+        erreur = "pas un fichier ordinaire";
+        return false;
+    }
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> f(
-        sf_open(QFile::encodeName(chemin).constData(), SFM_READ, &info), sf_close);
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> f(sf_open_fd(fd, SFM_READ, &info, SF_TRUE), sf_close);
     if (!f) {
         erreur = QString::fromLocal8Bit(sf_strerror(nullptr));
         return false;

@@ -7,7 +7,9 @@
 #include <QAudioInput>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -143,8 +145,17 @@ bool MonMicro::ecrire(const QString& chemin, QString& erreur) const {
     info.samplerate = frequenceEntree;
     info.channels = canauxEntree;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(provisoire.constData(), SFM_WRITE, &info);
+    // A file of our own, made new: whatever lay under that name (a FIFO
+    // would hold this thread in open()) goes first.
+    std::remove(provisoire.constData());
+    const int fd = ::open(provisoire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        erreur = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    SNDFILE* f = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!f) {
+        std::remove(provisoire.constData());
         erreur = QString::fromLocal8Bit(sf_strerror(nullptr));
         return false;
     }

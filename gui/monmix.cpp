@@ -3,6 +3,7 @@
 #include "monmix.h"
 
 #include <QFont>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -129,27 +130,40 @@ MonMix::MonMix(QWidget* fenetre) : QWidget(fenetre, Qt::Window), fenetre(fenetre
 
     const QFont police("Comic Sans MS", 10);
 
+    // A grid that grows with the fonts: the composition's file, then its two buttons.
+    QGridLayout* grille = new QGridLayout(this);
+    grille->setHorizontalSpacing(10);
+    grille->setVerticalSpacing(4);
+
     QPushButton* boutonFenetre = new QPushButton("pupitre", this);
     boutonFenetre->setFont(police);
-    boutonFenetre->setGeometry(10, 8, 100, 26);
+    boutonFenetre->setAccessibleName("pupitre");
+    boutonFenetre->setAccessibleDescription("Ramène la fenêtre de pupitre");
     connect(boutonFenetre, SIGNAL(clicked()), this, SLOT(ouvrirMaFenetre()));
+    grille->addWidget(boutonFenetre, 0, 0, Qt::AlignLeft);
+    grille->setRowMinimumHeight(1, 6);
 
     for (int i = 0; i < compositions; ++i) {
-        const int y = 44 + 30 * i;
-        QLabel* nom = new QLabel(nomsCompositions[i], this);
-        nom->setGeometry(10, y, 150, 26);
+        const QString fichier = nomsCompositions[i];
+        QLabel* nom = new QLabel(fichier, this);
 
         QPushButton* ecriture = new QPushButton("Ecriture", this);
         ecriture->setFont(police);
-        ecriture->setGeometry(170, y, 90, 26);
+        ecriture->setAccessibleName("Ecriture de " + fichier);
         connect(ecriture, SIGNAL(clicked()), this, slotsEcriture[i]);
+        nom->setBuddy(ecriture);
 
         QPushButton* mix = new QPushButton("Mix", this);
         mix->setFont(police);
-        mix->setGeometry(270, y, 90, 26);
+        mix->setAccessibleName("Mix de " + fichier);
+        mix->setAccessibleDescription("temps/voxcat le lit, puis le lecteur du bureau joue rendu1.wav");
         connect(mix, SIGNAL(clicked()), this, slotsMix[i]);
+
+        grille->addWidget(nom, i + 2, 0);
+        grille->addWidget(ecriture, i + 2, 1);
+        grille->addWidget(mix, i + 2, 2);
     }
-    setFixedSize(370, 44 + 30 * compositions + 8);
+    grille->setColumnStretch(0, 1);
 }
 
 void MonMix::ouvrirMaFenetre() {

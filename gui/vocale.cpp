@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -139,17 +140,26 @@ vocale::vocale(QWidget* parent, MaParole* parole) : QWidget(parent) {
     QLabel* image = new QLabel(this);
     image->setObjectName("image");
     image->setFrameStyle(QFrame::Box);
-    image->setGeometry(0, 10, largeur + 2, hauteur + 2);
+    image->setFixedSize(largeur + 2, hauteur + 2);
+    image->setAccessibleName("Forme d'onde de rendu1.wav");
 
+    // Under the picture; it wraps rather than runs past it with large fonts.
     QLabel* legende = new QLabel(this);
     legende->setObjectName("legende");
-    legende->setGeometry(0, hauteur + 20, largeur + 2, 30);
+    legende->setWordWrap(true);
+    legende->setMinimumHeight(legende->fontMetrics().lineSpacing() + 8);
+    legende->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    setFixedSize(largeur + 2, hauteur + 60);
+    QVBoxLayout* pile = new QVBoxLayout(this);
+    pile->setContentsMargins(0, 10, 0, 0);
+    pile->setSpacing(8);
+    pile->addWidget(image);
+    pile->addWidget(legende);
 
-    // Over the picture, inside its frame: column for column the same place.
-    MonCurseur* curseur = new MonCurseur(this);
-    curseur->setGeometry(1, 11, largeur, hauteur);
+    // Inside the picture's frame: column for column the same place.
+    MonCurseur* curseur = new MonCurseur(image);
+    curseur->setGeometry(1, 1, largeur, hauteur);
+    curseur->setAccessibleName("Curseur de lecture : un clic joue depuis là");
     if (parole) {
         connect(parole, &MaParole::avance, curseur, &MonCurseur::placer);
         connect(parole, &MaParole::arrete, curseur, &MonCurseur::effacer);

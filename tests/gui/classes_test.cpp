@@ -59,7 +59,7 @@ QList<QPushButton*> boutons(QWidget* w) {
 
 QPushButton* boutonNomme(QWidget* w, const QString& texte) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texte) return b;
+        if (QString(b->text()).remove('&') == texte) return b;
     return nullptr;
 }
 

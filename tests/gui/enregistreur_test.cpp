@@ -109,11 +109,19 @@ private:
 
 QPushButton* bouton(QWidget* w, const QString& debut) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text().startsWith(debut)) return b;
+        if (QString(b->text()).remove('&').startsWith(debut)) return b;
     return nullptr;
 }
 
 QString texte(QWidget* w, const char* nom) { return w->findChild<QLabel*>(nom)->text(); }
+
+// The takes' folder is read off the GUI thread: the window shows it a moment later.
+bool ouvert(MonEnregistreur& fenetre) {
+    QElapsedTimer montre;
+    montre.start();
+    while (fenetre.seance()->enOuverture() && montre.elapsed() < 10000) QTest::qWait(10);
+    return fenetre.seance()->nombre() > 0;
+}
 
 }  // namespace
 
@@ -180,6 +188,7 @@ private slots:
         QByteArray premiere;
         {
             MonEnregistreur fenetre(chemins());
+            QVERIFY(ouvert(fenetre));
             montrer(fenetre);
             QCOMPARE(texte(&fenetre, "phrase"), QString("Bonjour à tous."));
             QCOMPARE(texte(&fenetre, "statut"), QString());
@@ -208,6 +217,7 @@ private slots:
         }
         {
             MonEnregistreur fenetre(chemins());
+            QVERIFY(ouvert(fenetre));
             montrer(fenetre);
             QCOMPARE(texte(&fenetre, "phrase"), QString("Il fait beau ce matin."));
             // The units said by the two sentences read: more than none,
@@ -266,6 +276,7 @@ private slots:
         MonEnregistreur::Chemins c = chemins();
         c.dossier = essai->chemin("conseils-" + son);
         MonEnregistreur fenetre(c);
+        QVERIFY(ouvert(fenetre));
         montrer(fenetre);
         QString fichier;
         fichier = lire(fenetre, "espeak3.wav");
@@ -309,6 +320,7 @@ private slots:
         c.dossier = essai->chemin("fermee");
         {
             MonEnregistreur fenetre(c);
+            QVERIFY(ouvert(fenetre));
             montrer(fenetre);
             const QString lu = lire(fenetre, "espeak4.wav");
             QTest::keyClick(&fenetre, Qt::Key_Space);
@@ -328,7 +340,7 @@ private slots:
         QVERIFY(secondesParlees(lireSon(c.dossier + "/003.wav")) > 0.5);
     }
 
-    // "Construire" runs the build with the folder and the voice's place, its
+    // "Construire" (Alt+C) runs the build with the folder and the voice's place, its
     // "N/M" lines fill the bar, and the GUI thread keeps running meanwhile;
     // a failed build's last word is in the status line.
     void construire() {
@@ -345,6 +357,7 @@ private slots:
         QVERIFY(QDir().mkpath(vide.dossier));
         {
             MonEnregistreur fenetre(vide);
+            QVERIFY(ouvert(fenetre));
             QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
             QVERIFY(texte(&fenetre, "statut").startsWith("Rien à construire"));
             // Past the window's own check, the program's reason.
@@ -369,6 +382,7 @@ private slots:
         QVERIFY(QFile::setPermissions(essai->chemin("bavard.sh"), QFile::ReadOwner | QFile::ExeOwner));
         {
             MonEnregistreur fenetre(chemins());
+            QVERIFY(ouvert(fenetre));
             QSignalSpy fin(fenetre.seance()->construction(), &MaConstruction::finie);
             fenetre.seance()->construire(essai->chemin("bavard.sh"), {}, vide.voix);
             QVERIFY(fin.wait(10000));
@@ -382,7 +396,8 @@ private slots:
 
         QSettings("voxcat", "pupitre").clear();
         MonEnregistreur fenetre(chemins());
-        fenetre.show();
+        QVERIFY(ouvert(fenetre));
+        montrer(fenetre);
         QSignalSpy construite(&fenetre, &MonEnregistreur::voixConstruite);
         QProgressBar* barre = fenetre.findChild<QProgressBar*>("avancement");
         int plusHaut = 0;
@@ -393,8 +408,9 @@ private slots:
         QTest::qWait(1000);
         const double auRepos = coeur.pireMs();
         coeur.battre();
-        QTest::mouseClick(bouton(&fenetre, "Construire"), Qt::LeftButton);
-        QVERIFY(fenetre.seance()->construction()->enCours());
+        // The keyboard alone: its mnemonic, Alt+C (which presses it a moment later).
+        QTest::keyClick(&fenetre, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(fenetre.seance()->construction()->enCours());
         QVERIFY(construite.wait(20000));
         const double pendant = coeur.pireMs();
         QCOMPARE(construite.first().first().toString(), essai->chemin("ma-voix"));
@@ -439,6 +455,7 @@ private slots:
         c.avant = QStringList{"--table", essai->chemin("sons.txt")};
         c.voix = essai->chemin("vraie-voix");
         MonEnregistreur fenetre(c);
+        QVERIFY(ouvert(fenetre));
         QCOMPARE(fenetre.seance()->prises(), 2);
         QSignalSpy construite(&fenetre, &MonEnregistreur::voixConstruite);
         QSignalSpy finie(fenetre.seance()->construction(), &MaConstruction::finie);

@@ -31,7 +31,7 @@ void preparer(const DossierEssai& essai, const QByteArray& texte) {
 
 QPushButton* bouton(QWidget* w, const QString& texte) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texte) return b;
+        if (QString(b->text()).remove('&') == texte) return b;
     return nullptr;
 }
 

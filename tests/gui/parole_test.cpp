@@ -28,7 +28,7 @@ T* enfant(QWidget* w) {
 
 QPushButton* bouton(QWidget* w, const QString& texte) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texte) return b;
+        if (QString(b->text()).remove('&') == texte) return b;
     return nullptr;
 }
 
@@ -86,6 +86,7 @@ private slots:
     // spoken and heard, the cursor crossing the picture as it plays.
     void direEcritParleEtJoue() {
         MaFenetre fenetre;
+        QVERIFY(fenetre.choisirVoix(MaParole::unitesIci));  // the units laid out here
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         QPlainTextEdit* texte = enfant<QPlainTextEdit>(&fenetre);
@@ -161,6 +162,7 @@ private slots:
     // previous run is not played as if it were the new one.
     void uniteManquante() {
         MaFenetre fenetre;
+        QVERIFY(fenetre.choisirVoix(MaParole::unitesIci));  // the units laid out here
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         dire(fenetre);
@@ -217,6 +219,7 @@ private slots:
     // run, the first text is still being spoken.
     void secondDirePendantLaPremiere() {
         MaFenetre fenetre;
+        QVERIFY(fenetre.choisirVoix(MaParole::unitesIci));  // the units laid out here
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         MaParole* parole = enfant<MaParole>(&fenetre);
@@ -237,7 +240,7 @@ private slots:
         QCOMPARE(lireFichier("temps/texte.txt"), QByteArray("bonjour"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!parole->occupee(), 30000);
-        QCOMPARE(dire->text(), QString("Dire"));
+        QCOMPARE(dire->text(), QString("&Dire"));
         QVERIFY(dire->isEnabled());
         QCOMPARE(occupation.size(), 2);
         QCOMPARE(lireFichier("temps/texte.txt"), QByteArray("bonjour"));

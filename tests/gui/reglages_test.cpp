@@ -5,13 +5,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
+#include "dossier.h"
 #include "dossier_essai.h"
 #include "mafenetre.h"
 #include "maparole.h"
@@ -22,6 +25,16 @@
 namespace {
 
 QString statut(QWidget* fenetre) { return fenetre->findChild<QLabel*>("statut")->text(); }
+
+std::vector<short> echantillons(const char* nom) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(nom, SFM_READ, &info);
+    if (!f) return {};
+    std::vector<short> s(static_cast<size_t>(info.frames * info.channels));
+    s.resize(static_cast<size_t>(sf_read_short(f, s.data(), sf_count_t(s.size()))));
+    sf_close(f);
+    return s;
+}
 
 QStringList entrees(QComboBox* c) {
     QStringList l;
@@ -92,22 +105,24 @@ private slots:
 
     void init() { QSettings("voxcat", "pupitre").clear(); }
 
-    // This directory first, the installed voices, a way to any other; a
-    // directory without the space unit is refused and the choice stays.
+    // The voices by name, the units laid out here, a way to any other; the
+    // default voice, dire's, is the one shown and the one spoken. A directory
+    // without the space unit is refused and the choice stays.
     void choixDesVoix() {
         MaFenetre fenetre;
         QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
         const QStringList l = entrees(choix);
-        QCOMPARE(l.first(), QString("ce dossier"));
-        QVERIFY2(l.contains("espeak"), qPrintable(l.join(", ")));
+        QVERIFY2(l.contains("espeak") && l.contains("naturelle"), qPrintable(l.join(", ")));
         QCOMPARE(l.last(), QString("Autre dossier…"));
-        QCOMPARE(choix->currentIndex(), 0);
-        QCOMPARE(fenetre.findChild<MaParole*>()->voix(), QString());
+        QCOMPARE(l[l.size() - 2], QString("les unités de ce dossier (celles de Lecture)"));
+        QCOMPARE(choix->currentText(), QString("naturelle"));
+        const int defaut = choix->currentIndex();
+        QCOMPARE(QDir::cleanPath(fenetre.findChild<MaParole*>()->voix()), QDir::cleanPath(QString::fromStdString(voxcat::voixParDefaut())));
 
         QVERIFY(QDir().mkpath(essai->chemin("pas-une-voix")));
         QVERIFY(!fenetre.choisirVoix(essai->chemin("pas-une-voix")));
         QCOMPARE(statut(&fenetre), essai->chemin("pas-une-voix") + " n'est pas une voix : espace.dp y manque");
-        QCOMPARE(choix->currentIndex(), 0);
+        QCOMPARE(choix->currentIndex(), defaut);
         QCOMPARE(entrees(choix), l);
 
         QVERIFY(fenetre.choisirVoix(essai->chemin("minuscule") + "/"));
@@ -119,8 +134,10 @@ private slots:
         QCOMPARE(choix->count(), l.size() + 1);
     }
 
-    // The next "Dire" speaks with the voice and the speed chosen: the tiny
-    // voice's length, half of it at twice the speed; the pitch keeps it.
+    // The default voice says a text as dire says it, sample for sample; the
+    // units laid out here as voxcat renders them; then the voice and the
+    // speed chosen: the tiny voice's length, half of it at twice the speed;
+    // the pitch keeps it.
     void direSuitLesReglages() {
         MaFenetre fenetre;
         QSlider* vitesse = fenetre.findChild<QSlider*>("vitesse");
@@ -128,28 +145,44 @@ private slots:
         const QString phrase = "Le chat dort sur le canapé, il fait beau.";
 
         dire(fenetre, phrase);
+        QProcess commande;
+        commande.start(DIRE_BIN, {"-o", "dire.wav"});
+        QVERIFY(commande.waitForStarted());
+        commande.write(phrase.toUtf8());
+        commande.closeWriteChannel();
+        QVERIFY(commande.waitForFinished(60000));
+        QCOMPARE(commande.exitCode(), 0);
+        const std::vector<short> parDire = echantillons("dire.wav");
+        QVERIFY(parDire.size() > 44100);
+        QVERIFY(echantillons("rendu1.wav") == parDire);
+
+        QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
+        const int ici = choix->findText("les unités de ce dossier (celles de Lecture)");
+        choix->setCurrentIndex(ici);
+        emit choix->activated(ici);
+        QCOMPARE(fenetre.findChild<MaParole*>()->voix(), MaParole::unitesIci);
+        dire(fenetre, phrase);
         const QByteArray vocal = lireFichier("temps/vocal.txt");
-        const qint64 ici = echantillonsAttendus(vocal);
-        QCOMPARE(echantillonsDe("rendu1.wav"), ici);
+        const qint64 unites = echantillonsAttendus(vocal);
+        QCOMPARE(echantillonsDe("rendu1.wav"), unites);
 
         QVERIFY(fenetre.choisirVoix(essai->chemin("minuscule")));
         dire(fenetre, phrase);
         QCOMPARE(echantillonsDe("rendu1.wav"), dansLaMinuscule(vocal));
 
-        QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
-        choix->setCurrentIndex(0);
-        emit choix->activated(0);
+        choix->setCurrentIndex(ici);
+        emit choix->activated(ici);
         hauteur->setValue(150);
         dire(fenetre, phrase);
-        QCOMPARE(echantillonsDe("rendu1.wav"), ici);
+        QCOMPARE(echantillonsDe("rendu1.wav"), unites);
         vitesse->setValue(200);
         dire(fenetre, phrase);
         const qint64 vite = echantillonsDe("rendu1.wav");
-        QVERIFY2(vite > ici * 0.45 && vite < ici * 0.55, qPrintable(QString("%1 of %2").arg(vite).arg(ici)));
+        QVERIFY2(vite > unites * 0.45 && vite < unites * 0.55, qPrintable(QString("%1 of %2").arg(vite).arg(unites)));
     }
 
     // What the next start finds: the voice, the speed, the pitch; a voice
-    // directory that has gone since falls back to this directory.
+    // directory that has gone since falls back to the default voice.
     void retrouveAuDemarrage() {
         {
             MaFenetre fenetre;
@@ -169,8 +202,8 @@ private slots:
         QVERIFY(QFile::rename(essai->chemin("minuscule"), essai->chemin("partie")));
         {
             MaFenetre fenetre;
-            QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentIndex(), 0);
-            QCOMPARE(fenetre.findChild<MaParole*>()->voix(), QString());
+            QCOMPARE(fenetre.findChild<QComboBox*>("voix")->currentText(), QString("naturelle"));
+            QCOMPARE(QDir::cleanPath(fenetre.findChild<MaParole*>()->voix()), QDir::cleanPath(QString::fromStdString(voxcat::voixParDefaut())));
             QVERIFY(!entrees(fenetre.findChild<QComboBox*>("voix")).contains(essai->chemin("minuscule")));
         }
         QVERIFY(QFile::rename(essai->chemin("partie"), essai->chemin("minuscule")));
@@ -195,7 +228,7 @@ private slots:
             QVERIFY(!(choix->model()->flags(choix->model()->index(moitie, 0)) & Qt::ItemIsEnabled));
             QVERIFY(!fenetre.choisirVoix(lieu + "/moitie"));
             QCOMPARE(statut(&fenetre), QString("La voix moitie est inutilisable : à moitié faite (1 unité sur 677 manque : zz.dp)"));
-            QCOMPARE(choix->currentIndex(), 0);
+            QCOMPARE(choix->currentText(), QString("naturelle"));
 
             choix->setCurrentIndex(mienne);
             emit choix->activated(mienne);
@@ -221,13 +254,13 @@ private slots:
         fenetre.findChild<QPlainTextEdit*>()->setPlainText("bonjour tout le monde");
         QPushButton* enregistrer = nullptr;
         for (QPushButton* b : fenetre.findChildren<QPushButton*>())
-            if (b->text().startsWith("Enregistrer ma voix")) enregistrer = b;
+            if (QString(b->text()).remove('&').startsWith("Enregistrer ma voix")) enregistrer = b;
         QVERIFY(enregistrer);
         QTest::mouseClick(enregistrer, Qt::LeftButton);
         MonEnregistreur* fenetreVoix = fenetre.findChild<MonEnregistreur*>();
         QVERIFY(fenetreVoix && fenetreVoix->isWindow() && fenetreVoix->isVisible());
         // The reading script the package installs beside its voices.
-        QVERIFY2(fenetreVoix->seance()->nombre() > 100, qPrintable(statut(fenetreVoix)));
+        QTRY_VERIFY2(fenetreVoix->seance()->nombre() > 100, qPrintable(statut(fenetreVoix)));
 
         const QString prises = fenetreVoix->seance()->dossier();
         QCOMPARE(prises, essai->chemin("donnees") + "/voxcat/prises");

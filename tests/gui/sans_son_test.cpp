@@ -21,7 +21,7 @@ namespace {
 
 QPushButton* bouton(QWidget* w, const QString& texte) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == texte) return b;
+        if (QString(b->text()).remove('&') == texte) return b;
     return nullptr;
 }
 
@@ -49,6 +49,7 @@ private slots:
 
     void noticeEtLeResteMarche() {
         MaFenetre fenetre;
+        QVERIFY(fenetre.choisirVoix(MaParole::unitesIci));  // the units laid out here
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         MaParole* parole = fenetre.findChild<MaParole*>();
@@ -92,6 +93,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         fenetre.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+        QTRY_VERIFY(fenetre.seance()->nombre() > 0);  // the folder is read off the GUI thread
         QTest::keyClick(&fenetre, Qt::Key_Space);
         QCOMPARE(statut(&fenetre), QString("Pas d'entrée son : branchez un micro"));
         QVERIFY(!fenetre.seance()->enregistre());
