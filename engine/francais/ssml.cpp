@@ -365,6 +365,14 @@ std::string telephone(std::string_view t) {
     return (plus ? "+" : "") + parPaires(chiffres);
 }
 
+// A name or a value as a message quotes it: its first 40 bytes, whole characters.
+std::string cite(std::string_view s) {
+    if (s.size() <= 40) return std::string(s);
+    std::size_t l = 40;
+    while (l > 0 && (static_cast<unsigned char>(s[l]) & 0xC0) == 0x80) --l;
+    return std::string(s.substr(0, l)) + "â¦";
+}
+
 struct Attribut {
     std::string valeur;
     std::size_t position = 0;  // of its value in the message
@@ -411,7 +419,7 @@ public:
         }
         if (!echec_ && !pile_.empty()) {
             const Cadre& c = pile_.back();
-            if (faute(c.debut, "<" + c.nom + "> jamais fermé")) return false;
+            if (faute(c.debut, "<" + cite(c.nom) + "> jamais fermé")) return false;
             while (!pile_.empty()) {
                 Cadre d = std::move(pile_.back());
                 pile_.pop_back();
@@ -622,7 +630,7 @@ private:
         for (;;) {
             const std::size_t avant = j;
             while (j < m_.size() && estEspace(m_[j])) ++j;
-            if (j >= m_.size()) return malFormee(debut, j, "balise <" + nom + "> jamais fermée");
+            if (j >= m_.size()) return malFormee(debut, j, "balise <" + cite(nom) + "> jamais fermée");
             if (m_[j] == '>') {
                 ++j;
                 break;
@@ -632,26 +640,26 @@ private:
                 j += 2;
                 break;
             }
-            if (fermante) return malFormee(j, j, "balise fermante </" + nom + "> mal formée");
-            if (!debutDeNom(m_[j])) return malFormee(j, j, "attribut mal formé dans <" + nom + ">");
-            if (j == avant) return malFormee(j, j, "attribut sans espace devant dans <" + nom + ">");
+            if (fermante) return malFormee(j, j, "balise fermante </" + cite(nom) + "> mal formée");
+            if (!debutDeNom(m_[j])) return malFormee(j, j, "attribut mal formé dans <" + cite(nom) + ">");
+            if (j == avant) return malFormee(j, j, "attribut sans espace devant dans <" + cite(nom) + ">");
             const std::size_t a = j;
             while (j < m_.size() && suiteDeNom(m_[j])) ++j;
             const std::string attribut(m_.substr(a, j - a));
             while (j < m_.size() && estEspace(m_[j])) ++j;
-            if (j >= m_.size() || m_[j] != '=') return malFormee(a, j, "attribut « " + attribut + " » sans valeur");
+            if (j >= m_.size() || m_[j] != '=') return malFormee(a, j, "attribut « " + cite(attribut) + " » sans valeur");
             ++j;
             while (j < m_.size() && estEspace(m_[j])) ++j;
             if (j >= m_.size() || (m_[j] != '"' && m_[j] != '\''))
-                return malFormee(j, j, "valeur de « " + attribut + " » sans guillemets");
+                return malFormee(j, j, "valeur de « " + cite(attribut) + " » sans guillemets");
             const char guillemet = m_[j++];
             const std::size_t fin = chercher(guillemets_[guillemet == '"' ? 0 : 1], j);
             if (fin == std::string_view::npos)
-                return malFormee(j - 1, m_.size(), "valeur de « " + attribut + " » jamais fermée");
+                return malFormee(j - 1, m_.size(), "valeur de « " + cite(attribut) + " » jamais fermée");
             if (strict_) {
                 if (const std::size_t lt = m_.substr(j, fin - j).find('<'); lt != std::string_view::npos)
-                    return malFormee(j + lt, j, "« < » dans la valeur de « " + attribut + " » (écrire &lt;)");
-                if (attributs.count(attribut)) return malFormee(a, j, "attribut « " + attribut + " » répété");
+                    return malFormee(j + lt, j, "« < » dans la valeur de « " + cite(attribut) + " » (écrire &lt;)");
+                if (attributs.count(attribut)) return malFormee(a, j, "attribut « " + cite(attribut) + " » répété");
             }
             Attribut& v = attributs[attribut];
             v.valeur.clear();
@@ -759,7 +767,7 @@ private:
             for (const auto& g : grandeurs) {
                 const Attribut* v = attribut(a, g.nom);
                 if (v && !valeurProsodie(g.g, v->valeur, *g.x, *g.x) &&
-                    faute(v->position, std::string(g.nom) + " illisible : « " + v->valeur + " »"))
+                    faute(v->position, std::string(g.nom) + " illisible : « " + cite(v->valeur) + " »"))
                     return;
             }
         } else if (n == "emphasis") {
@@ -772,7 +780,7 @@ private:
             const Attribut* niveau = attribut(a, "level");
             auto it = niveaux.find(niveau ? std::string_view(niveau->valeur) : "moderate");
             if (it == niveaux.end()) {
-                if (faute(niveau->position, "level illisible : « " + niveau->valeur + " »")) return;
+                if (faute(niveau->position, "level illisible : « " + cite(niveau->valeur) + " »")) return;
             } else {
                 c.vitesse = std::clamp(c.vitesse * it->second[0], vitesseMin, vitesseMax);
                 c.hauteur = std::clamp(c.hauteur * it->second[1], hauteurMin, hauteurMax);
@@ -785,9 +793,11 @@ private:
                 interpretation == "verbatim") {
                 c.epele = true;
                 ++epele_;
-            } else if (interpretation == "cardinal" || interpretation == "number" || interpretation == "ordinal" ||
-                       interpretation == "digits" || interpretation == "date" || interpretation == "time" ||
-                       interpretation == "telephone") {
+            } else if ((interpretation == "cardinal" || interpretation == "number" || interpretation == "ordinal" ||
+                        interpretation == "digits" || interpretation == "date" || interpretation == "time" ||
+                        interpretation == "telephone") &&
+                       captures_.empty()) {
+                // One inside another is its content: each byte is rewritten once.
                 const Attribut* f = attribut(a, "format");
                 const Attribut* d = attribut(a, "detail");
                 c.capture = true;
@@ -838,7 +848,7 @@ private:
                 return false;
             }
         } else {
-            faute(alphabet->position, "alphabet inconnu « " + alphabet->valeur + " »");
+            faute(alphabet->position, "alphabet inconnu « " + cite(alphabet->valeur) + " »");
             return false;
         }
         texte(phonemesDansLeTexte(noms), true);
@@ -848,19 +858,19 @@ private:
     void fermeture(const std::string& nom, std::size_t debut) {
         if (strict_) {
             if (pile_.empty()) {
-                faute(debut, "</" + nom + "> sans balise ouvrante");
+                faute(debut, "</" + cite(nom) + "> sans balise ouvrante");
             } else if (pile_.back().nom != nom) {
-                faute(debut, "</" + nom + "> ne ferme pas <" + pile_.back().nom + ">, ouvert " +
+                faute(debut, "</" + cite(nom) + "> ne ferme pas <" + cite(pile_.back().nom) + ">, ouvert " +
                                  ouEst(pile_.back().debut));
             }
             if (echec_) return;
         }
         auto ouvert = ouverts_.find(nom);
         if (ouvert == ouverts_.end() || ouvert->second == 0) {
-            faute(debut, "</" + nom + "> sans balise ouvrante");
+            faute(debut, "</" + cite(nom) + "> sans balise ouvrante");
             return;
         }
-        if (pile_.back().nom != nom) faute(debut, "</" + nom + "> ferme d'autres balises avec <" + nom + ">");
+        if (pile_.back().nom != nom) faute(debut, "</" + cite(nom) + "> ferme d'autres balises avec <" + cite(nom) + ">");
         for (;;) {
             Cadre c = std::move(pile_.back());
             pile_.pop_back();
@@ -923,7 +933,7 @@ private:
         if (const Attribut* f = attribut(a, "strength")) {
             if (auto it = forces.find(sansEspaces(f->valeur)); it != forces.end())
                 ms = it->second;
-            else if (faute(f->position, "strength illisible : « " + f->valeur + " »"))
+            else if (faute(f->position, "strength illisible : « " + cite(f->valeur) + " »"))
                 return;
         }
         if (const Attribut* t = attribut(a, "time")) {
@@ -932,7 +942,7 @@ private:
             const bool nombre = lireNombre(v, x);
             v = sansEspaces(v);
             if (!nombre || std::isnan(x) || x < 0 || (v != "ms" && v != "s")) {
-                if (faute(t->position, "time illisible : « " + t->valeur + " »")) return;
+                if (faute(t->position, "time illisible : « " + cite(t->valeur) + " »")) return;
             } else {
                 const double enMs = v == "s" ? x * 1000 : x;
                 ms = enMs > silenceMaximal ? silenceMaximal : static_cast<int>(std::lround(enMs));

@@ -298,6 +298,17 @@ TEST(ssml, entrees_hostiles) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].contenu.size(), 2000000u);
 
+    // Rewritings nested deep: each byte rewritten once, not once per level.
+    const std::string chiffres = "<speak>" + repeter("<say-as interpret-as=\"digits\">", n) + repeter("12", n) +
+                                 repeter("</say-as>", n) + "</speak>";
+    ASSERT_TRUE(voxcat::lireSsmlStrict(chiffres, m, erreur)) << erreur;
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].contenu.size(), 4 * n - 1);
+
+    // A warning quotes at most the start of a huge value.
+    voxcat::lireSsml("<break time=\"" + repeter("x", 1000000) + "\"/>", avertissement);
+    EXPECT_LT(avertissement.size(), 100u);
+
     // Malformations that would each be searched to the end, again and again.
     for (const std::string& motif : {std::string("&"), std::string("&#x"), std::string("<!--"), std::string("<?"),
                                      std::string("<![CDATA["), std::string("<a b=\""), std::string("<a b='\" c='"),
