@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include "discours.h"
+#include "document.h"
 #include "dossier.h"
 #include "epeler.h"
 #include "journal.h"
@@ -135,11 +137,18 @@ struct Parole::Travail {
     // The message's texts, said through the one path from text to sound.
     std::unique_ptr<Elocution> elocution;
 
-    void dire(std::string_view texte, bool capitale) {
+    // texte said with the server's settings times the factors of the
+    // <prosody> around it (1: none).
+    void dire(std::string_view texte, bool capitale, const Morceau* prosodie = nullptr) {
         if (!elocution) return;
         std::string erreur;
-        if (!elocution->dire(texte, reglagesProsodie(reglages, capitale, configuration.hausseCapitales), arret, erreur))
-            journal("phrase non dite (" + erreur + ")");
+        Reglages r = reglagesProsodie(reglages, capitale, configuration.hausseCapitales);
+        if (prosodie) {
+            r.vitesse *= prosodie->vitesse;
+            r.hauteur *= prosodie->hauteur;
+            r.volume *= prosodie->volume;
+        }
+        if (!elocution->dire(texte, r, arret, erreur)) journal("phrase non dite (" + erreur + ")");
     }
 
     // What the text said last still holds, before a mark, a break or the end.
@@ -158,8 +167,8 @@ struct Parole::Travail {
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     }
 
-    void dire(const std::vector<Segment>& segments) {
-        for (const Segment& s : segments) dire(s.texte, s.capitale);
+    void dire(const std::vector<Segment>& segments, const Morceau* prosodie = nullptr) {
+        for (const Segment& s : segments) dire(s.texte, s.capitale, prosodie);
     }
 
     void produire() {
@@ -178,19 +187,23 @@ struct Parole::Travail {
         }
         switch (message.genre) {
         case Message::texte: {
-            std::string avertissement;
-            const std::vector<Morceau> morceaux = lireSsml(message.contenu, avertissement);
-            if (!avertissement.empty()) journal("SSML mal formé, lu comme du texte: " + avertissement);
+            // The front end every program reads through (SSML, the lexicons,
+            // the normalisation), as the server's text may be read: what it can.
+            // What is malformed was logged when the message came (aQuoiDire).
+            std::string ignore;
+            std::vector<Morceau> morceaux;
+            const std::shared_ptr<const Lexique> lexique = lexiqueParDefaut(ignore);
+            lireDocument(message.contenu, GenreTexte::ssml, lexique.get(), morceaux, ignore, false);
             for (const Morceau& m : morceaux) {
                 if (arret) break;
                 switch (m.genre) {
                 case Morceau::texte:
                     if (epellation)
-                        dire(epelerTexte(m.contenu, capitales));
+                        dire(epelerTexte(m.contenu, capitales), &m);
                     else
-                        dire(direPonctuation(m.contenu, ponctuation, configuration.listePonctuation), false);
+                        dire(direPonctuation(m.contenu, ponctuation, configuration.listePonctuation), false, &m);
                     break;
-                case Morceau::epeler: dire(epelerTexte(m.contenu, capitales)); break;
+                case Morceau::epeler: dire(epelerTexte(m.contenu, capitales), &m); break;
                 case Morceau::silence:
                     if (m.millisecondes == 0) break;
                     clore();
@@ -392,7 +405,9 @@ bool Parole::aQuoiDire(const Message& message) {
     finirTravail();  // libespeak-ng is free now
     if (message.genre != Message::texte || epellation_) return true;  // every character is named
     std::string avertissement;
-    for (const Morceau& m : lireSsml(message.contenu, avertissement)) {
+    const std::vector<Morceau> morceaux = lireSsml(message.contenu, avertissement);
+    if (!avertissement.empty()) journal("SSML mal formé, lu comme du texte: " + avertissement);
+    for (const Morceau& m : morceaux) {
         if (m.genre == Morceau::marque || (m.genre == Morceau::silence && m.millisecondes > 0)) return true;
         if (m.genre == Morceau::epeler && m.contenu.find_first_not_of(" \t\r\n") != std::string::npos) return true;
         if (m.genre != Morceau::texte) continue;

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "conversation.h"
+#include "discours.h"
+#include "document.h"
 #include "elocution.h"
 #include "epeler.h"
 #include "outils_test.h"
@@ -65,7 +67,9 @@ std::vector<std::int16_t> parModule(const std::string& texte) {
     r.volume = 0;
     std::atomic<bool> arret{false};
     std::string erreur;
-    EXPECT_TRUE(e.dire(texte, voxcat::reglagesProsodie(r, false), arret, erreur)) << erreur;
+    std::string ignore;
+    const std::string lu = voxcat::preparerTexte(texte, voxcat::lexiqueParDefaut(ignore).get());
+    EXPECT_TRUE(e.dire(lu, voxcat::reglagesProsodie(r, false), arret, erreur)) << erreur;
     e.clore();
     return son;
 }
