@@ -128,7 +128,7 @@ const char* const regnesFeminins[] = {"élisabeth", "elizabeth", "catherine", "m
 const char* const contextesRomains[] = {
     "siècle", "chapitre", "tome",    "acte",   "livre",  "volume", "scène",  "partie",  "titre", "article",
     "annexe", "chant",    "épisode", "saison", "leçon",  "section", "planche", "figure", "tableau", "type",
-    "phase",  "niveau",   "vatican", "page",   "pages",  "chapitres", "tomes", "actes", "volumes",
+    "phase",  "niveau",   "vatican", "page",   "pages",  "chapitres", "tomes", "actes", "volumes", "an",
 };
 
 // Nouns whose number agrees in the feminine ("une heure", "vingt et une pages").

@@ -133,6 +133,8 @@ TEST(normalisation, chiffres_romains) {
         {"acte II, scène V", "acte deux, scène cinq"},
         {"chap. IV", "chapitre quatre"},
         {"Vatican II", "Vatican deux"},
+        {"en l'an MMXXIV", "en l'an deux mille vingt-quatre"},
+        {"MMXXIV", "MMXXIV"},
         // words that look Roman stay words
         {"MIX", "MIX"},
         {"CIVIL", "CIVIL"},
