@@ -294,14 +294,12 @@ bool cibleRemplacable(const std::string& dossier, std::vector<std::filesystem::p
     return true;
 }
 
-int construire(const std::string& chemin, const std::string& dossier, const Reglages& r) {
+int construire(const std::string& chemin, const std::string& nomDossier, const Reglages& r) {
     std::vector<voxcat::Son> table;
     std::string erreur;
-    std::vector<std::filesystem::path> gardes;
-    if (!cibleRemplacable(dossier, gardes, erreur)) {
-        std::fprintf(stderr, "%s\n", erreur.c_str());
-        return EXIT_FAILURE;
-    }
+    // By its full path, so that "." or "voix/" has a place beside it.
+    std::string dossier = std::filesystem::absolute(nomDossier).lexically_normal().string();
+    while (dossier.size() > 1 && dossier.back() == '/') dossier.pop_back();
     if (!voxcat::lireFichierSons(chemin, table, erreur)) {
         std::fprintf(stderr, "%s\n", erreur.c_str());
         return EXIT_FAILURE;
@@ -319,6 +317,12 @@ int construire(const std::string& chemin, const std::string& dossier, const Regl
             std::fprintf(stderr, "%s: pas de ligne pour espace\n", chemin.c_str());
             return EXIT_FAILURE;
         }
+    }
+
+    std::vector<std::filesystem::path> gardes;
+    if (!cibleRemplacable(dossier, gardes, erreur)) {
+        std::fprintf(stderr, "%s\n", erreur.c_str());
+        return EXIT_FAILURE;
     }
 
     if (voxcat::demarrerEspeak() != 22050 ||

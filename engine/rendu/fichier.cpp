@@ -527,12 +527,14 @@ bool DossierNeuf::creer(const std::string& cible) {
     }
     std::error_code e;
     std::filesystem::remove_all(neuf, e);  // a build of this process's number that did not end
+    // Named for the signal handler before it exists: a signal in between finds nothing to remove.
+    std::snprintf(dossierEnCours, sizeof dossierEnCours, "%s", neuf.c_str());
+    dossierPose = 1;
     if (mkdir(neuf.c_str(), 0777) != 0) {
+        dossierPose = 0;
         raison_ = std::strerror(errno);
         return false;
     }
-    std::snprintf(dossierEnCours, sizeof dossierEnCours, "%s", neuf.c_str());
-    dossierPose = 1;
     neuf_ = neuf;
     return true;
 }

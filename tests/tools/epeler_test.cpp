@@ -59,7 +59,7 @@ TEST(epeler, textes_francais_et_leur_epellation) {
         {"comma: a 300 ms pause", "Oui, non.", "wi hhhhhh nq\n"},
         {"full stop: 400 ms and a new line, none at the end", "Oui. Non.", "wi hhhhhhhh\nnq\n"},
         {"control character between words", "bon\x01jour", "bq jwrh\n"},
-        {"bytes that are not UTF-8 only", "\xff\xfe\xc3", ""},
+        {"bytes that are not UTF-8 only", "\xff\xc3\xfe", ""},
         {"a cut sequence ends the word", "caf\xc3", "cafh\n"},
         {"a Greek letter by its name", "2\xcf\x80", "dheu pi\n"},
         {"Greek letters, one accented, across a question mark", "\xce\x91?\xce\xac", "alfa hhhhhhhh\nalfa\n"},
