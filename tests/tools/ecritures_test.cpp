@@ -228,6 +228,21 @@ TEST(ecritures, sortie_standard_par_ses_noms) {
     EXPECT_TRUE(d.lire("son.wav") == d.lire("direct.wav"));
 }
 
+// A reader of a pipe that goes away ends every format as it ends WAV: by
+// SIGPIPE, not status 0 (MP3's encoder did not look at its writes).
+TEST(ecritures, lecteur_parti_en_mp3_comme_en_wav) {
+    Dossier d, tmp;
+    std::string texte;
+    for (int i = 0; i < 20; ++i) texte += "Il fait beau ce matin et nous partons vers la mer. ";
+    d.ecrire("t.txt", texte);
+    for (const char* format : {"wav", "mp3", "flac", "ogg"}) {
+        const auto r = sh(std::string("\"$DIRE\" t.txt --format ") + format +
+                              " -o - | head -c 100 > /dev/null; exit ${PIPESTATUS[0]}",
+                          d, tmp);
+        EXPECT_EQ(r.statut, 128 + SIGPIPE) << format << ": " << r.erreurs;
+    }
+}
+
 // A text in UTF-16 or UTF-32 with its mark says what the same text in UTF-8
 // says; one that is not what its mark says is refused, not spoken as bytes.
 TEST(ecritures, textes_utf16_et_utf32) {
