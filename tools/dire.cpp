@@ -25,6 +25,7 @@
 #include "dossier.h"
 #include "ecoute.h"
 #include "epeler.h"
+#include "chapitres.h"
 #include "fichier.h"
 #include "livre.h"
 #include "memoire.h"
@@ -45,6 +46,7 @@ struct Options {
     voxcat::GenreTexte genre = voxcat::GenreTexte::automatique;  // -t
     voxcat::GenreLivre livre = voxcat::GenreLivre::texte;          // -t, else the file's extension
     bool livreDonne = false;
+    bool reprendre = false;  // --reprendre: a book goes on from its last finished chapter
     std::string lexique;               // --lexique: read after the user's, its entries win
     voxcat::Reglages reglages;
 };
@@ -87,7 +89,7 @@ bool lisible(const char* nom) {
 // One parser for every option; false on anything it does not know, with a
 // message when a setting's value is wrong. aide: -h or --help was asked.
 bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool& aide) {
-    enum { vitesse = 1000, hauteur, volume, monotone, formatLong, lexique };
+    enum { vitesse = 1000, hauteur, volume, monotone, formatLong, lexique, reprendre };
     static const option longues[] = {
         {"voix", required_argument, nullptr, 'v'},
         {"sortie", required_argument, nullptr, 'o'},
@@ -97,6 +99,7 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
         {"hauteur", required_argument, nullptr, hauteur},
         {"volume", required_argument, nullptr, volume},
         {"monotone", no_argument, nullptr, monotone},
+        {"reprendre", no_argument, nullptr, reprendre},
         {"type", required_argument, nullptr, 't'},
         {"lexique", required_argument, nullptr, lexique},
         {"help", no_argument, nullptr, 'h'},
@@ -133,6 +136,7 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
                     return false;
                 break;
             case monotone: r.monotone = true; break;
+            case reprendre: o.reprendre = true; break;
             case 'h': aide = true; return true;
             default: return false;
         }
@@ -322,17 +326,22 @@ bool sansMots(const std::string& t) {
     return true;
 }
 
-// Where a chapter starts: told its number and itself, false with the message to stop.
-using DebutChapitre = std::function<bool(std::size_t, const voxcat::Chapitre&, std::string&)>;
+// What a book's output does around each chapter: debut is told its number
+// and itself (passer: it is not to be said again), fin that it is said;
+// false with the message stops the book.
+struct Chapitrage {
+    std::function<bool(std::size_t, const voxcat::Chapitre&, bool& passer, std::string&)> debut;
+    std::function<bool(std::string&)> fin;
+};
 
-// Each chapter of the book from premier on said in turn through parler, each
-// a text of its own; false with the message.
+// Each chapter of the book said in turn through parler, each a text of its
+// own; false with the message.
 bool direLivre(voxcat::Livre& livre, const voxcat::VoixEnMemoire& voix, const voxcat::Reglages& r,
                const voxcat::Diction& diction, const Ecrire& ecrire, std::string& message,
-               const DebutChapitre& debut = nullptr, std::size_t premier = 0) {
+               const Chapitrage* chapitrage = nullptr) {
     Progression progression;
     const std::size_t n = livre.chapitres();
-    for (std::size_t i = premier; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         voxcat::Chapitre c;
         std::string erreur;
         if (!livre.lire(i, c, erreur)) {
@@ -340,11 +349,32 @@ bool direLivre(voxcat::Livre& livre, const voxcat::VoixEnMemoire& voix, const vo
             return false;
         }
         if (n > 1 && sansMots(c.texte)) continue;
+        if (c.titre.empty()) c.titre = "Chapitre " + std::to_string(i + 1);
         progression.chapitre(i, n, static_cast<double>(i) / n, 1.0 / n);
-        if (debut && !debut(i, c, message)) return false;
+        bool passer = false;
+        if (chapitrage && !chapitrage->debut(i, c, passer, message)) return false;
+        if (passer) continue;
         if (!parler(c.texte, voix, r, diction, ecrire, message, &progression)) return false;
+        if (chapitrage && !chapitrage->fin(message)) return false;
     }
     return true;
+}
+
+// The book as an audiobook: each chapter a file of its own as it is said,
+// then the playlist or the one file with its chapter marks and tags
+// (LivreAudio); false with the message.
+bool ecrireLivre(voxcat::Livre& livre, const Options& o, voxcat::FormatSon format, const std::string& identite,
+                 const voxcat::VoixEnMemoire& voix, const voxcat::Diction& diction, std::string& message) {
+    voxcat::LivreAudio audio;
+    if (!audio.ouvrir(o.sortie, format, {livre.titre(), livre.auteur()}, identite, o.reprendre, message)) return false;
+    Chapitrage chapitrage;
+    chapitrage.debut = [&](std::size_t i, const voxcat::Chapitre& c, bool& passer, std::string& m) {
+        passer = o.reprendre && audio.dejaFait(i, c.titre);
+        return passer || audio.commencer(i, c.titre, m);
+    };
+    chapitrage.fin = [&](std::string& m) { return audio.finirChapitre(m); };
+    const Ecrire ecrire = [&](const std::int16_t* s, std::size_t n, std::string& m) { return audio.ecrire(s, n, m); };
+    return direLivre(livre, voix, o.reglages, diction, ecrire, message, &chapitrage) && audio.finir(message);
 }
 
 // The voices by name, where they lie, and those that cannot speak.
@@ -379,7 +409,7 @@ int main(int argc, char* argv[]) {
     if (argc == 2 && !std::strcmp(argv[1], "--voix")) return montrerVoix();
     Options o;
     std::string message;
-    voxcat::FormatSon format;
+    voxcat::FormatSon format = voxcat::FormatSon::wav;
     bool demandeAide = false;
     if (!lireOptions(argc, argv, o, message, demandeAide)) {
         if (message.empty()) return usage();
@@ -387,7 +417,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (demandeAide) return aide();
-    if (!choisirFormat(o, format, message)) {
+    voxcat::FormatLivre formatLivre;
+    const bool m4b = !o.sortie.empty() && voxcat::formatLivreDeSortie(o.sortie, formatLivre) &&
+                     formatLivre == voxcat::FormatLivre::m4b && o.format.empty();
+    if (!m4b && !choisirFormat(o, format, message)) {
         std::fputs(message.c_str(), stderr);
         return 2;
     }
@@ -458,6 +491,20 @@ int main(int argc, char* argv[]) {
         const Ecrire jouer = [&](const std::int16_t* s, std::size_t n, std::string& m) { return ecoute.ecrire(s, n, m); };
         if (direLivre(livre, voix, o.reglages, diction, jouer, message) && ecoute.finir(message)) return EXIT_SUCCESS;
         if (!message.empty() && message.back() != '\n') message = "dire: " + message + "\n";
+        std::fputs(message.c_str(), stderr);
+        return EXIT_FAILURE;
+    }
+    // A directory, an MP4 book, or a book of chapters into a format that marks them.
+    const bool dossier = o.sortie != "-" && voxcat::estDossier(o.sortie);
+    if (dossier || m4b ||
+        (livre.chapitres() > 1 && o.format.empty() && voxcat::formatLivreDeSortie(o.sortie, formatLivre))) {
+        const std::string identite = "dire\n" + nomEntree + "\n" + std::to_string(entreeConnue ? entree.st_size : 0) +
+                                     " " + std::to_string(entreeConnue ? entree.st_mtime : 0) + "\n" + dossierVoix +
+                                     "\n" + std::to_string(o.reglages.vitesse) + " " + std::to_string(o.reglages.hauteur) +
+                                     " " + std::to_string(o.reglages.volume) + " " + std::to_string(o.reglages.monotone) +
+                                     "\n" + std::to_string(static_cast<int>(genreLivre)) + " " + o.lexique + "\n";
+        if (ecrireLivre(livre, o, format, identite, voix, diction, message)) return EXIT_SUCCESS;
+        if (!message.empty() && message.back() != '\n') message += '\n';
         std::fputs(message.c_str(), stderr);
         return EXIT_FAILURE;
     }
