@@ -465,7 +465,7 @@ private:
     }
 
     std::string ouEst(std::size_t position) const {
-        int ligne = 1, colonne = 1;
+        std::size_t ligne = 1, colonne = 1;
         for (std::size_t k = 0; k < position && k < m_.size(); ++k) {
             if (m_[k] == '\n') {
                 ++ligne;
