@@ -119,7 +119,7 @@ std::string Moteur::noms() const {
 }
 
 std::shared_ptr<Tache> Moteur::lancer(const VoixServie& voix, std::string texte, const Reglages& r,
-                                      std::string& erreur) {
+                                      std::string& erreur, GenreTexte genre) {
     if (texte.size() > limites_.texteMax) {
         erreur = std::string(texteTropLong) + " : " + std::to_string(texte.size()) + " octets, au plus " +
                  std::to_string(limites_.texteMax);
@@ -129,6 +129,7 @@ std::shared_ptr<Tache> Moteur::lancer(const VoixServie& voix, std::string texte,
     t->voix = &voix;
     t->texte = std::move(texte);
     t->reglages = r;
+    t->genre = genre;
     t->enAvance = limites_.echantillonsEnAvance;
     t->limite = std::chrono::steady_clock::now() + limites_.dureeMax;
     {
@@ -179,7 +180,10 @@ void Moteur::rendre(Tache& t) {
         t.change.notify_all();
         return true;
     };
-    bool ok = !t.arret && direEnPieces(*t.voix->voix, t.texte, t.reglages, recevoir, erreur);
+    Diction diction;
+    diction.genre = t.genre;
+    diction.arret = &t.arret;
+    bool ok = !t.arret && direDocument(*t.voix->voix, t.texte, t.reglages, recevoir, erreur, nullptr, diction);
     std::lock_guard<std::mutex> l(t.verrou);
     if (depasse) ok = false, erreur = tempsDepasse;
     if (!ok && erreur.empty()) erreur = "arrêté";

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "diretexte.h"
+#include "discours.h"
 #include "dossier.h"
 #include "memoire.h"
 
@@ -52,6 +52,7 @@ private:
     const VoixServie* voix = nullptr;
     std::string texte;
     Reglages reglages;
+    GenreTexte genre = GenreTexte::automatique;
     std::chrono::steady_clock::time_point limite;
     std::size_t enAvance = 0;
 
@@ -84,9 +85,11 @@ public:
     // The names, for messages: "espeak, naturelle".
     std::string noms() const;
 
-    // Queues a request; null with why when it cannot be taken (too long a
-    // text, too many waiting).
-    std::shared_ptr<Tache> lancer(const VoixServie& voix, std::string texte, const Reglages& r, std::string& erreur);
+    // Queues a request: plain text or SSML (genre), said as dire says it
+    // (direDocument, the installed and the user's lexicons). Null with why
+    // when it cannot be taken (too long a text, too many waiting).
+    std::shared_ptr<Tache> lancer(const VoixServie& voix, std::string texte, const Reglages& r, std::string& erreur,
+                                  GenreTexte genre = GenreTexte::automatique);
 
     const Limites& limites() const { return limites_; }
     unsigned fils() const { return static_cast<unsigned>(fils_.size()); }

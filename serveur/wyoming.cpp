@@ -78,7 +78,7 @@ public:
     // Says texte, its audio opened when not yet; false when the reader is gone.
     // dit: a word of it went out; erreur: why it could not be said.
     bool dire(const VoixServie& voix, std::string texte, std::string& erreur) {
-        std::shared_ptr<Tache> t = moteur_.lancer(voix, std::move(texte), Reglages{}, erreur);
+        std::shared_ptr<Tache> t = moteur_.lancer(voix, std::move(texte), Reglages{}, erreur, genre_);
         if (!t) return true;
         std::vector<std::int16_t> son;
         const nlohmann::json format = {{"rate", taux}, {"width", 2}, {"channels", 1}};
@@ -110,6 +110,7 @@ public:
             std::string erreur;
             const VoixServie* v = voixDemandee(moteur_, d, erreur);
             if (!v) return faute(erreur, "voix-inconnue");
+            genre_ = genreDe(d);
             const auto texte = d.find("text");
             if (texte == d.end() || !texte->is_string()) return faute("synthesize sans text", "texte-absent");
             if (!dire(*v, texte->get<std::string>(), erreur)) return false;
@@ -120,6 +121,7 @@ public:
             std::string erreur;
             voixFlux_ = voixDemandee(moteur_, d, erreur);
             if (!voixFlux_) return faute(erreur, "voix-inconnue");
+            genre_ = genreDe(d);
             flux_ = true;
             texteFlux_.clear();
             return true;
@@ -163,8 +165,18 @@ private:
         return erreur.empty() || erreur == rienADire || faute(erreur, "rendu");
     }
 
+    // text_format: "ssml" or "text"; anything else as dire takes it (SSML by its <speak>).
+    static GenreTexte genreDe(const nlohmann::json& d) {
+        const auto f = d.find("text_format");
+        if (f == d.end() || !f->is_string()) return GenreTexte::automatique;
+        if (*f == "ssml") return GenreTexte::ssml;
+        if (*f == "text") return GenreTexte::texte;
+        return GenreTexte::automatique;
+    }
+
     Moteur& moteur_;
     const std::function<bool(const char*, std::size_t)>& ecrire_;
+    GenreTexte genre_ = GenreTexte::automatique;
     bool audio_ = false;
     bool flux_ = false;
     const VoixServie* voixFlux_ = nullptr;

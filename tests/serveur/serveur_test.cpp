@@ -449,7 +449,9 @@ TEST_F(ServeurTest, WyomingEvenementsIllisibles) {
 TEST_F(ServeurTest, PlusieursClientsALaFois) {
     const std::vector<std::pair<std::string, std::string>> demandes = {
         {"naturelle", "wav"}, {"espeak", "mp3"}, {"naturelle", "pcm"}, {"espeak", "flac"}};
-    const std::vector<std::string> textes = {phrase, "Il fait beau.", "Où es-tu ? Je t'attends depuis une heure."};
+    // Through the front end as dire reads them: numbers and abbreviations, SSML by its <speak>.
+    const std::vector<std::string> textes = {phrase, "Il est 12 h 30, le 3 mars 2024.",
+                                             "<speak>Où es-tu ?<break time=\"300ms\"/>Je t'attends.</speak>"};
     std::map<std::string, std::string> attendus;
     for (const auto& [voix, format] : demandes)
         for (const std::string& t : textes) attendus[voix + format + t] = direOctets(voix, format, t);
