@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "discours.h"
 #include "document.h"
+#include "dossier.h"
 #include "epeler.h"
 #include "fichier.h"
 

@@ -3,9 +3,6 @@
 #include "discours.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
 
 #include "dossier.h"
 #include "elocution.h"
@@ -18,16 +15,6 @@ namespace {
 
 constexpr int taux = 44100;
 
-std::filesystem::file_time_type quand(const std::string& chemin) {
-    std::error_code e;
-    const auto t = std::filesystem::last_write_time(chemin, e);
-    return e ? std::filesystem::file_time_type::min() : t;
-}
-
-std::string cheminLexiqueInstalle() {
-    return (std::filesystem::path(dossierDesVoix()) / ".." / "lexique.txt").lexically_normal().string();
-}
-
 // A setting times a factor, brought within its range by the stage.
 Reglages fois(Reglages r, const Morceau& m) {
     r.vitesse *= m.vitesse;
@@ -37,36 +24,6 @@ Reglages fois(Reglages r, const Morceau& m) {
 }
 
 }  // namespace
-
-std::string cheminLexiqueUtilisateur() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return (std::filesystem::path(xdg) / "voxcat" / "lexique.txt").string();
-    const char* maison = std::getenv("HOME");
-    if (maison && *maison) return (std::filesystem::path(maison) / ".config" / "voxcat" / "lexique.txt").string();
-    return "";
-}
-
-std::shared_ptr<const Lexique> lexiqueParDefaut(std::string& erreurs) {
-    static std::mutex verrou;
-    static std::shared_ptr<const Lexique> lu;
-    static std::string chemins, fautes;
-    static std::filesystem::file_time_type temps[2];
-    const std::string installe = cheminLexiqueInstalle(), utilisateur = cheminLexiqueUtilisateur();
-    const std::filesystem::file_time_type t[2] = {quand(installe), quand(utilisateur)};
-    std::lock_guard<std::mutex> garde(verrou);
-    if (!lu || chemins != installe + '\n' + utilisateur || t[0] != temps[0] || t[1] != temps[1]) {
-        auto l = std::make_shared<Lexique>();
-        fautes.clear();
-        l->charger(installe, fautes, true);
-        if (!utilisateur.empty()) l->charger(utilisateur, fautes, true);
-        lu = l;
-        chemins = installe + '\n' + utilisateur;
-        temps[0] = t[0];
-        temps[1] = t[1];
-    }
-    erreurs = fautes;
-    return lu;
-}
 
 bool direMorceaux(const VoixEnMemoire& voix, const std::vector<Morceau>& morceaux, const Reglages& r,
                   const RecevoirSon& recevoir, std::string& erreur, Faute* faute, const Diction& d) {

@@ -11,19 +11,11 @@
 
 #include "diretexte.h"
 #include "document.h"
+#include "dossier.h"  // lexiqueParDefaut: the lexicons every program reads
 #include "lexique.h"
 #include "memoire.h"
 
 namespace voxcat {
-
-// The lexicons every program reads: the installed one (share/voxcat/lexique.txt
-// beside the voices), then the user's ($XDG_CONFIG_HOME/voxcat/lexique.txt,
-// by default ~/.config/voxcat/lexique.txt), whose entries win; read again
-// when one of them changes. erreurs says which lines were passed over.
-std::shared_ptr<const Lexique> lexiqueParDefaut(std::string& erreurs);
-
-// Where the user's lexicon lies ("" without a home).
-std::string cheminLexiqueUtilisateur();
 
 // How a document is said beyond the voice's settings.
 struct Diction {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -270,7 +271,9 @@ bool preparerDossier(const std::string& dossier, const std::string& voix, const 
         erreur = messageFichier((temps / "texte.txt").string());
         return false;
     }
-    if (!epeler(preparerTexte(texte, nullptr), paires, erreur)) return false;
+    // Through the lexicons and the normalisation, as epeler respells it.
+    std::string ignore;
+    if (!epeler(preparerTexte(texte, lexiqueParDefaut(ignore).get()), paires, erreur)) return false;
     const std::string vocal = (temps / "vocal.txt").string();
     if (!remplacerFichier(vocal, [&](std::FILE* sortie) {
             return std::fwrite(paires.data(), 1, paires.size(), sortie) == paires.size();
@@ -279,6 +282,50 @@ bool preparerDossier(const std::string& dossier, const std::string& voix, const 
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::filesystem::file_time_type quand(const std::string& chemin) {
+    std::error_code e;
+    const auto t = std::filesystem::last_write_time(chemin, e);
+    return e ? std::filesystem::file_time_type::min() : t;
+}
+
+std::string cheminLexiqueInstalle() {
+    return (std::filesystem::path(dossierDesVoix()) / ".." / "lexique.txt").lexically_normal().string();
+}
+
+}  // namespace
+
+std::string cheminLexiqueUtilisateur() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return (std::filesystem::path(xdg) / "voxcat" / "lexique.txt").string();
+    const char* maison = std::getenv("HOME");
+    if (maison && *maison) return (std::filesystem::path(maison) / ".config" / "voxcat" / "lexique.txt").string();
+    return "";
+}
+
+std::shared_ptr<const Lexique> lexiqueParDefaut(std::string& erreurs) {
+    static std::mutex verrou;
+    static std::shared_ptr<const Lexique> lu;
+    static std::string chemins, fautes;
+    static std::filesystem::file_time_type temps[2];
+    const std::string installe = cheminLexiqueInstalle(), utilisateur = cheminLexiqueUtilisateur();
+    const std::filesystem::file_time_type t[2] = {quand(installe), quand(utilisateur)};
+    std::lock_guard<std::mutex> garde(verrou);
+    if (!lu || chemins != installe + '\n' + utilisateur || t[0] != temps[0] || t[1] != temps[1]) {
+        auto l = std::make_shared<Lexique>();
+        fautes.clear();
+        l->charger(installe, fautes, true);
+        if (!utilisateur.empty()) l->charger(utilisateur, fautes, true);
+        lu = l;
+        chemins = installe + '\n' + utilisateur;
+        temps[0] = t[0];
+        temps[1] = t[1];
+    }
+    erreurs = fautes;
+    return lu;
 }
 
 }  // namespace voxcat

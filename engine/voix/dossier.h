@@ -2,8 +2,11 @@
 // Working directories: the voice's units laid out where voxcat reads them, by bare names.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "lexique.h"
 
 namespace voxcat {
 
@@ -94,5 +97,14 @@ bool poserVoix(const std::string& voix, const std::string& dossier, bool lier, s
 // and its respelling as temps/vocal.txt, each unless a text is already there.
 bool preparerDossier(const std::string& dossier, const std::string& voix, const std::string& moteur,
                      std::string& erreur);
+
+// The lexicons every program reads: the installed one (share/voxcat/lexique.txt
+// beside the voices), then the user's ($XDG_CONFIG_HOME/voxcat/lexique.txt,
+// by default ~/.config/voxcat/lexique.txt), whose entries win; read again
+// when one of them changes. erreurs says which lines were passed over.
+std::shared_ptr<const Lexique> lexiqueParDefaut(std::string& erreurs);
+
+// Where the user's lexicon lies ("" without a home).
+std::string cheminLexiqueUtilisateur();
 
 }  // namespace voxcat
