@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t taille) {
     const std::string texte(reinterpret_cast<const char*>(data), taille);
     const std::string dit = voxcat::normaliser(texte);
-    // The longest reading of a byte is a digit said alone ("zéro " for "0") or a sign ("≥": 24 bytes for 3).
-    verifier(dit.size() <= texte.size() * 12 + 64, "words out of proportion to the text");
+    // The longest reading of a byte is a sign in an address ('?': "point d'interrogation ", 22 bytes).
+    verifier(dit.size() <= texte.size() * 23 + 64, "words out of proportion to the text");
     verifier(!voxcat::estUtf8(texte) || voxcat::estUtf8(dit), "UTF-8 in, not UTF-8 out");
     // Only an entity (&#46;) can bring a full stop the text did not have.
     if (texte.find('&') == std::string::npos)

@@ -253,6 +253,9 @@ bool finDeMot(std::string_view t, std::size_t i) {
     return !motA(t, i);
 }
 
+// c is one of the characters of s (never the NUL that ends s).
+bool parmi(const char* s, char c) { return c != '\0' && std::strchr(s, c) != nullptr; }
+
 bool commencePar(std::string_view t, std::size_t i, std::string_view s) { return t.compare(i, s.size(), s) == 0; }
 
 std::size_t finDesChiffres(std::string_view t, std::size_t i) {
@@ -412,7 +415,7 @@ bool grandNom(const std::string& mots) {
 // "un million d'euros", "deux millions de kilomètres".
 std::string deOuD(const char* nom) {
     const char c = nom[0];
-    const bool voyelle = std::strchr("aeiouyh", c) || static_cast<unsigned char>(c) == 0xC3;
+    const bool voyelle = parmi("aeiouyh", c) || static_cast<unsigned char>(c) == 0xC3;
     return voyelle ? std::string("d'") + nom : std::string("de ") + nom;
 }
 
@@ -921,7 +924,7 @@ std::string motPrecedent(std::string_view t, std::size_t i) {
 // XIXe, Ier, Ve; Louis XIV, chapitre IV, XIX siècle; nowhere else.
 Lu lireRomain(std::string_view t, std::size_t i) {
     std::size_t j = i;
-    while (j < t.size() && j - i <= 15 && std::strchr("IVXLCDM", t[j]) && t[j]) ++j;
+    while (j < t.size() && j - i <= 15 && parmi("IVXLCDM", t[j]) && t[j]) ++j;
     const unsigned v = romain(t.substr(i, j - i));
     if (!v) return Lu{};
     Lu r;
@@ -929,12 +932,12 @@ Lu lireRomain(std::string_view t, std::size_t i) {
     if (const Suffixe* s = suffixeA(t, j, fin)) {
         if (s->seulement == 2 || (s->seulement == 1 && v != 1) || (s->seulement == 0 && v == 1)) return Lu{};
         // Ce, Le, De, Me, Les: words, not numbers
-        if (j - i == 1 && std::strchr("CLDM", t[i])) return Lu{};
+        if (j - i == 1 && parmi("CLDM", t[i])) return Lu{};
         r.fin = fin;
         r.dit = direOrdinal(v, *s, false);
         return r;
     }
-    if (!finDeMot(t, j) || (j - i == 1 && std::strchr("CLDM", t[i]))) return Lu{};
+    if (!finDeMot(t, j) || (j - i == 1 && parmi("CLDM", t[i]))) return Lu{};
     const std::string suivant = motSuivant(t, j);
     if (suivant == "siècle" || suivant == "siècles") {
         r.fin = j;
@@ -960,7 +963,7 @@ Lu lireRomain(std::string_view t, std::size_t i) {
 // ---------------------------------------------------------------- addresses
 
 bool caractereAdresse(char c) {
-    return lettreAscii(c) || chiffre(c) || std::strchr("._%+-@/:?=&#~", c);
+    return lettreAscii(c) || chiffre(c) || parmi("._%+-@/:?=&#~", c);
 }
 
 // jean@exemple.fr, https://www.exemple.fr/a-b, www.exemple.fr.
@@ -974,7 +977,7 @@ bool estAdresse(std::string_view s) {
     const std::size_t a = s.find('@');
     if (a == std::string_view::npos || a == 0 || s.find('@', a + 1) != std::string_view::npos) return false;
     for (std::size_t k = 0; k < a; ++k)
-        if (!(lettreAscii(s[k]) || chiffre(s[k]) || std::strchr("._%+-", s[k]))) return false;
+        if (!(lettreAscii(s[k]) || chiffre(s[k]) || parmi("._%+-", s[k]))) return false;
     const std::string_view domaine = s.substr(a + 1);
     const std::size_t point = domaine.rfind('.');
     if (point == std::string_view::npos || point == 0 || domaine.size() - point < 3) return false;
@@ -1117,8 +1120,8 @@ private:
         while (f < t_.size() && !blancOuFin(t_, f)) ++f;
         finJeton_ = f;
         std::size_t a = i_, b = f;
-        while (a < b && std::strchr("(<[\"'", t_[a])) ++a;
-        while (b > a && std::strchr(".,;:!?)>]\"'", t_[b - 1])) --b;
+        while (a < b && parmi("(<[\"'", t_[a])) ++a;
+        while (b > a && parmi(".,;:!?)>]\"'", t_[b - 1])) --b;
         if (estAdresse(t_.substr(a, b - a))) adresseDebut_ = a, adresseFin_ = b;
         else adresseDebut_ = std::string_view::npos;
     }
@@ -1163,7 +1166,7 @@ private:
         }
         const bool avant = motAvant(t_, i_);
         const bool apres = motA(t_, f);
-        const bool ferme = i_ > 0 && std::strchr(".!?)\"", t_[i_ - 1]);
+        const bool ferme = i_ > 0 && parmi(".!?)\"", t_[i_ - 1]);
         if ((!avant && apres && !(i_ > 0 && (t_[i_ - 1] == '*' || t_[i_ - 1] == '_'))) ||
             ((avant || ferme) && !apres)) {
             i_ = f;
@@ -1247,7 +1250,7 @@ private:
         for (const Signe& s : avants) {
             const std::size_t l = std::strlen(s.ecrit);
             if (!commencePar(t_, i_, s.ecrit) || i_ + l >= t_.size() || !chiffre(t_[i_ + l])) continue;
-            if (i_ > 0 && !blancAvant(t_, i_) && !std::strchr("([{=:;/\"", t_[i_ - 1]) &&
+            if (i_ > 0 && !blancAvant(t_, i_) && !parmi("([{=:;/\"", t_[i_ - 1]) &&
                 !(i_ >= 2 && t_.compare(i_ - 2, 2, "\xC2\xAB") == 0))
                 continue;
             sortie_ += s.dit;

@@ -295,6 +295,7 @@ TEST(normalisation, adresses) {
         {"(www.exemple.fr)", "(w w w point exemple point fr)"},
         {"a@b", "a@b"},
         {"un.deux", "un.deux"},
+        {"ftp://a.fr/?x=1 ?", "ftp deux points slash slash a point fr slash point d'interrogation x égale 1 ?"},
     };
     verifier(cas);
 }
@@ -351,6 +352,9 @@ TEST(normalisation, ce_qu_elle_ne_connait_pas_reste_tel_quel) {
         "",
     };
     for (const std::string& t : textes) EXPECT_EQ(voxcat::normaliser(t), t) << t;
+    // A NUL is no address's character: "ftp://" and a NUL stays as it is.
+    const std::string nul("ftp://\0\0??", 10);
+    EXPECT_EQ(voxcat::normaliser(nul), nul);
 }
 
 // Hostile input: a million digits, thousands of groups, runs that look
