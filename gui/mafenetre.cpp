@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTextCursor>
 
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "maparole.h"
 #include "mavoix.h"
 #include "monenregistreur.h"
+#include "monlexique.h"
 #include "monmix.h"
 #include "vocale.h"
 
@@ -129,6 +131,13 @@ MaFenetre::MaFenetre() : QWidget() {
         boutonDire->setEnabled(!enCours);
     });
 
+    // A word of the text given its pronunciation, heard, then kept in the
+    // user's lexicon.
+    boutonPrononciation = new QPushButton("Pro&nonciation…", this);
+    boutonPrononciation->setAccessibleName("Prononciation d'un mot");
+    boutonPrononciation->setAccessibleDescription("Le mot sous le curseur du texte, à faire dire autrement");
+    connect(boutonPrononciation, &QPushButton::clicked, this, &MaFenetre::ouvrirLexique);
+
     statut = new QLabel(this);
     statut->setObjectName("statut");
     statut->setWordWrap(true);
@@ -201,6 +210,7 @@ MaFenetre::MaFenetre() : QWidget() {
     QHBoxLayout* rangeeDire = new QHBoxLayout;
     rangeeDire->addWidget(boutonDire, 0, Qt::AlignTop);
     rangeeDire->addWidget(statut, 1);
+    rangeeDire->addWidget(boutonPrononciation, 0, Qt::AlignTop);
     QHBoxLayout* rangeeVoix = new QHBoxLayout;
     rangeeVoix->addWidget(legendeVoix);
     rangeeVoix->addWidget(choixVoix, 1);
@@ -233,7 +243,8 @@ MaFenetre::MaFenetre() : QWidget() {
     setTabOrder(boutonJouer, boutonArret);
     setTabOrder(boutonArret, texte);
     setTabOrder(texte, boutonDire);
-    setTabOrder(boutonDire, choixVoix);
+    setTabOrder(boutonDire, boutonPrononciation);
+    setTabOrder(boutonPrononciation, choixVoix);
     setTabOrder(choixVoix, boutonEnregistrer);
     setTabOrder(boutonEnregistrer, vitesse);
     setTabOrder(vitesse, hauteur);
@@ -384,6 +395,24 @@ void MaFenetre::reglagesChanges() {
     QSettings choix = reglages();
     choix.setValue("voix/vitesse", vitesse->value());
     choix.setValue("voix/hauteur", hauteur->value());
+}
+
+// Made on first use, on the word under the text's cursor (or the words selected).
+void MaFenetre::ouvrirLexique() {
+    if (!prononciation) {
+        prononciation = new MonLexique(this);
+        connect(prononciation, &MonLexique::ecouter, parole, &MaParole::ecouterPrononciation);
+        // What went wrong with a word heard shows where the user is looking too.
+        connect(parole, &MaParole::statut, prononciation, [this](const QString& message) {
+            if (prononciation->isVisible() && !message.isEmpty()) prononciation->montrer(message);
+        });
+    }
+    QTextCursor curseur = texte->textCursor();
+    if (!curseur.hasSelection()) curseur.select(QTextCursor::WordUnderCursor);
+    prononciation->commencer(curseur.selectedText());
+    prononciation->show();
+    prononciation->raise();
+    prononciation->activateWindow();
 }
 
 // Made on first use; the new voice it builds joins the choice and speaks

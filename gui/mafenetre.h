@@ -7,6 +7,7 @@
 class MaParole;
 class MaVoix;
 class MonEnregistreur;
+class MonLexique;
 class MonMix;
 class QComboBox;
 class QLabel;
@@ -33,6 +34,7 @@ private:
     void voixChoisie(int index);
     void reglagesChanges();
     void ouvrirEnregistreur();
+    void ouvrirLexique();
 
     MaVoix* voix;
     MaParole* parole;
@@ -50,6 +52,8 @@ private:
     QLabel* valeurVitesse;
     QLabel* valeurHauteur;
     QPushButton* boutonEnregistrer;
+    QPushButton* boutonPrononciation;
     MonEnregistreur* enregistreur = nullptr;
+    MonLexique* prononciation = nullptr;
     int voixPrecedente = 0;
 };

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "diretexte.h"
+#include "discours.h"
+#include "document.h"
 #include "epeler.h"
 #include "faute.h"
 #include "fichier.h"
@@ -133,12 +135,20 @@ void MaParole::regler(double vitesse, double hauteur) {
     hauteurChoisie = hauteur;
 }
 
-void MaParole::dire(const QString& texte) {
+void MaParole::dire(const QString& texte) { parler(texte, QString(), QString()); }
+
+void MaParole::ecouterPrononciation(const QString& mot, const QString& prononciation) {
+    parler(mot, mot, prononciation);
+}
+
+void MaParole::parler(const QString& texte, const QString& ecrit, const QString& dit) {
     if (enCours) return;
     son->oublier();
 
-    // Laid out for voxcat: the text kept where the next window and "Lecture" find it.
-    const bool dispose = QDir("temps").exists();
+    // Laid out for voxcat: the text kept where the next window and "Lecture"
+    // find it; a word only tried is heard, nothing written.
+    const bool essai = !ecrit.isEmpty() || !dit.isEmpty();
+    const bool dispose = !essai && QDir("temps").exists();
     QString erreur;
     if (dispose && !ecrire(nomTexte, texte.toUtf8(), erreur)) {
         emit statut(erreur);
@@ -154,21 +164,36 @@ void MaParole::dire(const QString& texte) {
     reglages.vitesse = vitesseChoisie;
     reglages.hauteur = hauteurChoisie;
     const std::string utf8 = texte.toStdString();
+    const std::string entreeEcrite = ecrit.toStdString(), entreeDite = dit.toStdString();
     const QString voulue = voixChoisie;
     const std::shared_ptr<Memoire> m = memoire;
     const quint64 tour = ++tourEnCours;
     const std::shared_ptr<MaParole*> vers = porte;
-    auto travail = [utf8, voulue, reglages, m, dispose, tour, vers]() -> QPair<QString, bool> {
+    auto travail = [utf8, entreeEcrite, entreeDite, essai, voulue, reglages, m, dispose, tour,
+                    vers]() -> QPair<QString, bool> {
         std::string paires, raison;
         QString erreur;
+        // The lexicons every program reads (the user's read again once changed).
+        std::string lignesPassees;
+        voxcat::Diction diction;
+        diction.lexique = voxcat::lexiqueParDefaut(lignesPassees);
+        if (essai) {
+            // The entry tried goes over the lexicons, as it will once saved.
+            auto avecEssai = std::make_shared<voxcat::Lexique>(*diction.lexique);
+            if (!avecEssai->ajouter(entreeEcrite, entreeDite))
+                return {"Une entrée veut un mot et sa prononciation, sans tabulation ni fin de ligne", false};
+            diction.lexique = avecEssai;
+        }
         if (dispose) {
-            // What "Lecture" speaks with voxcat.
-            if (!voxcat::epeler(utf8, paires, raison)) return {QString::fromStdString(raison), false};
+            // What "Lecture" speaks with voxcat: the text as epeler respells it.
+            if (!voxcat::epeler(voxcat::preparerTexte(utf8, diction.lexique.get()), paires, raison))
+                return {QString::fromStdString(raison), false};
             if (!ecrire(nomVocal, QByteArray::fromStdString(paires), erreur)) return {erreur, false};
         }
         if (!m->prendre(voulue, erreur)) return {erreur, false};
         std::vector<std::int16_t> tout;
-        const bool dit = voxcat::direEnPieces(
+        // dire's own entry: the same front end, the same samples.
+        const bool dit = voxcat::direDocument(
             m->voix, utf8, reglages,
             [&](const std::vector<std::int16_t>& s, double) {
                 if (dispose) tout.insert(tout.end(), s.begin(), s.end());
@@ -183,7 +208,7 @@ void MaParole::dire(const QString& texte) {
                     Qt::QueuedConnection);
                 return true;
             },
-            raison);
+            raison, nullptr, diction);
         if (!dit) return {QString::fromStdString(raison), false};
         if (!dispose) return {QString(), false};
         // rendu1.wav, as voxcat writes it, replaced whole: the picture and

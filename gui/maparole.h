@@ -44,6 +44,10 @@ public slots:
     // rendu1.wav); anywhere else nothing is written. Ignored while a text is
     // being spoken.
     void dire(const QString& texte);
+    // Says the word as the lexicon entry (mot, prononciation) would have it
+    // said, over the user's lexicon, without saving the entry: nothing is
+    // written, the sound stays in memory for "Jouer".
+    void ecouterPrononciation(const QString& mot, const QString& prononciation);
     // Plays "rendu1.wav" as it is on disk, or the sound last said where it
     // was not written, from that fraction of its length.
     void jouerDepuis(double fraction);
@@ -62,6 +66,7 @@ signals:
 
 private:
     struct Memoire;
+    void parler(const QString& texte, const QString& ecrit, const QString& dit);
     void fini(const QString& erreur, bool ecrit);
     void recevoir(quint64 tour, const QByteArray& echantillons);
 

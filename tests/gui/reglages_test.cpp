@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(choix->count(), l.size() + 1);
     }
 
-    // The default voice says a text as dire says it, sample for sample; the
+    // The default voice says a text as dire says it, sample for sample, the
+    // user's lexicon read by both; the
     // units laid out here as voxcat renders them; then the voice and the
     // speed chosen: the tiny voice's length, half of it at twice the speed;
     // the pitch keeps it.
@@ -144,6 +145,8 @@ private slots:
         QSlider* hauteur = fenetre.findChild<QSlider*>("hauteur");
         const QString phrase = "Le chat dort sur le canapé, il fait beau.";
 
+        // The user's lexicon too, which both read.
+        essai->ecrire("config/voxcat/lexique.txt", "canapé\tsofa\n");
         dire(fenetre, phrase);
         QProcess commande;
         commande.start(DIRE_BIN, {"-o", "dire.wav"});
@@ -155,6 +158,9 @@ private slots:
         const std::vector<short> parDire = echantillons("dire.wav");
         QVERIFY(parDire.size() > 44100);
         QVERIFY(echantillons("rendu1.wav") == parDire);
+        QVERIFY(QFile::remove(essai->chemin("config/voxcat/lexique.txt")));
+        dire(fenetre, phrase);
+        QVERIFY(echantillons("rendu1.wav") != parDire);
 
         QComboBox* choix = fenetre.findChild<QComboBox*>("voix");
         const int ici = choix->findText("les unités de ce dossier (celles de Lecture)");

@@ -33,6 +33,7 @@
 #include "maseance.h"
 #include "mavoix.h"
 #include "monenregistreur.h"
+#include "monlexique.h"
 #include "monmix.h"
 
 namespace {
@@ -307,6 +308,15 @@ private slots:
         verifier(&fenetre, "pupitre-enregistrer");
     }
 
+    void prononciation() {
+        MonLexique fenetre;
+        fenetre.commencer("Gstaad");
+        montrer(&fenetre);
+        fenetre.montrer("« Gstaad » se dira « gue chetad » : enregistré dans " + essai->chemin("config/voxcat/lexique.txt"));
+        QTest::qWait(50);
+        verifier(&fenetre, "pupitre-prononciation");
+    }
+
     void nomsEtTabulation() {
         MaFenetre fenetre;
         montrer(&fenetre);
@@ -314,7 +324,9 @@ private slots:
         montrer(&mix);
         MonEnregistreur enregistreur(chemins());
         montrer(&enregistreur);
-        const QList<QWidget*> fenetres{&fenetre, &mix, &enregistreur};
+        MonLexique lexique;
+        montrer(&lexique);
+        const QList<QWidget*> fenetres{&fenetre, &mix, &enregistreur, &lexique};
         for (QWidget* w : fenetres)
             qInfo("%s: %d controls without a name, %d out of Tab's reach", qPrintable(w->windowTitle()),
                   int(sansNom(w).size()), int(horsTabulation(w).size()));
