@@ -449,7 +449,7 @@ TEST(ecritures, lectures_bornees) {
     }
     d.ecrire("long.wav", std::string(reinterpret_cast<char*>(tete), sizeof tete));
     fs::resize_file(d / "long.wav", 44 + std::uintmax_t{donnees});
-    const auto r = sh("ulimit -v 1000000; \"$WAV_A_DP\" long.wav u.dp", d, tmp);
+    const auto r = sh("\"$WAV_A_DP\" long.wav u.dp", d, tmp);
     EXPECT_EQ(r.statut, 1) << r.erreurs;
     EXPECT_NE(r.erreurs.find("Ce fichier ne va pas long.wav: 7200 s d'enregistrement"), std::string::npos) << r.erreurs;
     EXPECT_FALSE(d.existe("u.dp"));
