@@ -100,6 +100,12 @@ const Monnaie monnaies[] = {
     {"CHF", "franc suisse", "francs suisses", false, "centime", "centimes", true},
     {"¥", "yen", "yens", false, nullptr, nullptr, true},
     {"JPY", "yen", "yens", false, nullptr, nullptr, true},
+    // the names written out: "12,50 euros" is said as "12,50 €"
+    {"euros", "euro", "euros", false, "centime", "centimes", false},
+    {"euro", "euro", "euros", false, "centime", "centimes", false},
+    {"dollars", "dollar", "dollars", false, "cent", "cents", false},
+    {"dollar", "dollar", "dollars", false, "cent", "cents", false},
+    {"francs", "franc", "francs", false, "centime", "centimes", false},
 };
 
 const char* const mois[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",

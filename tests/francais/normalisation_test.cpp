@@ -192,6 +192,9 @@ TEST(normalisation, monnaies) {
         {"CHF 20", "vingt francs suisses"},
         {"20 CHF", "vingt francs suisses"},
         {"30 EUR", "trente euros"},
+        {"12,50 euros", "douze euros cinquante"},
+        {"3 dollars", "trois dollars"},
+        {"un euro", "un euro"},
     };
     verifier(cas);
 }
