@@ -128,6 +128,7 @@ struct Rendu {
     std::vector<std::int16_t> son;
     std::vector<Phrase> phrases;
     std::vector<std::size_t> marques;
+    std::vector<MotPlace> mots;  // each word's start and end in son
 };
 
 // Renders paires bit by bit (a pair, a space, a word's end) with rendeur,
@@ -180,6 +181,7 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
             if (!phrase.virgules.empty()) phrase.virgules.back() = true;
         } else {
             if (phrase.mots.empty()) phrase.debut = r.son.size();
+            const std::size_t debutMot = r.son.size();
             // Pair by pair, so that each unit's marks land where it starts.
             char attente = 0;
             for (char l : mot) {
@@ -198,6 +200,7 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
                 attente = 0;
             }
             if (attente && !rendeur.rendre(std::string_view(&attente, 1), r.son, faute)) return false;
+            r.mots.push_back({debutMot, r.son.size()});
             phrase.mots.push_back(r.son.size());
             phrase.virgules.push_back(false);
         }
@@ -285,13 +288,17 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
             if (x < r.son.size() && (r.marques.empty() || x > r.marques.back())) r.marques.push_back(x);
         }
         if (phrase.mots.empty()) phrase.debut = debut;
-        // A word ends before each phone that starts one, and with the stretch.
+        // A word ends before each phone that starts one, and with the stretch;
+        // the next one starts there.
+        std::size_t debutMot = debut;
         for (std::size_t k = 1; k <= suite.size(); ++k)
             if (k == suite.size() || suite[k].debutMot) {
                 const std::size_t f = k - 1 < parole.fins.size() && k < suite.size() ? place(parole.fins[k - 1]) : r.son.size();
                 if (phrase.mots.empty() || f > phrase.mots.back()) {
                     phrase.mots.push_back(f);
                     phrase.virgules.push_back(false);
+                    r.mots.push_back({std::min(debutMot, f), f});
+                    debutMot = f;
                 }
             }
         i = j;
@@ -445,6 +452,18 @@ struct ParoleEnPieces::Etat {
     std::shared_ptr<const BaseChargee> base;  // the voice's database, when it has one
     int pauseBase = 0;      // ms of silence due before the next word said from it
     const std::atomic<bool>* arret = nullptr;  // a stop that gives a piece up
+    std::vector<MotPlace> mots;  // the text's words, in its samples out
+    std::size_t entree = 0;      // samples of the text given to the stage
+
+    // The words of a rendering about to go through the stage, placed where
+    // the stage's speed puts them.
+    void placerMots(const Rendu& r) {
+        const double v = stage.vitesse();
+        for (const MotPlace& m : r.mots)
+            mots.push_back({static_cast<std::size_t>(static_cast<double>(entree + m.debut) / v),
+                            static_cast<std::size_t>(static_cast<double>(entree + m.fin) / v)});
+        entree += r.son.size();
+    }
 
     Etat(const VoixEnMemoire& v, const Reglages& r) : voix(v), reglages(r), rendeur(v) {
         stage.setVitesse(r.vitesse);
@@ -494,6 +513,7 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         }
         e.dit = e.dit || !r.son.empty();
         poserGenres(piece, r.phrases);
+        e.placerMots(r);
         e.stage.appliquerPiece(r.son, r.phrases, &r.marques, sortie);
         return true;
     }
@@ -531,6 +551,7 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         ok = tete(r.son) && rendreEnPieces(e.rendeur, mv, paires, r, faute);
         if (ok) {
             poserGenres(piece, r.phrases);
+            e.placerMots(r);
             e.stage.appliquerPiece(r.son, r.phrases, mv ? &r.marques : nullptr, sortie);
         }
     }
@@ -543,6 +564,8 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
 }
 
 bool ParoleEnPieces::aDit() const { return etat_->dit; }
+
+const std::vector<MotPlace>& ParoleEnPieces::mots() const { return etat_->mots; }
 
 void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie, bool avecPause) {
     Etat& e = *etat_;
@@ -567,6 +590,8 @@ void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie, bool avecPause) {
     e.commence = e.dit = e.suite = false;
     e.pause.clear();
     e.pauseBase = 0;
+    e.mots.clear();
+    e.entree = 0;
 }
 
 bool direEnPieces(const VoixEnMemoire& voix, const std::string& texte, const Reglages& r,

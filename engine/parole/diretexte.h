@@ -55,6 +55,11 @@ bool direTexte(const VoixEnMemoire& voix, const std::string& texte, const Reglag
 // whose buffers hold some tens of megabytes at most.
 constexpr std::size_t longueurPiece = 600;
 
+// A word said: its first sample and the one past its last.
+struct MotPlace {
+    std::size_t debut = 0, fin = 0;
+};
+
 // A text said piece by piece, each piece's samples finished as it comes: the
 // one step from text to sound that every program goes through. Each piece is
 // respelled, joined to the piece before it as the text spelled whole would
@@ -83,6 +88,13 @@ public:
 
     // True once a piece of the text said a word (until finir).
     bool aDit() const;
+
+    // The words the text's pieces said so far, in order, placed in the
+    // samples dire and finir give for the text (from its first, the speed
+    // applied: within a period of where they are heard); emptied by finir.
+    // None at neutral settings (monotone, every factor 1), where a text
+    // from the units is rendered whole.
+    const std::vector<MotPlace>& mots() const;
 
     // The text's end: what the speed still holds, appended to sortie. The
     // next piece starts a new text. avecPause: first the pause the last

@@ -49,6 +49,10 @@ bool direMorceaux(const VoixEnMemoire& voix, const std::vector<Morceau>& morceau
             }
         },
         true);
+    // The speech's words where recevoir has them: the breaks' silence counted in.
+    std::size_t silences = 0;
+    if (d.mot)
+        elocution.suivreMots([&](const MotDit& mot) { d.mot({mot.debut + silences, mot.fin + silences, mot.texte}); });
     for (std::size_t k = 0; k < morceaux.size() && !arret; ++k) {
         const Morceau& m = morceaux[k];
         switch (m.genre) {
@@ -74,6 +78,7 @@ bool direMorceaux(const VoixEnMemoire& voix, const std::vector<Morceau>& morceau
                     // The rest level the units' samples carry, so that the pause joins the speech around it.
                     const std::vector<std::int16_t> son(static_cast<std::size_t>(m.millisecondes) * taux / 1000,
                                                         sonEntendu(niveauDepart));
+                    silences += son.size();
                     if (!recevoir(son, fait())) ecoute = false, arret = true;
                 }
                 break;

@@ -14,6 +14,7 @@
 #include "dossier.h"  // lexiqueParDefaut: the lexicons every program reads
 #include "lexique.h"
 #include "memoire.h"
+#include "mots.h"
 
 namespace voxcat {
 
@@ -25,6 +26,9 @@ struct Diction {
     std::atomic<bool>* arret = nullptr;      // set: the speech is given up where it stands
     // A <mark> reached: its name, before the samples that follow it.
     std::function<void(const std::string&)> marque;
+    // Each word said, placed in the samples handed to recevoir (from the
+    // first), once its piece is rendered.
+    RecevoirMot mot;
 };
 
 using RecevoirSon = std::function<bool(const std::vector<std::int16_t>&, double)>;

@@ -23,6 +23,7 @@ void Elocution::remettre(std::vector<std::int16_t>& son) {
         avant_.clear();
     }
     dejaDit_ = true;
+    donnes_ += son.size();
     if (!son.empty()) recevoir_(std::move(son));
 }
 
@@ -44,12 +45,19 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
         if (!parole_) {
             parole_ = std::make_unique<ParoleEnPieces>(voix_, reglages, dejaDit_, &arret);
             reglages_ = reglages;
+            origine_ = donnes_;
+            motsVus_ = 0;
         }
         std::vector<std::int16_t> son;
         std::string raison;
         position_ = fin;
         if (parole_->dire(std::string_view(t).substr(debut, fin - debut), son, raison, faute)) {
             remettre(son);
+            const std::vector<MotPlace>& mots = parole_->mots();
+            if (mot_ && mots.size() > motsVus_)
+                nommerMots(std::string_view(t).substr(debut, fin - debut), mots.data() + motsVus_,
+                           mots.size() - motsVus_, origine_, mot_);
+            motsVus_ = mots.size();
         } else if (arret) {
             break;  // given up half made: nothing of it is said
         } else if (enEntier_) {
@@ -77,6 +85,7 @@ void Elocution::fermer(bool avecPause) {
         parole_->finir(son, avecPause);
         // aDit is false now: what finir gave goes out as the text's last piece.
         dejaDit_ = true;
+        donnes_ += son.size();
         if (!son.empty()) recevoir_(std::move(son));
     }
     avant_.clear();

@@ -11,6 +11,7 @@
 
 #include "diretexte.h"
 #include "memoire.h"
+#include "mots.h"
 
 namespace voxcat {
 
@@ -49,6 +50,10 @@ public:
     // text would follow (the speech's end is its end).
     void terminer();
 
+    // Each word said from now on, placed in the samples handed to recevoir
+    // (from the first of the speech), once its piece is rendered.
+    void suivreMots(RecevoirMot mot) { mot_ = std::move(mot); }
+
 private:
     const VoixEnMemoire& voix_;
     Recevoir recevoir_;
@@ -58,6 +63,10 @@ private:
     bool dejaDit_ = false;              // a word of the speech went out
     bool enEntier_ = false;
     std::size_t position_ = 0;
+    RecevoirMot mot_;
+    std::size_t donnes_ = 0;   // samples handed to recevoir
+    std::size_t origine_ = 0;  // where the text being said starts among them
+    std::size_t motsVus_ = 0;  // its words already handed on
 
     void fermer(bool avecPause);
     void remettre(std::vector<std::int16_t>& son);
