@@ -416,21 +416,14 @@ void balayerRestes(const fs::path& cible) {
     }
 }
 
-// Whether a build looks sound enough to replace the voice at cible: most of
-// its recordings kept, and those said as their texts read (their median
-// alignment cost low). False with the counts otherwise.
-bool constructionSaine(const std::vector<Travail>& travaux, const std::vector<std::size_t>& gardes,
-                       const std::string& cible, std::string& erreur) {
+// Whether a build looks sound enough to replace the voice at cible; false
+// with the figures otherwise.
+bool remplacementPermis(const std::vector<Travail>& travaux, const std::vector<std::size_t>& gardes,
+                        const std::string& cible, std::string& erreur) {
     std::vector<double> couts;
     for (std::size_t i : gardes) couts.push_back(travaux[i].alignement.cout);
-    const double part = travaux.empty() ? 0 : static_cast<double>(gardes.size()) / travaux.size();
-    const double cout = couts.empty() ? 0 : mediane(couts);
-    if (part >= partMinRemplacement && cout <= coutMaxRemplacement) return true;
-    char chiffres[160];
-    std::snprintf(chiffres, sizeof chiffres,
-                  "%zu enregistrements gardés sur %zu (%.0f %%, au moins %.0f %%), coût d'alignement médian %.2f "
-                  "(au plus %.2f)",
-                  gardes.size(), travaux.size(), 100 * part, 100 * partMinRemplacement, cout, coutMaxRemplacement);
+    std::string chiffres;
+    if (constructionSaine(gardes.size(), travaux.size(), couts, chiffres)) return true;
     erreur = "la nouvelle voix ne ressemble pas à une voix saine, " + cible + " reste tel qu'il était : " + chiffres +
              " ; les textes disent-ils les enregistrements ? --remplacer la met quand même à sa place";
     return false;
@@ -640,7 +633,7 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
         }
     }
     bilan.prises = static_cast<int>(gardes.size());
-    if (!r.remplacer && fs::exists(cible) && !constructionSaine(travaux, gardes, cible.string(), erreur)) return false;
+    if (!r.remplacer && fs::exists(cible) && !remplacementPermis(travaux, gardes, cible.string(), erreur)) return false;
 
     std::vector<Prise> prises;
     std::vector<double> f0;
@@ -921,6 +914,22 @@ bool phrasesALire(const std::string& cheminTable, const std::string& script, con
     for (const std::string& nom : unites)
         if (std::find(noms.begin(), noms.end(), nom) == noms.end()) introuvables.push_back(nom);
     return true;
+}
+
+bool constructionSaine(std::size_t gardes, std::size_t total, const std::vector<double>& couts, std::string& chiffres) {
+    const double part = total ? static_cast<double>(gardes) / static_cast<double>(total) : 0;
+    const double cout = couts.empty() ? 0 : mediane(couts);
+    const std::size_t hors = static_cast<std::size_t>(
+        std::count_if(couts.begin(), couts.end(), [](double c) { return c > coutMaxRemplacement; }));
+    const double partHors = couts.empty() ? 1 : static_cast<double>(hors) / static_cast<double>(couts.size());
+    char texte[240];
+    std::snprintf(texte, sizeof texte,
+                  "%zu enregistrements gardés sur %zu (%.0f %%, au moins %.0f %%), coût d'alignement médian %.2f "
+                  "(au plus %.2f), %.0f %% au-dessus (au plus %.0f %%)",
+                  gardes, total, 100 * part, 100 * partMinRemplacement, cout, coutMaxRemplacement, 100 * partHors,
+                  100 * partMaxHorsLimite);
+    chiffres = texte;
+    return !couts.empty() && part >= partMinRemplacement && cout <= coutMaxRemplacement && partHors <= partMaxHorsLimite;
 }
 
 }  // namespace voxcat

@@ -53,12 +53,21 @@ struct ReglagesVoix {
 // and a longer file is refused from its header, before it is decoded.
 constexpr double dureeMaxEnregistrement = 600;
 
-// A build that replaces a voice keeps at least this share of its recordings,
-// and their median alignment cost stays under coutMaxRemplacement (a text
-// matched costs some 0.6, another text of the same length 1.2 and more): a
-// set whose texts do not match its recordings falls outside.
+// A build that replaces a voice keeps at least partMinRemplacement of its
+// recordings, and their alignment costs say their texts with a margin: a
+// text matched costs some 0.6, another text of the same length 1.2 and
+// more, so their median must stay under coutMaxRemplacement and no more
+// than partMaxHorsLimite of them may cost more than it. A set whose texts
+// do not go with its recordings falls outside, even when the check of each
+// take against the others keeps most of them (each judged by the others'
+// median, which is as bad as it).
 constexpr double partMinRemplacement = 0.75;
-constexpr double coutMaxRemplacement = 1.2;
+constexpr double coutMaxRemplacement = 1.0;
+constexpr double partMaxHorsLimite = 0.2;
+
+// Whether gardes recordings kept of total, with these alignment costs, make
+// a voice sound enough to replace another; chiffres says the figures either way.
+bool constructionSaine(std::size_t gardes, std::size_t total, const std::vector<double>& couts, std::string& chiffres);
 
 struct BilanVoix {
     int prises = 0;          // recordings used

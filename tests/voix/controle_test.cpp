@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aligneur.h"
+#include "construction.h"
 #include "controle.h"
 
 namespace {
@@ -135,6 +136,37 @@ TEST(controle, mesure_du_signal) {
     m = voxcat::mesurerSignal(son, f);
     EXPECT_TRUE(m.sature);
     EXPECT_EQ(m.pleins, 10u);
+}
+
+// A build replaces a voice only with a margin on more than one figure: 40
+// takes renamed in a wrong order, 33 of them kept by the check of each take
+// against the others, with a median cost just under what a mismatch costs,
+// keep the old voice; a build whose texts are its recordings' replaces it.
+TEST(controle, une_construction_limite_garde_l_ancienne_voix) {
+    const auto couts = [](double de, double a, std::size_t n) {
+        std::vector<double> v;
+        for (std::size_t k = 0; k < n; ++k) v.push_back(de + (a - de) * static_cast<double>(k) / (n - 1));
+        return v;
+    };
+    const struct {
+        const char* quoi;
+        std::size_t gardes, total;
+        std::vector<double> couts;
+        bool saine;
+    } cas[] = {
+        {"lue comme ses textes", 38, 40, couts(0.45, 0.85, 38), true},
+        {"quelques prises moins bonnes", 36, 40, [&] { auto v = couts(0.5, 0.8, 30); v.insert(v.end(), 6, 1.1); return v; }(), true},
+        {"mélangée, médiane sous 1.20", 33, 40, couts(1.05, 1.30, 33), false},
+        {"mélangée, médiane 1.21", 40, 40, couts(1.10, 1.32, 40), false},
+        {"au bord : médiane 0.98, un tiers au-dessus", 40, 40, [&] { auto v = couts(0.8, 0.99, 27); v.insert(v.end(), 13, 1.2); return v; }(), false},
+        {"trop peu gardées", 25, 40, couts(0.5, 0.7, 25), false},
+        {"rien", 0, 40, {}, false},
+    };
+    for (const auto& c : cas) {
+        std::string chiffres;
+        EXPECT_EQ(voxcat::constructionSaine(c.gardes, c.total, c.couts, chiffres), c.saine) << c.quoi << ": " << chiffres;
+        EXPECT_NE(chiffres.find("sur " + std::to_string(c.total)), std::string::npos) << chiffres;
+    }
 }
 
 }  // namespace
