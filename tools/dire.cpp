@@ -48,6 +48,7 @@ struct Options {
     bool livreDonne = false;
     bool reprendre = false;  // --reprendre: a book goes on from its last finished chapter
     std::string lexique;               // --lexique: read after the user's, its entries win
+    std::string mots;                  // --mots: where each word is heard, written there
     voxcat::Reglages reglages;
 };
 
@@ -89,7 +90,7 @@ bool lisible(const char* nom) {
 // One parser for every option; false on anything it does not know, with a
 // message when a setting's value is wrong. aide: -h or --help was asked.
 bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool& aide) {
-    enum { vitesse = 1000, hauteur, volume, monotone, formatLong, lexique, reprendre };
+    enum { vitesse = 1000, hauteur, volume, monotone, formatLong, lexique, reprendre, motsLong };
     static const option longues[] = {
         {"voix", required_argument, nullptr, 'v'},
         {"sortie", required_argument, nullptr, 'o'},
@@ -102,6 +103,7 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
         {"reprendre", no_argument, nullptr, reprendre},
         {"type", required_argument, nullptr, 't'},
         {"lexique", required_argument, nullptr, lexique},
+        {"mots", required_argument, nullptr, motsLong},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -123,6 +125,13 @@ bool lireOptions(int argc, char* argv[], Options& o, std::string& message, bool&
                 message = "dire: -t veut " + voxcat::genresConnus() + ", pas « " + optarg + " »\n";
                 return false;
             case lexique: o.lexique = optarg; break;
+            case motsLong: {
+                voxcat::FormatMots f;
+                o.mots = optarg;
+                if (voxcat::formatMotsDuNom(o.mots, f)) break;
+                message = std::string("dire: --mots veut un fichier .srt, .vtt ou .json, pas « ") + optarg + " »\n";
+                return false;
+            }
             case vitesse:
                 if (!lireReglage("--vitesse", optarg, voxcat::vitesseMin, voxcat::vitesseMax, r.vitesse, message))
                     return false;
@@ -188,6 +197,8 @@ int aide() {
         "                       commence par <speak) ; d'un EPUB, chaque chapitre à son tour\n"
         "  --lexique FICHIER    des prononciations (un mot, une tabulation, comment le dire), après\n"
         "                       celles de ~/.config/voxcat/lexique.txt, qu'elles remplacent\n"
+        "  --mots FICHIER       le début et la fin de chaque mot dans le son, en sous-titres (.srt,\n"
+        "                       .vtt) ou en JSON (.json)\n"
         "  -h, --help           cette aide\n"
         "\n"
         "Statut : 0 quand le son est écrit ou joué, 1 quand il ne l'est pas (texte sans rien à dire,\n"
@@ -277,6 +288,22 @@ private:
     double avant_ = 0, part_ = 1;
 };
 
+// --mots: the words said, placed in the samples said since dire began (the
+// chapters of a book one after another), and their file.
+std::vector<voxcat::MotDit> motsDits;
+std::size_t echantillonsDits = 0;
+std::string fichierMots;
+
+bool ecrireMotsDits(std::string& message) {
+    voxcat::FormatMots f;
+    voxcat::formatMotsDuNom(fichierMots, f);
+    const std::string texte = voxcat::ecrireMots(motsDits, f);
+    voxcat::SortieFichier s;
+    if (s.ouvrir(fichierMots) && s.ecrire(texte.data(), texte.size()) && s.finir()) return true;
+    message = voxcat::messageFichier(fichierMots, s.raison()) + "\n";
+    return false;
+}
+
 // The text respelled, rendered from the voice and given its prosody piece by
 // piece, each piece handed to ecrire as it is done; false with the message.
 using Ecrire = std::function<bool(const std::int16_t*, std::size_t, std::string&)>;
@@ -287,17 +314,22 @@ bool parler(const std::string& texte, const voxcat::VoixEnMemoire& voix, const v
     voxcat::Faute faute;
     std::string erreur;
     bool ecrit = true;
+    voxcat::Diction d = diction;
+    const std::size_t avant = echantillonsDits;
+    if (!fichierMots.empty())
+        d.mot = [&](const voxcat::MotDit& m) { motsDits.push_back({m.debut + avant, m.fin + avant, m.texte}); };
     const bool dit = voxcat::direDocument(
         voix, voxcat::estUtf8(texte) ? texte : depuisLatin1(texte), reglages,
         [&](const std::vector<std::int16_t>& son, double fait) {
             ecrit = ecrireSon(son.data(), son.size(), message);
+            echantillonsDits += son.size();
             progression.montrer(fait);
             return ecrit;
         },
-        erreur, &faute, diction);
+        erreur, &faute, d);
     progression.effacer();
     if (!dit) message = faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute) : "dire: " + erreur + "\n";
-    return dit && ecrit;
+    return dit && ecrit && (fichierMots.empty() || ecrireMotsDits(message));
 }
 
 // The lexicons, the user's and -t's kind of text; a lexicon that cannot be
@@ -327,7 +359,8 @@ bool sansMots(const std::string& t) {
 }
 
 // What a book's output does around each chapter: debut is told its number
-// and itself (passer: it is not to be said again), fin that it is said;
+// among those said (from 0; a chapter with no word is not one) and itself
+// (passer: it is not to be said again), fin that it is said;
 // false with the message stops the book.
 struct Chapitrage {
     std::function<bool(std::size_t, const voxcat::Chapitre&, bool& passer, std::string&)> debut;
@@ -341,6 +374,7 @@ bool direLivre(voxcat::Livre& livre, const voxcat::VoixEnMemoire& voix, const vo
                const Chapitrage* chapitrage = nullptr) {
     Progression progression;
     const std::size_t n = livre.chapitres();
+    std::size_t numero = 0;
     for (std::size_t i = 0; i < n; ++i) {
         voxcat::Chapitre c;
         std::string erreur;
@@ -352,7 +386,7 @@ bool direLivre(voxcat::Livre& livre, const voxcat::VoixEnMemoire& voix, const vo
         if (c.titre.empty()) c.titre = "Chapitre " + std::to_string(i + 1);
         progression.chapitre(i, n, static_cast<double>(i) / n, 1.0 / n);
         bool passer = false;
-        if (chapitrage && !chapitrage->debut(i, c, passer, message)) return false;
+        if (chapitrage && !chapitrage->debut(numero++, c, passer, message)) return false;
         if (passer) continue;
         if (!parler(c.texte, voix, r, diction, ecrire, message, &progression)) return false;
         if (chapitrage && !chapitrage->fin(message)) return false;
@@ -471,6 +505,7 @@ int main(int argc, char* argv[]) {
     }
     voxcat::Diction diction;
     if (!choisirLexique(o, diction)) return EXIT_FAILURE;
+    fichierMots = o.mots;
     if (genreLivre != voxcat::GenreLivre::texte && genreLivre != voxcat::GenreLivre::ssml)
         diction.genre = voxcat::GenreTexte::texte;
     voxcat::VoixEnMemoire voix;
