@@ -216,6 +216,7 @@ struct LivreAudio::Etat {
     SortieSon courant;
     std::size_t numero = 0;
     Fait enCours;
+    bool cree = false, fini = false;  // the directory made here; the book whole
 
     std::string partie(std::size_t i, const std::string& titre) const {
         if (dossier) return travail + "/" + nomDeChapitre(i + 1, titre, extensionDe(formatDossier));
@@ -234,7 +235,14 @@ struct LivreAudio::Etat {
 };
 
 LivreAudio::LivreAudio() : etat_(std::make_unique<Etat>()) {}
-LivreAudio::~LivreAudio() = default;
+// A book given up before any chapter was finished leaves nothing behind.
+LivreAudio::~LivreAudio() {
+    Etat& e = *etat_;
+    e.courant.abandonner();
+    if (e.fini || !e.faits.empty() || e.reprise.empty()) return;
+    unlink(e.reprise.c_str());
+    if (e.cree) rmdir(e.travail.c_str());
+}
 
 bool LivreAudio::ouvrir(const std::string& sortie, FormatSon formatDossier, const Etiquettes& etiquettes,
                         const std::string& identite, bool reprendre, std::string& erreur) {
@@ -255,7 +263,8 @@ bool LivreAudio::ouvrir(const std::string& sortie, FormatSon formatDossier, cons
         e.travail = sortie + ".parties";
         e.reprise = e.travail + "/reprise";
     }
-    if (mkdir(e.travail.c_str(), 0777) != 0 && errno != EEXIST) {
+    e.cree = mkdir(e.travail.c_str(), 0777) == 0;
+    if (!e.cree && errno != EEXIST) {
         erreur = messageFichier(e.travail, std::strerror(errno));
         return false;
     }
@@ -312,6 +321,7 @@ bool LivreAudio::finir(std::string& erreur) {
         }
         if (!ecrireFichier(e.travail + "/livre.m3u", liste, erreur)) return false;
         unlink(e.reprise.c_str());
+        e.fini = true;
         return true;
     }
     std::vector<MarqueChapitre> marques;
@@ -353,6 +363,7 @@ bool LivreAudio::finir(std::string& erreur) {
     }
     e.viderParties();
     rmdir(e.travail.c_str());
+    e.fini = true;
     return true;
 }
 
