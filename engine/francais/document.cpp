@@ -38,7 +38,9 @@ bool estSsml(std::string_view t) {
 }
 
 std::string preparerTexte(std::string_view texte, const Lexique* lexique) {
-    return normaliser(lexique ? lexique->appliquer(texte) : std::string(texte));
+    // The lexicon sees the words a reader says: an entry for "quatorze" holds in "14h".
+    const std::string mots = normaliser(texte);
+    return lexique ? lexique->appliquer(mots) : mots;
 }
 
 bool lireDocument(std::string_view texte, GenreTexte genre, const Lexique* lexique, std::vector<Morceau>& morceaux,

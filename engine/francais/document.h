@@ -22,8 +22,8 @@ bool estSsml(std::string_view texte);
 
 // Reads texte into the pieces to say, in order: SSML read (strictly, or as
 // the speech module reads it when !strict: what it can), every text piece
-// then given the lexicon's pronunciations (lexique may be null) and
-// normalised (normalisation.h), so that what reaches libespeak-ng is words.
+// then normalised (normalisation.h) and given the lexicon's pronunciations
+// (lexique may be null), so that what reaches libespeak-ng is words.
 // Plain text is one piece. The private-use characters that carry phonemes
 // in the text (phonemes.h) are the front end's own: a text's own are
 // blanked first. False, with where and why in erreur ("ligne L, colonne C :
@@ -31,7 +31,7 @@ bool estSsml(std::string_view texte);
 bool lireDocument(std::string_view texte, GenreTexte genre, const Lexique* lexique, std::vector<Morceau>& morceaux,
                   std::string& erreur, bool strict = true);
 
-// One text piece as lireDocument makes it: the lexicon (if any), then normalisation.
+// One text piece as lireDocument makes it: normalisation, then the lexicon (if any).
 std::string preparerTexte(std::string_view texte, const Lexique* lexique);
 
 }  // namespace voxcat

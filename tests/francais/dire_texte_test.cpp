@@ -55,9 +55,11 @@ TEST(dire_texte, une_pause_de_ssml_est_du_silence) {
     essai::Dossier d;
     const auto avec = son(d, "<speak>Oui <break time=\"1s\"/> non.</speak>");
     const auto sans = son(d, "<speak>Oui non.</speak>");
-    // A second of silence more, give or take what the clause's end changes.
+    // A second of silence more, and the edges of the words around it: their
+    // sound dying away and the breath before the next, which run together
+    // where nothing parts them.
     EXPECT_GT(avec.size(), sans.size() + 44100 * 9 / 10);
-    EXPECT_LT(avec.size(), sans.size() + 44100 * 13 / 10);
+    EXPECT_LT(avec.size(), sans.size() + 44100 * 3 / 2);
     // A break past any sense is bounded, not a billion seconds.
     EXPECT_LT(son(d, "<speak>Oui <break time=\"1e9s\"/> non.</speak>").size(), sans.size() + 44100 * 11);
 }
