@@ -538,7 +538,11 @@ bool ParoleEnPieces::dire(std::string_view piece, std::vector<std::int16_t>& sor
         return e.commence || e.rendeur.rendre("", e.suite ? jete : son, faute);
     };
     if (e.stage.neutre()) {
-        ok = tete(sortie) && e.rendeur.rendre(paires, sortie, faute);
+        // Bit by bit, which gives the samples of the whole, for where its words lie.
+        Rendu r;
+        ok = tete(r.son) && rendreEnPieces(e.rendeur, nullptr, paires, r, faute);
+        e.placerMots(r);
+        sortie.insert(sortie.end(), r.son.begin(), r.son.end());
     } else {
         if (!e.marques) {
             e.marques = marquesDe(e.voix.dossier(), erreur);

@@ -92,8 +92,6 @@ public:
     // The words the text's pieces said so far, in order, placed in the
     // samples dire and finir give for the text (from its first, the speed
     // applied: within a period of where they are heard); emptied by finir.
-    // None at neutral settings (monotone, every factor 1), where a text
-    // from the units is rendered whole.
     const std::vector<MotPlace>& mots() const;
 
     // The text's end: what the speed still holds, appended to sortie. The
