@@ -114,6 +114,24 @@ c=$(crete "$t/suivant.wav")
 awk -v c="$c" 'BEGIN { exit !(c > 0.05) }' || echec "the message after a cancel was not heard (peak $c)"
 echo "cancelled at once, and the next message spoken (peak $c)"
 
+# Messages with nothing to say among ordinary ones, as a screen reader sends
+# them: every spd-say -w returns, the server stays the same process, and each
+# ordinary message is heard.
+serveur=$(cat "$t/speechd.pid")
+n=0
+for texte in "..." "Un." "?!" "Deux." "—" "Trois." "   " "Quatre." "你好" "Cinq."; do
+  ecouter "$t/melange.wav"
+  timeout 20 spd-say -w -o voxcat "$texte" || echec "spd-say -w did not return for '$texte'"
+  entendu
+  c=$(crete "$t/melange.wav")
+  case $texte in
+    *[[:alpha:]]*) awk -v c="$c" 'BEGIN { exit !(c > 0.05) }' || [[ $texte == 你好 ]] || echec "'$texte' was not heard (peak $c)" ;;
+  esac
+  n=$((n + 1))
+done
+[ "$(cat "$t/speechd.pid")" = "$serveur" ] && kill -0 "$serveur" || echec "speech-dispatcher died among messages with nothing to say"
+echo "$n messages, half with nothing to say: each returned, the server alive, the others heard"
+
 # A voice of the user's own, chosen by its name as spd-say -o voxcat -L lists it.
 installees=/usr/share/voxcat/voix
 [ -z "$module" ] || installees=$(dirname "$module")/../share/voxcat/voix
