@@ -1032,14 +1032,7 @@ std::string direAdresse(std::string_view s) {
 
 std::string versUtf8(unsigned long p) {
     std::string s;
-    if (p < 0x80) s += static_cast<char>(p);
-    else if (p < 0x800) s += static_cast<char>(0xC0 | (p >> 6)), s += static_cast<char>(0x80 | (p & 0x3F));
-    else if (p < 0x10000)
-        s += static_cast<char>(0xE0 | (p >> 12)), s += static_cast<char>(0x80 | ((p >> 6) & 0x3F)),
-            s += static_cast<char>(0x80 | (p & 0x3F));
-    else
-        s += static_cast<char>(0xF0 | (p >> 18)), s += static_cast<char>(0x80 | ((p >> 12) & 0x3F)),
-            s += static_cast<char>(0x80 | ((p >> 6) & 0x3F)), s += static_cast<char>(0x80 | (p & 0x3F));
+    ajouterUtf8(s, p);
     return s;
 }
 

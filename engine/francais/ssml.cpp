@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "phonemes.h"
+#include "utf8.h"
 
 namespace voxcat {
 
@@ -37,27 +38,6 @@ std::string minuscules(std::string_view s) {
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return r;
-}
-
-// The carriers of phonemes (phonemes.h) are the reader's own: a reference
-// to one is a space.
-void ajouterUtf8(std::uint32_t cp, std::string& s) {
-    if (cp == 0xE000 || cp == 0xE001) cp = ' ';
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // A decimal number at the head of s ([+-]digits[.digits][e[+-]digits]),
@@ -568,7 +548,8 @@ private:
         // XML's characters: strictly, no control character but tab and line ends.
         const bool permis = strict_ ? (cp == 0x9 || cp == 0xA || cp == 0xD || cp >= 0x20) : cp > 0;
         if (!permis || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
-        ajouterUtf8(cp, s);
+        // The carriers of phonemes (phonemes.h) are the reader's own: a reference to one is a space.
+        ajouterUtf8(s, cp == 0xE000 || cp == 0xE001 ? ' ' : cp);
         return p + pv + 1;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files: read at once within a bound, and written the one way every program writes one.
 #include "fichier.h"
+#include "utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -136,23 +137,6 @@ bool lireTout(std::FILE* f, std::string& contenu) {
 
 namespace {
 
-void ajouterUtf8(std::string& u, std::uint32_t c) {
-    if (c < 0x80) {
-        u += static_cast<char>(c);
-    } else if (c < 0x800) {
-        u += static_cast<char>(0xC0 | (c >> 6));
-        u += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        u += static_cast<char>(0xE0 | (c >> 12));
-        u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        u += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        u += static_cast<char>(0xF0 | (c >> 18));
-        u += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        u += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        u += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Code units of largeur bytes in the order grand (big-endian) or not, after the mark.
 bool depuisUnites(std::string& texte, int largeur, bool grand, const char* nomCodage, std::string& raison) {

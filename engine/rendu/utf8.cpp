@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one UTF-8 decoder: strict, as every program that reads text uses it.
+// UTF-8 read strictly and written.
 #include "utf8.h"
 
 namespace voxcat {
@@ -28,6 +28,24 @@ bool estUtf8(std::string_view texte) {
         i += l;
     }
     return true;
+}
+
+void ajouterUtf8(std::string& s, unsigned long point) {
+    if (point < 0x80) {
+        s += static_cast<char>(point);
+    } else if (point < 0x800) {
+        s += static_cast<char>(0xC0 | (point >> 6));
+        s += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        s += static_cast<char>(0xE0 | (point >> 12));
+        s += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (point >> 18));
+        s += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (point & 0x3F));
+    }
 }
 
 }  // namespace voxcat

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one UTF-8 decoder: strict, as every program that reads text uses it.
+// UTF-8 read strictly and written, the one way for every program that handles text.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace voxcat {
@@ -14,5 +15,8 @@ std::size_t caractereUtf8(std::string_view texte, std::size_t i, unsigned long& 
 
 // True when the whole text is UTF-8 by that rule.
 bool estUtf8(std::string_view texte);
+
+// Appends code point point (at most U+10FFFF, no surrogate) to s as UTF-8.
+void ajouterUtf8(std::string& s, unsigned long point);
 
 }  // namespace voxcat
