@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "aligneur.h"
 #include "base.h"
 #include "construction.h"
 #include "mcd.h"
@@ -52,6 +53,26 @@ bool lire(const std::string& nom, std::vector<float>& x, int& frequence) {
     }
     frequence = info.samplerate;
     return true;
+}
+
+// The length of each phrase's last vowel (before a pause or the end), s, as the aligner places it.
+std::vector<double> voyellesFinales(const std::vector<float>& x, int frequence, const std::string& texte) {
+    voxcat::Alignement a;
+    std::string erreur;
+    std::vector<double> d;
+    if (!voxcat::alignerTexte(x, frequence, texte, "fr+f3", a, erreur)) return d;
+    double derniere = -1;
+    for (const auto& p : a.phones) {
+        const std::vector<std::string> noms = voxcat::phonemesFrancais(p.nom);
+        if (noms.empty() || noms[0] == voxcat::nomPause) {
+            if (derniere > 0) d.push_back(derniere);
+            derniere = -1;
+        } else {
+            derniere = voxcat::classePhoneme(noms.back()) == 0 ? p.fin - p.debut : -1;
+        }
+    }
+    if (derniere > 0) d.push_back(derniere);
+    return d;
 }
 
 int usage() {
@@ -147,6 +168,7 @@ int main(int argc, char* argv[]) {
 
     std::printf("| prompt | s | MCD | ratio |\n|---|---:|---:|---:|\n");
     double somme = 0, pire = 0, rapports = 0;
+    std::vector<double> finales;  // each phrase-final vowel's length over the recording's
     int faits = 0;
     for (const auto& m : set) {
         // The recording and every other of the same phonemes said by no one: their phones are pauses.
@@ -169,6 +191,10 @@ int main(int argc, char* argv[]) {
         }
         const voxcat::DistanceMel d = voxcat::distanceMel(ref, fr, essai, fe);
         somme += d.mcd, pire = std::max(pire, d.mcd), rapports += d.rapportDurees, ++faits;
+        // Phrase by phrase where both have as many phrases.
+        const std::vector<double> vr = voyellesFinales(ref, fr, m.texte), ve = voyellesFinales(essai, fe, m.texte);
+        if (vr.size() == ve.size())
+            for (std::size_t k = 0; k < vr.size(); ++k) finales.push_back(ve[k] / vr[k]);
         std::printf("| %s | %.2f | %.1f | %.2f |\n", m.nom.c_str(), ref.size() / static_cast<double>(fr), d.mcd,
                     d.rapportDurees);
         std::fflush(stdout);
@@ -179,8 +205,11 @@ int main(int argc, char* argv[]) {
             fs::copy_file(sortie, fs::path(garder) / (nom + ".wav"), fs::copy_options::overwrite_existing);
         }
     }
-    std::printf("\n%d prompts, left out one at a time: mean MCD %.1f, worst %.1f, duration ratio %.2f\n", faits,
-                somme / faits, pire, rapports / faits);
+    std::sort(finales.begin(), finales.end());
+    std::printf("\n%d prompts, left out one at a time: mean MCD %.1f, worst %.1f, duration ratio %.2f, "
+                "phrase-final vowels %.2f of the recording's (median of %zu)\n",
+                faits, somme / faits, pire, rapports / faits, finales.empty() ? 0.0 : finales[finales.size() / 2],
+                finales.size());
     fs::remove_all(tmp);
     return 0;
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr double infini = std::numeric_limits<double>::infinity();
 constexpr double fonduBords = 0.002;    // s at a stretch's two ends
+constexpr double fonduSonore = 0.05;    // s at an end its recording cuts while it still sounds
 constexpr double fonduSourd = 0.003;    // s of overlap at a join where one side is unvoiced
 constexpr double rampeNiveau = 0.08;    // s over which a level brought to its neighbour's comes back
 constexpr double sautNiveau = 3;        // dB a join may step before the level is matched
@@ -58,9 +59,11 @@ double decibels(const float* x, std::size_t n) {
 // Where the stretch's first phone (avant) or last phone may start or end: on
 // into the pause its recording has there, frame by frame, while the level
 // stays within sousCrete of the phone's loudest frame. borne is moved; a phone its recording does not pause
-// beside keeps its aligned edge.
+// beside keeps its aligned edge. sonore: the edge still sounds there (its
+// recording goes on into another phone, or stops before the sound dies).
 bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::size_t position, bool avant,
-               long& borne, Enregistrements& enregistrements, std::string& erreur) {
+               long& borne, bool& sonore, Enregistrements& enregistrements, std::string& erreur) {
+    sonore = true;
     const BaseVoix& base = s.base();
     const auto phone = static_cast<std::uint32_t>(choix[position]);
     const PhoneBase& p = base.phones[phone];
@@ -92,13 +95,18 @@ bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::
     const long pas = avant ? -trame : trame;
     long k = avant ? debutPhone - trame : finPhone, coupe = -1, plusBas = avant ? debutPhone : finPhone;
     double bas = 300;
+    sonore = true;  // until it dies away
     for (; k >= 0 && k + trame <= static_cast<long>(x.size()); k += pas) {
         const double d = decibels(&x[k], trame);
         if (d > bas + remontee) {
             coupe = plusBas;
+            sonore = false;
             break;
         }
-        if (d <= seuil) break;
+        if (d <= seuil) {
+            sonore = false;
+            break;
+        }
         if (d < bas) bas = d, plusBas = avant ? k : k + trame;
     }
     if (coupe < 0) coupe = avant ? k + trame : k;  // where the sound ended, or as far as the pause goes
@@ -452,9 +460,10 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         morceaux.push_back({i, i, s.enregistrement(p), base.phones[p].debut, base.phones[p].fin});
     }
     // Each end of the stretch of speech, where its recording pauses there, on to where the sound ends.
+    bool sonoreAvant = false, sonoreApres = false;  // the start keeps its short fade: an onset is not a cut
     if (!morceaux.empty()) {
-        if (!prolonger(s, choix, morceaux.front().premier, true, morceaux.front().debut, enregistrements, erreur) ||
-            !prolonger(s, choix, morceaux.back().dernier, false, morceaux.back().fin, enregistrements, erreur))
+        if (!prolonger(s, choix, morceaux.front().premier, true, morceaux.front().debut, sonoreAvant, enregistrements, erreur) ||
+            !prolonger(s, choix, morceaux.back().dernier, false, morceaux.back().fin, sonoreApres, enregistrements, erreur))
             return false;
     }
     // The mark of a recording nearest a sample, within a period's reach; -1 for none.
@@ -491,7 +500,7 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         if (std::fabs(saut) > sautNiveau) b.gain = std::clamp(saut, -correctionNiveau, correctionNiveau);
     }
     const long rampe = std::lround(rampeNiveau * taux);
-    const long bords = std::lround(fonduBords * taux);
+    const long bords = std::lround(fonduBords * taux), coupes = std::lround(fonduSonore * taux);
     const std::size_t depart = parole.son.size();
     std::size_t fondus = 0;  // samples of the previous stretch's overlap still to mix in
     std::vector<float> x;
@@ -542,14 +551,19 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
             parole.fins.push_back(ici + static_cast<std::size_t>(f - m.debut));
         }
     }
-    // Fades at both ends of the stretch of speech.
+    // Fades at both ends of the stretch of speech; longer at an end still
+    // sounding where its recording stops (a prompt cut short, a phone taken
+    // from inside a word), which a short fade would leave as a click.
     const std::size_t longueur = parole.son.size() - depart;
-    const std::size_t f = std::min<std::size_t>(static_cast<std::size_t>(bords), longueur / 2);
-    for (std::size_t k = 0; k < f; ++k) {
-        const auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
-        parole.son[depart + k] *= g;
-        parole.son[parole.son.size() - 1 - k] *= g;
-    }
+    const auto fondre = [&](bool sonore, bool debut) {
+        const std::size_t f = std::min<std::size_t>(static_cast<std::size_t>(sonore ? coupes : bords), longueur / 2);
+        for (std::size_t k = 0; k < f; ++k) {
+            const auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
+            parole.son[debut ? depart + k : parole.son.size() - 1 - k] *= g;
+        }
+    };
+    fondre(false, true);
+    fondre(sonoreApres, false);
     return true;
 }
 

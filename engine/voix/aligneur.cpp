@@ -236,6 +236,50 @@ double debutOcclusion(const std::vector<double>& e, double t, double plusTot) {
     return std::max(k / 1000.0, plusTot);
 }
 
+// The warping gives a phrase's last decay, even its last syllable, to the
+// pause after it (the reading's pause and the recording's seldom have one
+// length). Each pause between two phones is moved onto the longest quiet run
+// (within quietude of the recording's floor, its 5th percentile) that
+// overlaps it, within rechercheePause of it on either side, the phones on either
+// side taking the rest, each keeping at least phoneMin; a pause with no
+// quiet run of pauseMin near it is left where it is.
+constexpr double quietude = 12;        // dB over the floor
+constexpr double rechercheePause = 0.05;  // s on either side of the pause
+constexpr double pauseMin = 0.02;      // s of quiet
+constexpr double phoneMin = 0.02;      // s
+
+void recouperPauses(const std::vector<double>& e, const std::vector<Phone>& phones, std::vector<double>& bornes) {
+    if (e.size() < 100) return;
+    std::vector<double> tri(e);
+    std::nth_element(tri.begin(), tri.begin() + static_cast<long>(tri.size() / 20), tri.end());
+    const double seuil = tri[tri.size() / 20] + quietude;
+    const long n = static_cast<long>(e.size());
+    const auto ms = [&](double t) { return std::clamp(std::lround(t * 1000), 0L, n); };
+    for (std::size_t k = 1; k + 1 < phones.size(); ++k) {
+        if (phones[k].nom.empty() || phones[k].nom[0] != '_') continue;
+        const double a = std::max(bornes[k - 1] + phoneMin, bornes[k] - rechercheePause);
+        const double b = std::min(bornes[k + 2] - phoneMin, bornes[k + 1] + rechercheePause);
+        if (b - a < pauseMin) continue;
+        // The longest quiet run in [a, b) that overlaps the pause.
+        long meilleurDebut = -1, meilleureFin = -1;
+        for (long i = ms(a); i < ms(b);) {
+            if (e[i] >= seuil) {
+                ++i;
+                continue;
+            }
+            long j = i;
+            while (j < ms(b) && e[j] < seuil) ++j;
+            const bool touche = j > ms(bornes[k]) && i < ms(bornes[k + 1]);
+            if (touche && j - i > meilleureFin - meilleurDebut) meilleurDebut = i, meilleureFin = j;
+            i = j;
+        }
+        if (meilleurDebut < 0 || (meilleureFin - meilleurDebut) / 1000.0 < pauseMin) continue;
+        // The energy windows are 4 ms long, centred 2 ms after their start.
+        bornes[k] = std::max(bornes[k - 1] + phoneMin, (meilleurDebut + 2) / 1000.0);
+        bornes[k + 1] = std::max(bornes[k], std::min(bornes[k + 2] - phoneMin, (meilleureFin + 2) / 1000.0));
+    }
+}
+
 }  // namespace
 
 bool occlusiveSourde(const std::string& p) { return p == "p" || p == "t" || p == "k"; }
@@ -492,6 +536,9 @@ bool aligner(const std::vector<float>& enregistrement, int frequence, const Lect
     for (std::size_t k = 1; k + 1 < bornes.size(); ++k)
         if (occlusiveSourde(lecture.phones[k].nom))
             bornes[k] = std::min(bornes[k], debutOcclusion(e, bornes[k], bornes[k - 1] + 0.01));
+
+    // Each pause inside the text onto the quiet the recording holds near it.
+    recouperPauses(e, lecture.phones, bornes);
 
     for (std::size_t k = 0; k < lecture.phones.size(); ++k) {
         Phone p = lecture.phones[k];

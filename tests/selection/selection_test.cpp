@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,154 @@ TEST(selection, le_cout_cible_prefere_le_bon_contexte) {
     EXPECT_EQ(sel.choisir(iti), (std::vector<std::int32_t>{16, 17, 18}));
 }
 
+// One recording of phones of given lengths (samples), its sound given sample by sample.
+Synthese enregistrement(const std::vector<std::pair<std::string, std::uint32_t>>& phones,
+                        const std::function<double(std::uint32_t)>& son) {
+    Synthese s;
+    s.base.frequence = taux;
+    s.base.gain = 1;
+    voxcat::EnregistrementBase e;
+    std::vector<std::int16_t> x;
+    for (const auto& [nom, longueur] : phones) {
+        int n = s.base.numero(nom);
+        if (n < 0) {
+            n = static_cast<int>(s.base.noms.size());
+            s.base.noms.push_back(nom);
+        }
+        voxcat::PhoneBase p;
+        p.nom = static_cast<std::uint16_t>(n);
+        p.debut = static_cast<std::uint32_t>(x.size());
+        p.fin = p.debut + longueur;
+        for (int c = 0; c < 2; ++c) p.niveau[c] = nom == "_" ? 0 : 60;
+        s.base.phones.push_back(p);
+        for (std::uint32_t k = 0; k < longueur; ++k) x.push_back(static_cast<std::int16_t>(son(p.debut + k)));
+    }
+    std::string erreur;
+    EXPECT_TRUE(voxcat::coderFlac(x, taux, s.sons, erreur)) << erreur;
+    e.octets = static_cast<std::uint32_t>(s.sons.size());
+    e.echantillons = static_cast<std::uint32_t>(x.size());
+    e.phones = static_cast<std::uint32_t>(phones.size());
+    s.base.enregistrements.push_back(e);
+    return s;
+}
+
+// A synthetic database as a voice holds it, written and read back.
+voxcat::BaseVoix charger(const Synthese& s, const Dossier& d) {
+    std::string erreur;
+    voxcat::BaseVoix base;
+    EXPECT_TRUE(voxcat::ecrireBase(d.chemin().string(), s.base, s.sons, erreur)) << erreur;
+    EXPECT_TRUE(voxcat::chargerBase(d.chemin().string(), base, erreur)) << erreur;
+    return base;
+}
+
+double decibels(const float* x, std::size_t n) {
+    double e = 0;
+    for (std::size_t k = 0; k < n; ++k) e += static_cast<double>(x[k]) * x[k];
+    return 10 * std::log10(e / n + 1e-20);
+}
+
+// A phrase's last sound dies away in the pause the aligner gives it: the
+// stretch runs on into its recording's pause until it does, and stops
+// before another sound (a breath) that the pause holds after it.
+TEST(selection, une_fin_de_mot_n_est_pas_coupee) {
+    constexpr std::uint32_t a = 1600, pause = 4800;  // 100 ms of a, 300 ms of pause
+    const double fin = 2 * duree + a;                 // where the a's sound ends for the aligner
+    const Synthese s = enregistrement({{"_", duree}, {"i", duree}, {"a", a}, {"_", pause}}, [&](std::uint32_t k) {
+        const double t = static_cast<double>(k) / taux;
+        if (k < duree) return 0.0;
+        double v = 8000 * std::sin(2 * M_PI * 200 * t);
+        if (k >= fin) v *= std::exp(-(k - fin) / (0.012 * taux));  // 12 ms a neper: 60 dB in 83 ms
+        if (k >= fin + 0.15 * taux && k < fin + 0.25 * taux) v += 3000 * std::sin(2 * M_PI * 1500 * t);  // a breath
+        return v;
+    });
+    Dossier d;
+    const voxcat::BaseVoix base = charger(s, d);
+    const voxcat::Selecteur sel(base);
+    const auto choix = sel.choisir(suite({"i", "a"}));
+    ASSERT_EQ(choix, (std::vector<std::int32_t>{1, 2}));
+    voxcat::Enregistrements enr(base);
+    voxcat::ParoleChoisie parole;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::joindre(sel, choix, enr, parole, erreur)) << erreur;
+    // On past the aligned end until some 45 dB under the a (60 ms), well before the breath.
+    const double apres = (static_cast<double>(parole.son.size()) - (duree + a)) / taux;
+    EXPECT_GT(apres, 0.05);
+    EXPECT_LT(apres, 0.1);
+    const std::size_t dix = taux / 100;
+    EXPECT_LT(decibels(&parole.son[parole.son.size() - dix], dix) - decibels(&parole.son[duree], dix), -35);
+    // The phone ends where the aligner put it; only the sound runs on.
+    EXPECT_EQ(parole.fins, (std::vector<std::size_t>{duree, duree + a}));
+}
+
+// A pause shorter than a speaker makes (the few ms the aligner gives a break
+// she did not take) parts nothing: the phones on either side are one stretch.
+TEST(selection, une_pause_trop_breve_ne_separe_rien) {
+    const Synthese s = enregistrement({{"_", duree}, {"a", duree}, {"_", 160}, {"i", duree}, {"_", duree}},
+                                      [](std::uint32_t k) {
+                                          const bool parle = k >= duree && k < 3 * duree + 160;
+                                          return parle ? 4000 * std::sin(2 * M_PI * 200.0 * k / taux) : 0.0;
+                                      });
+    Dossier d;
+    const voxcat::BaseVoix base = charger(s, d);
+    const voxcat::Selecteur sel(base);
+    EXPECT_EQ(sel.suivant(1), 3);
+    EXPECT_EQ(sel.precedent(3), 1);
+    EXPECT_EQ(sel.coutJointure(1, 3), 0);
+    // Neither is phrase-final: a stretch that ends on the a costs the pause it lacks.
+    EXPECT_GT(sel.coutCible(suite({"a"}), 0, 1), voxcat::PoidsSelection{}.finGroupe - 1e-9);
+    voxcat::Enregistrements enr(base);
+    voxcat::ParoleChoisie parole;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::joindre(sel, sel.choisir(suite({"a", "i"})), enr, parole, erreur)) << erreur;
+    EXPECT_EQ(parole.son.size(), 2u * duree + 160);
+}
+
+// Pauses carry the recordings' floor: the steady one of their long pauses,
+// not one with a breath in it, looped for as long as a pause lasts.
+TEST(selection, une_pause_porte_le_fond_de_la_salle) {
+    std::uint32_t graine = 1;
+    const auto bruit = [&] {
+        graine = graine * 1103515245u + 12345u;
+        return static_cast<double>((graine >> 16) % 121) - 60;  // about -58 dB
+    };
+    constexpr std::uint32_t longue = 8000;  // 500 ms
+    const Synthese s = enregistrement(
+        {{"_", duree}, {"a", duree}, {"_", longue}, {"a", duree}, {"_", longue}, {"a", duree}, {"_", duree}},
+        [&](std::uint32_t k) {
+            const bool parle = (k >= duree && k < 2 * duree) || (k >= 2 * duree + longue && k < 3 * duree + longue) ||
+                               (k >= 3 * duree + 2 * longue && k < 4 * duree + 2 * longue);
+            if (parle) return 8000 * std::sin(2 * M_PI * 200.0 * k / taux);
+            // A breath in the second long pause.
+            const long souffle = static_cast<long>(k) - (3 * duree + longue + longue / 2);
+            return bruit() + (souffle >= 0 && souffle < 1600 ? 2000 * std::sin(0.9 * k) : 0.0);
+        });
+    Dossier d;
+    const voxcat::BaseVoix base = charger(s, d);
+    const voxcat::Selecteur sel(base);
+    voxcat::Enregistrements enr(base);
+    std::vector<float> fond;
+    std::string erreur;
+    ASSERT_TRUE(voxcat::fondDeSalle(sel, enr, fond, erreur)) << erreur;
+    ASSERT_GE(fond.size(), static_cast<std::size_t>(0.3 * taux));
+    float crete = 0;
+    for (float v : fond) crete = std::max(crete, std::fabs(v));
+    EXPECT_LT(crete, 100.0f / 32768);
+    EXPECT_GT(crete, 30.0f / 32768);
+    // A pause three times as long as the floor: its level all along, faded in and out at its ends.
+    std::vector<float> pause = {0.5f};
+    voxcat::poserFond(fond, taux, 3 * fond.size(), pause);
+    ASSERT_EQ(pause.size(), 1 + 3 * fond.size());
+    EXPECT_EQ(pause[0], 0.5f);
+    EXPECT_LT(std::fabs(pause[1]), 1e-5f);
+    const double niveau = decibels(fond.data(), fond.size());
+    for (std::size_t k = 1 + taux / 50; k + taux / 50 < pause.size(); k += taux / 50)
+        EXPECT_NEAR(decibels(&pause[k], taux / 50), niveau, 3) << k;
+    // No floor: silence.
+    std::vector<float> rien;
+    voxcat::poserFond({}, taux, 100, rien);
+    EXPECT_EQ(rien, std::vector<float>(100, 0.0f));
+}
+
 }  // namespace
 
 namespace {
@@ -424,4 +573,41 @@ TEST(dire_selection, la_base_ses_unites_ou_un_refus) {
     EXPECT_NE(refus.statut, 0);
     EXPECT_NE(refus.erreurs.find("Ce fichier ne va pas abimee/base.index: tronqué"), std::string::npos) << refus.erreurs;
     EXPECT_FALSE(d.existe("abimee.wav"));
+}
+
+// A sentence said from the recordings: its comma's pause holds the
+// recordings' floor, not digital silence, and its last word dies away.
+TEST(dire_selection, la_pause_a_son_fond_et_la_fin_s_eteint) {
+    Dossier d;
+    d.ecrire("texte.txt", "Bonjour, il fait beau ce matin.");
+    const auto r = essai::lancer(DIRE_BIN, {"-v", naturelle, "-o", "x.wav", "texte.txt"}, d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    const essai::Son s = essai::lireSon(d / "x.wav");
+    ASSERT_TRUE(s.lu);
+    const std::size_t dix = 441;
+    std::vector<double> niveaux;
+    for (std::size_t k = 0; k + dix <= s.echantillons.size(); k += dix) {
+        double e = 0;
+        for (std::size_t j = k; j < k + dix; ++j) e += static_cast<double>(s.echantillons[j]) * s.echantillons[j];
+        niveaux.push_back(10 * std::log10(e / dix + 1e-3));
+    }
+    ASSERT_GT(niveaux.size(), 50u);
+    const double crete = *std::max_element(niveaux.begin(), niveaux.end());
+    // The pause: the longest run of frames 50 dB under the loudest.
+    std::size_t debut = 0, longueur = 0;
+    for (std::size_t k = 0; k < niveaux.size();) {
+        std::size_t j = k;
+        while (j < niveaux.size() && niveaux[j] < crete - 50) ++j;
+        if (j - k > longueur) debut = k, longueur = j - k;
+        k = j + 1;
+    }
+    EXPECT_GE(longueur, 15u);  // 150 ms and more
+    std::size_t muets = 0;
+    for (std::size_t j = (debut + 2) * dix; j < (debut + longueur - 2) * dix; ++j) muets += s.echantillons[j] == 0;
+    EXPECT_LT(muets, (longueur - 4) * dix / 2) << "the pause is digital silence";
+    // Its last 10 ms.
+    double e = 0;
+    for (std::size_t j = s.echantillons.size() - dix; j < s.echantillons.size(); ++j)
+        e += static_cast<double>(s.echantillons[j]) * s.echantillons[j];
+    EXPECT_LT(10 * std::log10(e / dix + 1e-3) - crete, -40);
 }
