@@ -9,4 +9,13 @@ set -euo pipefail
 command -v xvfb-run >/dev/null || { echo "$0: xvfb-run is missing (scripts/deps.sh test)" >&2; exit 1; }
 dpi=$1
 shift
-QT_QPA_PLATFORM=xcb QT_FONT_DPI=$dpi exec xvfb-run -a -s "-screen 0 2560x1600x24 -dpi $dpi" "$@"
+# GARDER_BIBLIOTHEQUES (set by the test's build): a library preloaded so that
+# no plugin is unloaded before LeakSanitizer's exit check, behind the
+# sanitizer's own runtime when the program loads it (it must come first).
+precharge=""
+if [ -n "${GARDER_BIBLIOTHEQUES:-}" ]; then
+  asan=$(ldd "$1" | awk '$1 ~ /^libasan/ { print $3 }')
+  precharge="${asan:+$asan }$GARDER_BIBLIOTHEQUES"
+fi
+QT_QPA_PLATFORM=xcb QT_FONT_DPI=$dpi exec xvfb-run -a -s "-screen 0 2560x1600x24 -dpi $dpi" \
+  env LD_PRELOAD="$precharge" "$@"
