@@ -33,6 +33,7 @@ struct Ecoute::Etat {
     std::condition_variable change;
     std::deque<std::int16_t> attente;
     bool fin = false, arret = false, termine = false;
+    bool fatal = false;  // stopped by a signal that ends the program: writers wait for that end
     std::string erreur;  // the server's failure, once
 
     void jouer() {
@@ -112,6 +113,7 @@ bool Ecoute::ecrire(const std::int16_t* s, std::size_t n, std::string& erreur) {
         e.change.notify_all();
     }
     if (e.termine) {
+        if (e.fatal) e.change.wait(verrou, [] { return false; });
         erreur = e.erreur.empty() ? "le son est arrêté" : e.erreur;
         return false;
     }
@@ -125,6 +127,7 @@ bool Ecoute::finir(std::string& erreur) {
         e.fin = true;
         e.change.notify_all();
         e.change.wait(verrou, [&] { return e.termine; });
+        if (e.fatal) e.change.wait(verrou, [] { return false; });
         if (!e.erreur.empty() || e.arret) {
             erreur = e.erreur.empty() ? "le son est arrêté" : e.erreur;
             return false;
@@ -153,6 +156,10 @@ void Ecoute::arreterSurSignal(Ecoute& ecoute) {
     std::thread([&ecoute, fin] {
         int s = 0;
         while (sigwait(&fin, &s) != 0) {
+        }
+        {
+            std::lock_guard<std::mutex> verrou(ecoute.etat_->m);
+            ecoute.etat_->fatal = true;
         }
         ecoute.arreter();
         std::signal(s, SIG_DFL);
