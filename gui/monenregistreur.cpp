@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFont>
 #include <QKeySequence>
@@ -62,12 +63,9 @@ MonEnregistreur::MonEnregistreur(const Chemins& c, QWidget* parent)
     numero = ligne(this);
     // The sentence to read, larger than the desktop's font, as it is read aloud.
     phrase = ligne(this, "phrase");
-    QFont grande = font();
-    grande.setPointSizeF(grande.pointSizeF() * 1.6);
-    phrase->setFont(grande);
     phrase->setFrameShape(QFrame::StyledPanel);
     phrase->setMargin(6);
-    phrase->setMinimumHeight(2 * QFontMetrics(grande).lineSpacing() + 14);
+    grossirPhrase();
 
     niveau = new QProgressBar(this);
     niveau->setObjectName("niveau");
@@ -305,6 +303,18 @@ void MonEnregistreur::montrerRapport() {
 void MonEnregistreur::allerPlusUtile() {
     const auto utiles = session->plusUtiles(1);
     if (!utiles.isEmpty()) session->aller(utiles.first().first);
+}
+
+void MonEnregistreur::grossirPhrase() {
+    QFont grande = font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.6);
+    phrase->setFont(grande);
+    phrase->setMinimumHeight(2 * QFontMetrics(grande).lineSpacing() + 14);
+}
+
+void MonEnregistreur::changeEvent(QEvent* evenement) {
+    if (evenement->type() == QEvent::FontChange) grossirPhrase();
+    QWidget::changeEvent(evenement);
 }
 
 void MonEnregistreur::closeEvent(QCloseEvent* evenement) {

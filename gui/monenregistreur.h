@@ -31,6 +31,8 @@ public:
 protected:
     // Closing the window ends a take running and keeps it.
     void closeEvent(QCloseEvent* evenement) override;
+    // The desktop's font changed: the sentence's follows.
+    void changeEvent(QEvent* evenement) override;
 
 signals:
     // The build ended well: the new voice's directory.
@@ -38,6 +40,7 @@ signals:
 
 private:
     void montrer();
+    void grossirPhrase();
     void montrerNiveau(double crete);
     void choisirDossier();
     void ouvrirDossier(const QString& dossier);

@@ -317,6 +317,26 @@ private slots:
         verifier(&fenetre, "pupitre-prononciation");
     }
 
+    // The text pane and the sentence to read take the desktop's font, and
+    // follow it when it changes; the voice panel keeps its own.
+    void policeDuBureau() {
+        MaFenetre fenetre;
+        MonEnregistreur enregistreur(chemins());
+        QPlainTextEdit* pane = fenetre.findChild<QPlainTextEdit*>("texte");
+        QLabel* phrase = enregistreur.findChild<QLabel*>("phrase");
+        const QFont avant = QApplication::font();
+        QCOMPARE(pane->font(), avant);
+        QCOMPARE(phrase->font().pointSizeF(), avant.pointSizeF() * 1.6);
+        QFont grande = avant;
+        grande.setPointSizeF(avant.pointSizeF() * 2);
+        QApplication::setFont(grande);
+        QCOMPARE(pane->font(), grande);
+        QCOMPARE(phrase->font().pointSizeF(), grande.pointSizeF() * 1.6);
+        for (QPushButton* b : fenetre.findChild<MaVoix*>()->findChildren<QPushButton*>())
+            QCOMPARE(b->font().family(), QString("Comic Sans MS"));
+        QApplication::setFont(avant);
+    }
+
     void nomsEtTabulation() {
         MaFenetre fenetre;
         montrer(&fenetre);
