@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -455,6 +456,15 @@ TEST_F(ServeurTest, PlusieursClientsALaFois) {
     std::map<std::string, std::string> attendus;
     for (const auto& [voix, format] : demandes)
         for (const std::string& t : textes) attendus[voix + format + t] = direOctets(voix, format, t);
+    const auto descripteurs = [] {
+        int n = 0;
+        for (const auto& f : std::filesystem::directory_iterator("/proc/" + std::to_string(serveur_->processus->pid()) + "/fd")) {
+            (void)f;
+            ++n;
+        }
+        return n;
+    };
+    const int avant = descripteurs();
     std::atomic<int> justes{0};
     std::vector<std::thread> clients;
     for (int k = 0; k < 12; ++k)
@@ -468,6 +478,13 @@ TEST_F(ServeurTest, PlusieursClientsALaFois) {
         });
     for (std::thread& c : clients) c.join();
     EXPECT_EQ(justes, 36);
+    // Every connection's descriptor closed once its client has gone.
+    int apres = descripteurs();
+    for (int k = 0; k < 100 && apres != avant; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        apres = descripteurs();
+    }
+    EXPECT_EQ(apres, avant);
 }
 
 // The event reader alone: events cut anywhere between reads, data merged over the header's, limits.
