@@ -2,7 +2,13 @@
 // Unit selection: pruned Viterbi over every occurrence of each phoneme, then pitch-synchronous joins.
 #include "selection.h"
 
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -375,6 +381,126 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
     return choix;
 }
 
+namespace {
+
+// A FLAC frame header at p (n bytes left): its sync code, its fields as the
+// format lays them, and its CRC-8 (polynomial x^8 + x^2 + x + 1). numero: the
+// frame number it carries (fixed block size).
+bool enTeteDeTrame(const unsigned char* p, std::size_t n, std::uint64_t& numero) {
+    if (n < 6 || p[0] != 0xFF || p[1] != 0xF8) return false;
+    const int taille = p[2] >> 4, frequence = p[2] & 0xF;
+    if (taille == 0 || frequence == 0xF || (p[3] >> 4) > 10 || ((p[3] >> 1) & 7) == 3 || ((p[3] >> 1) & 7) == 7 ||
+        (p[3] & 1))
+        return false;
+    std::size_t k = 4;
+    // The frame number, coded as UTF-8 codes a character (up to 36 bits).
+    int suite = 0;
+    if (p[k] < 0x80) numero = p[k];
+    else if ((p[k] & 0xE0) == 0xC0) numero = p[k] & 0x1F, suite = 1;
+    else if ((p[k] & 0xF0) == 0xE0) numero = p[k] & 0x0F, suite = 2;
+    else if ((p[k] & 0xF8) == 0xF0) numero = p[k] & 0x07, suite = 3;
+    else if ((p[k] & 0xFC) == 0xF8) numero = p[k] & 0x03, suite = 4;
+    else if ((p[k] & 0xFE) == 0xFC) numero = p[k] & 0x01, suite = 5;
+    else return false;
+    ++k;
+    for (int j = 0; j < suite; ++j, ++k) {
+        if (k >= n || (p[k] & 0xC0) != 0x80) return false;
+        numero = numero << 6 | (p[k] & 0x3F);
+    }
+    k += taille == 6 ? 1 : taille == 7 ? 2 : 0;
+    k += frequence == 12 ? 1 : frequence >= 13 ? 2 : 0;
+    if (k >= n) return false;
+    unsigned crc = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        crc ^= p[j];
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x80) ? ((crc << 1) ^ 0x07) & 0xFF : (crc << 1) & 0xFF;
+    }
+    return crc == p[k];
+}
+
+// libsndfile's view of a stream in memory.
+struct Memoire {
+    const std::string* octets;
+    sf_count_t position = 0;
+};
+
+sf_count_t memoireTaille(void* m) { return static_cast<sf_count_t>(static_cast<Memoire*>(m)->octets->size()); }
+sf_count_t memoirePosition(void* m) { return static_cast<Memoire*>(m)->position; }
+sf_count_t memoireAller(sf_count_t o, int d, void* v) {
+    Memoire& m = *static_cast<Memoire*>(v);
+    const sf_count_t n = memoireTaille(v);
+    const sf_count_t p = d == SEEK_SET ? o : d == SEEK_CUR ? m.position + o : n + o;
+    if (p < 0 || p > n) return -1;
+    return m.position = p;
+}
+sf_count_t memoireLire(void* d, sf_count_t n, void* v) {
+    Memoire& m = *static_cast<Memoire*>(v);
+    const sf_count_t k = std::max<sf_count_t>(0, std::min(n, memoireTaille(v) - m.position));
+    std::memcpy(d, m.octets->data() + m.position, static_cast<std::size_t>(k));
+    m.position += k;
+    return k;
+}
+sf_count_t memoireEcrire(const void*, sf_count_t, void*) { return 0; }
+
+}  // namespace
+
+Enregistrements::~Enregistrements() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Enregistrements::decoderBlocs(std::size_t i, std::uint32_t premier, std::uint32_t jusqua,
+                                   std::vector<std::int16_t>& x) {
+    const EnregistrementBase& e = base_.enregistrements[i];
+    if (trames_.empty()) trames_.resize(base_.enregistrements.size());
+    if (fd_ < 0) {
+        fd_ = ::open((base_.dossier + "/" + fichierSons).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) ::close(fd_), fd_ = -2;
+        if (fd_ < 0) fd_ = -2;  // not tried again: the seeking reader names the fault
+    }
+    if (fd_ < 0) return false;
+    const auto lireOctets = [&](std::uint32_t depuis, std::uint32_t n, std::string& o) {
+        o.resize(n);
+        return ::pread(fd_, o.data(), n, static_cast<off_t>(e.octet + depuis)) == static_cast<ssize_t>(n);
+    };
+    std::vector<std::uint32_t>& t = trames_[i];
+    const std::uint32_t blocs = (e.echantillons + echantillonsBloc - 1) / echantillonsBloc;
+    if (t.empty()) {
+        std::string o;
+        t.push_back(0);
+        if (!lireOctets(0, e.octets, o)) return false;
+        // The frames in order, each header checked and numbered as expected.
+        const auto* p = reinterpret_cast<const unsigned char*>(o.data());
+        std::vector<std::uint32_t> debuts;
+        for (std::size_t k = 4; k + 1 < o.size() && debuts.size() < blocs; ++k) {
+            std::uint64_t numero;
+            if (p[k] == 0xFF && enTeteDeTrame(p + k, o.size() - k, numero) && numero == debuts.size()) {
+                debuts.push_back(static_cast<std::uint32_t>(k));
+                k += 8;  // the least a frame holds after its sync code
+            }
+        }
+        if (debuts.size() != blocs) return false;
+        t.assign(1, debuts[0]);
+        t.insert(t.end(), debuts.begin(), debuts.end());
+    }
+    if (t.size() != blocs + 1) return false;
+    // The stream's header, then the frames wanted, as one stream.
+    std::string flux, frames;
+    const std::uint32_t debut = t[1 + premier], fin = jusqua < blocs ? t[1 + jusqua] : e.octets;
+    if (!lireOctets(0, t[0], flux) || !lireOctets(debut, fin - debut, frames)) return false;
+    flux += frames;
+    Memoire m{&flux};
+    SF_VIRTUAL_IO io{memoireTaille, memoireAller, memoireLire, memoireEcrire, memoirePosition};
+    SF_INFO info{};
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &m);
+    const std::uint32_t n = std::min(e.echantillons, jusqua * echantillonsBloc) - premier * echantillonsBloc;
+    x.resize(n);
+    const bool bon = f && info.channels == 1 && info.samplerate == base_.frequence &&
+                     sf_readf_short(f, x.data(), n) == static_cast<sf_count_t>(n);
+    if (f) sf_close(f);
+    return bon;
+}
+
 bool Enregistrements::lire(std::size_t i, std::uint32_t debut, std::uint32_t fin, std::vector<float>& son,
                            std::string& erreur) {
     son.clear();
@@ -396,7 +522,9 @@ bool Enregistrements::lire(std::size_t i, std::uint32_t debut, std::uint32_t fin
             while (jusqua <= dernier && !blocs_.count(static_cast<Cle>(i) << 32 | jusqua)) ++jusqua;
             std::vector<std::int16_t> x;
             const std::uint32_t a = b * echantillonsBloc;
-            if (!lireExtrait(base_, i, a, std::min(n, jusqua * echantillonsBloc), x, erreur)) return false;
+            if (!decoderBlocs(i, b, jusqua, x) &&
+                !lireExtrait(base_, i, a, std::min(n, jusqua * echantillonsBloc), x, erreur))
+                return false;
             for (std::uint32_t k = b; k < jusqua; ++k) {
                 const auto depuis = x.begin() + static_cast<long>((k - b) * echantillonsBloc);
                 const auto jusque = x.begin() + static_cast<long>(std::min<std::size_t>(x.size(), (k - b + 1) * echantillonsBloc));

@@ -99,6 +99,9 @@ public:
 
     explicit Enregistrements(const BaseVoix& base, std::size_t octetsMax = octetsParDefaut)
         : base_(base), octetsMax_(octetsMax) {}
+    ~Enregistrements();
+    Enregistrements(const Enregistrements&) = delete;
+    Enregistrements& operator=(const Enregistrements&) = delete;
 
     // Samples [debut, fin) of recording i (full scale 1, gain applied) into
     // son. False with the file named in erreur as lireExtrait.
@@ -113,9 +116,21 @@ private:
         std::list<Cle>::iterator rang;
     };
 
+    // Blocks [premier, jusqua) of recording i, decoded from their frames
+    // alone; false (nothing said) where the frames cannot be found that way.
+    bool decoderBlocs(std::size_t i, std::uint32_t premier, std::uint32_t jusqua, std::vector<std::int16_t>& x);
+
     const BaseVoix& base_;
     const std::size_t octetsMax_;
     mutable std::mutex verrou_;
+    // Where each recording's FLAC frames start in its stream, found once by
+    // their headers (the streams carry no seek table, and libFLAC's search
+    // for a frame decodes its way there): a block is then decoded from its
+    // own frame. The first entry is the end of the stream's header; empty
+    // for a recording not yet looked at, one entry for one whose frames
+    // were not found (it is decoded by seeking).
+    std::vector<std::vector<std::uint32_t>> trames_;
+    int fd_ = -1;
     std::unordered_map<Cle, Bloc> blocs_;
     std::list<Cle> recents_;  // most recently used first
     std::size_t octets_ = 0;
