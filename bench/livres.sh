@@ -7,7 +7,7 @@
 # Usage: bench/livres.sh [BUILD_DIR]
 set -euo pipefail
 racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-construit=${1:-$racine/build}
+construit=$(cd "${1:-$racine/build}" && pwd)
 for p in pandoc pulseaudio ffprobe /usr/bin/time; do
   command -v "$p" >/dev/null || { "$racine/scripts/deps.sh" test bench; break; }
 done

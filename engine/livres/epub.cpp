@@ -337,7 +337,7 @@ bool Epub::lireChapitre(std::size_t i, std::string& titre, std::string& texte, s
     std::string octets, premier;
     if (!etat_->lire(c.chemin, octets, erreur)) return false;
     if (!texteDeHtml(octets, texte, nullptr, &premier)) {
-        erreur = etat_->nom + " : « " + c.chemin + " » ne se lit pas comme une page";
+        erreur = etat_->nom + " : « " + c.chemin + " » ne se lit pas comme une page (ou ses éléments s'imbriquent plus de 256 fois)";
         return false;
     }
     titre = !c.titre.empty() ? c.titre : premier;

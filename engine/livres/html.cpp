@@ -88,6 +88,9 @@ std::string texteDe(xmlNode* n) {
 struct LibererDoc {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
+struct LibererContexte {
+    void operator()(htmlParserCtxt* c) const { htmlFreeParserCtxt(c); }
+};
 
 }  // namespace
 
@@ -96,12 +99,22 @@ bool texteDeHtml(std::string_view html, std::string& texte, std::string* titre, 
     if (titre) titre->clear();
     if (premierTitre) premierTitre->clear();
     if (html.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    // UTF-8 where the bytes are; else what the page says, Latin-1 when it says nothing.
-    const char* codage = estUtf8(html) ? "UTF-8" : nullptr;
+    // UTF-8 where the bytes are, else Latin-1 (as dire takes text that is
+    // not UTF-8), so that what comes out is UTF-8 whatever the page declares.
+    std::string recode;
+    if (!estUtf8(html)) {
+        for (unsigned char c : html) ajouterUtf8(recode, c);
+        html = recode;
+    }
+    std::unique_ptr<htmlParserCtxt, LibererContexte> contexte(htmlNewParserCtxt());
+    if (!contexte) return false;
     std::unique_ptr<xmlDoc, LibererDoc> doc(
-        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, codage,
-                       HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                           HTML_PARSE_NOIMPLIED));
+        htmlCtxtReadMemory(contexte.get(), html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                           HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                               HTML_PARSE_NOIMPLIED));
+    // Past libxml2's depth (256 elements within each other) the parser stops
+    // where it stands: a page cut short is refused, not half read.
+    if (contexte->lastError.code == XML_ERR_INTERNAL_ERROR) return false;
     if (!doc) return html.find_first_not_of(" \t\r\n") == std::string_view::npos;
     Paragraphes p;
     std::string premier;

@@ -77,7 +77,7 @@ bool Livre::ouvrir(std::string octets, GenreLivre genre, const std::string& nom,
     switch (genre) {
         case GenreLivre::html:
             if (!texteDeHtml(octets, seul_.texte, &titre_)) {
-                erreur = nom + " : ne se lit pas comme une page HTML";
+                erreur = nom + " : ne se lit pas comme une page HTML (ou ses éléments s'imbriquent plus de 256 fois)";
                 return false;
             }
             seul_.titre = titre_;

@@ -15,7 +15,7 @@ public:
     void ajouter(std::string_view mots) {
         for (char c : mots) {
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-                blanc_ = !courant_.empty();
+                blanc_ = !courant_.empty() && courant_.back() != '\n';
             } else {
                 if (blanc_) courant_ += ' ';
                 blanc_ = false;
@@ -23,9 +23,10 @@ public:
             }
         }
     }
-    // A line break within the paragraph (a <br>, a hard break): kept as one.
+    // A line break within the paragraph (a <br>, a hard break): kept as one,
+    // however many follow each other.
     void aLaLigne() {
-        if (!courant_.empty()) courant_ += '\n';
+        if (!courant_.empty() && courant_.back() != '\n') courant_ += '\n';
         blanc_ = false;
     }
     // Ends the paragraph; its text (without the line breaks at its end).
