@@ -210,7 +210,11 @@ void MaParole::parler(const QString& texte, const QString& ecrit, const QString&
             },
             raison, nullptr, diction);
         if (!dit) return {QString::fromStdString(raison), false};
-        if (!dispose) return {QString(), false};
+        // Said; a lexicon's lines passed over are worth a word all the same.
+        const QString avertissement =
+            lignesPassees.empty() ? QString()
+                                  : "Lignes du lexique passées : " + QString::fromStdString(lignesPassees).trimmed();
+        if (!dispose) return {avertissement, false};
         // rendu1.wav, as voxcat writes it, replaced whole: the picture and
         // "Jouer" never see half of it.
         voxcat::Faute faute;
@@ -218,7 +222,7 @@ void MaParole::parler(const QString& texte, const QString& ecrit, const QString&
             return {QString::fromStdString(faute.genre != voxcat::Faute::aucune ? voxcat::messageFaute(faute)
                                                                                 : voxcat::messageFichier(nomSon)),
                     false};
-        return {QString(), true};
+        return {avertissement, true};
     };
     auto* suivi = new QFutureWatcher<QPair<QString, bool>>(this);
     connect(suivi, &QFutureWatcher<QPair<QString, bool>>::finished, this, [this, suivi] {

@@ -108,6 +108,12 @@ private slots:
         QTest::mouseClick(bouton(lexique, "Enregistrer"), Qt::LeftButton);
         QVERIFY2(statut(lexique).startsWith("Ce fichier ne va pas " + lexique->lexique() + ": "), qPrintable(statut(lexique)));
         QVERIFY(QFile::remove(lexique->lexique()));
+
+        // A line of the lexicon that breaks the rules: passed over, and said.
+        essai->ecrire("config/voxcat/lexique.txt", "Gstaad sans tabulation\n");
+        respelling(fenetre, texte);
+        QVERIFY2(statut(&fenetre).startsWith("Lignes du lexique passées : " + lexique->lexique() + ":1"),
+                 qPrintable(statut(&fenetre)));
     }
 };
 
