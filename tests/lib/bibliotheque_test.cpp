@@ -100,6 +100,9 @@ TEST(bibliotheque, un_programme_c_dit_comme_dire) {
 }
 
 TEST(bibliotheque, le_module_python_dit_comme_dire) {
+#ifdef VOXCAT_SANITIZE
+    GTEST_SKIP() << "a sanitized library cannot be loaded into a Python that is not";
+#endif
     Dossier d;
     setenv("VOXCAT_LIB", VOXCAT_LIB, 1);
     setenv("PYTHONPATH", PYTHON_DIR, 1);
