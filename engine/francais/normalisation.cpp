@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "phrases.h"
 #include "utf8.h"
@@ -62,6 +63,7 @@ const Unite unites[] = {
     {"mn", "minute", "minutes", true},
     {"s", "seconde", "secondes", true},
     {"ms", "milliseconde", "millisecondes", true},
+    {"mol", "mole", "moles", true},
     {"To", "téraoctet", "téraoctets", false},
     {"Go", "gigaoctet", "gigaoctets", false},
     {"Mo", "mégaoctet", "mégaoctets", false},
@@ -146,7 +148,45 @@ const char* const nomsFeminins[] = {
     "parties", "question", "questions", "idée", "idées",  "édition",  "éditions", "étoile",  "étoiles",
     "classe", "classes", "chambre", "chambres", "rue",    "rues",     "maison",   "maisons", "ville",
     "villes", "lettre",  "lettres", "photo",   "photos",  "fleur",    "fleurs",   "table",   "tables",
+    "cuillère", "cuillères", "cuillerée", "cuillerées", "tasse", "tasses", "pincée", "pincées", "gousse",
+    "gousses", "tranche", "tranches", "boîte", "boîtes", "bouteille", "bouteilles", "portion", "portions",
+    "part",   "parts",   "victoire", "victoires", "défaite", "défaites", "étape", "étapes", "équipe", "équipes",
+    "chaîne", "chaînes", "porte",   "portes",  "salle",   "salles",   "session",  "sessions", "séance", "séances",
 };
+
+// Months as they are shortened after a day's number ("4 janv.", "10 sept.").
+struct MoisAbrege {
+    const char* ecrit;  // without its full stop
+    unsigned mois;
+};
+const MoisAbrege moisAbreges[] = {{"janv", 1}, {"févr", 2}, {"fév", 2}, {"avr", 4},  {"juil", 7},
+                                  {"sept", 9}, {"oct", 10}, {"nov", 11}, {"déc", 12}, {"dec", 12}};
+
+// Words of text messages said in full; whole words, as written, with a capital first, or all in capitals.
+struct Mot {
+    const char* ecrit;
+    const char* dit;
+};
+const Mot motsAbreges[] = {
+    {"slt", "salut"},         {"bjr", "bonjour"},          {"bsr", "bonsoir"},       {"bcp", "beaucoup"},
+    {"dsl", "désolé"},        {"tkt", "t'inquiète"},       {"jsp", "je sais pas"},   {"rdv", "rendez-vous"},
+    {"pcq", "parce que"},     {"qqn", "quelqu'un"},        {"qqch", "quelque chose"}, {"tjrs", "toujours"},
+    {"tjs", "toujours"},      {"mtn", "maintenant"},       {"auj", "aujourd'hui"},   {"ajd", "aujourd'hui"},
+    {"jtm", "je t'aime"},     {"vrmt", "vraiment"},        {"qd", "quand"},          {"msg", "message"},
+    {"cad", "c'est-à-dire"},
+};
+
+// Emoticons, said where they stand alone.
+const Mot emoticones[] = {
+    {":-)", "sourire"},   {":)", "sourire"},     {"=)", "sourire"},      {"^^", "sourire"},    {"^_^", "sourire"},
+    {";-)", "clin d'œil"}, {";)", "clin d'œil"}, {":-(", "triste"},      {":(", "triste"},     {":'(", "larmes"},
+    {":-D", "rire"},      {":D", "rire"},        {"xD", "rire"},         {"XD", "rire"},       {":-P", "langue tirée"},
+    {":P", "langue tirée"}, {":-p", "langue tirée"}, {":p", "langue tirée"}, {":-o", "étonné"}, {":o", "étonné"},
+    {":-O", "étonné"},    {":O", "étonné"},      {":-/", "perplexe"},    {":/", "perplexe"},   {"<3", "cœur"},
+};
+
+// Words after which a number with a hyphen is one name, not a range: "loi n° 78-17", "article L. 121-1".
+const char* const avantIdentifiant[] = {"numéro", "numéros", "article", "articles", "tiret"};
 
 // Words after "un million" that are not what it counts.
 const char* const motsOutils[] = {"de", "d", "des", "du", "et", "ou", "à", "au", "aux", "en", "pour", "par", "sur",
@@ -431,6 +471,7 @@ struct Lu {
     std::size_t fin = 0;  // 0: no reading here
     std::string dit;
     bool nombre = true;  // a number ends there: a range may follow
+    bool heure = false;  // a time: "8h-12h / 14h-18h" is two stretches
 };
 
 struct Nombre {
@@ -538,6 +579,27 @@ std::string motSuivant(std::string_view t, std::size_t i) {
     }
     if (j - debut > 24) return {};
     return minuscules(t.substr(debut, j - debut));
+}
+
+// The full stop at texte[k] also ends the sentence: the end, a line's end or a capital follows it.
+bool pointFinal(std::string_view t, std::size_t k) {
+    std::size_t j = k + 1;
+    while (std::size_t b = blanc(t, j)) j += b;
+    if (j >= t.size() || t[j] == '\n' || t[j] == '\r') return true;
+    if (j == k + 1) return false;
+    const unsigned char c = static_cast<unsigned char>(t[j]);
+    return (c >= 'A' && c <= 'Z') ||
+           (c == 0xC3 && j + 1 < t.size() && static_cast<unsigned char>(t[j + 1]) >= 0x80 &&
+            static_cast<unsigned char>(t[j + 1]) <= 0x9E);
+}
+
+// The noun after texte[i] is feminine, written out or shortened ("1 c. à s.": une cuillère).
+bool femininApres(std::string_view t, std::size_t i) {
+    if (dans(nomsFeminins, motSuivant(t, i))) return true;
+    const std::size_t b = blanc(t, i);
+    if (!b) return false;
+    const Abreviation a = abreviation(t, i + b);
+    return a.longueur && dans(nomsFeminins, std::string_view(a.dite).substr(0, a.dite.find(' ')));
 }
 
 // Phone numbers in pairs: 06 12 34 56 78, 06.12.34.56.78, 0612345678, +33 6 12 34 56 78.
@@ -694,6 +756,12 @@ Lu lireFraction(std::string_view t, std::size_t i) {
     std::string nom = den == 2 ? "demi" : den == 3 ? "tiers" : den == 4 ? "quart" : ordinal(den);
     if (num > 1 && nom != "tiers") nom += "s";
     r.dit = cardinal(num) + " " + nom;
+    // 1/2 L: un demi-litre; 3/4 h: trois quarts d'heure
+    std::size_t fin;
+    if (const Unite* u = symboleA(unites, t, b + blanc(t, b), fin); u && blanc(t, b) <= 1) {
+        r.dit += num == 1 && den == 2 ? std::string("-") + u->singulier : " " + deOuD(u->singulier);
+        r.fin = fin;
+    }
     return r;
 }
 
@@ -704,20 +772,30 @@ Lu lireHeure(std::string_view t, std::size_t i) {
     const unsigned h = static_cast<unsigned>(valeur(t.substr(i, a - i)));
     auto heures = [&](unsigned n) { return cardinal(n, true) + (n > 1 ? " heures" : " heure"); };
     Lu r;
+    r.heure = true;
     std::size_t k = a + blanc(t, a);
-    if (k < t.size() && t[k] == 'h') {
+    if (k < t.size() && (t[k] == 'h' || t[k] == 'H')) {
         ++k;
         const std::size_t m = k + blanc(t, k);
-        const std::size_t fin = finDesChiffres(t, m);
+        std::size_t fin = finDesChiffres(t, m);
+        // 1 h 30 min, 1h30min: the minutes named
+        std::size_t nom = fin + blanc(t, fin);
+        nom = commencePar(t, nom, "min") && finDeMot(t, nom + 3)  ? nom + 3
+              : commencePar(t, nom, "mn") && finDeMot(t, nom + 2) ? nom + 2
+                                                                   : 0;
         const unsigned minutes = fin - m == 2 ? static_cast<unsigned>(valeur(t.substr(m, 2))) : 60;
-        if (minutes > 59 || !finDeMot(t, fin)) {
+        if (minutes > 59 || (!finDeMot(t, fin) && !nom)) {
             if (!finDeMot(t, k)) return Lu{};
             r.fin = k;
             r.dit = heures(h);
             return r;
         }
-        r.fin = fin;
         r.dit = heures(h) + (minutes ? " " + cardinal(minutes, true) : "");
+        if (nom) {
+            r.dit += minutes > 1 ? " minutes" : " minute";
+            fin = nom;
+        }
+        r.fin = fin;
         return r;
     }
     if (a < t.size() && t[a] == ':' && h <= 24) {
@@ -777,6 +855,15 @@ std::string direOrdinal(unsigned long long n, const Suffixe& s, bool feminin) {
     return s.pluriel ? mot + "s" : mot;
 }
 
+// "XXe s.", "IIe s. av. J.-C.": the century shortened after its ordinal.
+void siecleAbrege(std::string_view t, Lu& r) {
+    const std::size_t b = blanc(t, r.fin);
+    const std::size_t s = r.fin + b;
+    if (!b || !commencePar(t, s, "s.") || (s + 2 < t.size() && motA(t, s + 2))) return;
+    r.dit += " siècle";
+    r.fin = pointFinal(t, s + 1) ? s + 1 : s + 2;
+}
+
 // 1er, 1re, 1ers, 2e, 2nde, 75e, 3ème.
 Lu lireOrdinal(std::string_view t, std::size_t i) {
     const std::size_t a = finDesChiffres(t, i);
@@ -788,8 +875,81 @@ Lu lireOrdinal(std::string_view t, std::size_t i) {
     if (n == 0 || (s->seulement && static_cast<unsigned long long>(s->seulement) != n)) return Lu{};
     Lu r;
     r.fin = fin;
-    r.dit = direOrdinal(n, *s, n == 1 && s->seulement == 0 && dans(nomsFeminins, motSuivant(t, fin)));
+    r.dit = direOrdinal(n, *s, n == 1 && s->seulement == 0 && femininApres(t, fin));
+    siecleAbrege(t, r);
     return r;
+}
+
+// The superscript digit or minus at texte[i]: its length, and the digit ('0' to '9', '-') in c.
+std::size_t exposantA(std::string_view t, std::size_t i, char& c) {
+    if (commencePar(t, i, "\xC2\xB9")) return c = '1', 2;
+    if (commencePar(t, i, "\xC2\xB2")) return c = '2', 2;
+    if (commencePar(t, i, "\xC2\xB3")) return c = '3', 2;
+    if (i + 2 < t.size() && commencePar(t, i, "\xE2\x81")) {
+        const unsigned char d = static_cast<unsigned char>(t[i + 2]);
+        if (d == 0xB0 || (d >= 0xB4 && d <= 0xB9)) return c = static_cast<char>('0' + (d - 0xB0)), 3;
+        if (d == 0xBB) return c = '-', 3;
+    }
+    return 0;
+}
+
+// 10^8, 10^-3, 10³, 10⁻³ after the number at texte[j]: " puissance huit"; the end in fin, 0 when none.
+std::string lirePuissance(std::string_view t, std::size_t j, std::size_t& fin) {
+    fin = 0;
+    std::string chiffres;
+    bool moins = false;
+    std::size_t k = j;
+    if (k < t.size() && t[k] == '^') {
+        ++k;
+        if (k < t.size() && t[k] == '-') moins = true, ++k;
+        else if (commencePar(t, k, "−")) moins = true, k += 3;
+        const std::size_t f = finDesChiffres(t, k);
+        if (f == k || f - k > 3) return {};
+        chiffres.assign(t.substr(k, f - k));
+        k = f;
+    } else {
+        char c = 0;
+        while (chiffres.size() <= 3) {
+            const std::size_t l = exposantA(t, k, c);
+            if (!l || (c == '-' && (moins || !chiffres.empty()))) break;
+            if (c == '-') moins = true;
+            else chiffres += c;
+            k += l;
+        }
+        if (chiffres.empty() || chiffres.size() > 3) return {};
+    }
+    if (!finDeMot(t, k)) return {};
+    fin = k;
+    return std::string(" puissance ") + (moins ? "moins " : "") + direChiffres(chiffres);
+}
+
+// After an amount or a measure, "/mois", "/h", "/100 km": "par mois", "par heure", "pour cent kilomètres".
+void parUnite(std::string_view t, Lu& r) {
+    const std::size_t i = r.fin;
+    if (i + 1 >= t.size() || t[i] != '/') return;
+    std::size_t fin;
+    if (const Unite* u = symboleA(unites, t, i + 1, fin)) {
+        r.dit += std::string(" par ") + u->singulier;
+        r.fin = fin;
+        return;
+    }
+    if (chiffre(t[i + 1])) {
+        Nombre n;
+        if (!lireNombre(t, i + 1, n)) return;
+        if (const Unite* u = symboleA(unites, t, n.fin + blanc(t, n.fin), fin); u && blanc(t, n.fin) <= 1) {
+            r.dit += " pour " + direMesure(n, *u);
+            r.fin = fin;
+        }
+        return;
+    }
+    std::size_t f = i + 1;
+    while (f < t.size() && f - i <= 16 && motA(t, f) && !chiffre(t[f])) {
+        unsigned long p = 0;
+        f += caractereUtf8(t, f, p);
+    }
+    if (f == i + 1 || f - i > 16 || !finDeMot(t, f)) return;
+    r.dit += " par " + std::string(t.substr(i + 1, f - i - 1));
+    r.fin = f;
 }
 
 // A number, and what it counts when that is money or a unit.
@@ -808,6 +968,49 @@ Lu lireQuantite(std::string_view t, std::size_t i) {
     }
     const std::size_t j = n.fin;
     const std::size_t k = j + blanc(t, j);
+    std::size_t fin;
+    // 3 × 10^8 m/s, 10⁻³
+    if (std::string puissance = lirePuissance(t, j, fin); fin) {
+        r.dit = direNombre(n) + puissance;
+        r.fin = fin;
+        std::size_t f;
+        if (const Unite* u = symboleA(unites, t, fin + blanc(t, fin), f); u && blanc(t, fin) <= 1) {
+            r.dit += std::string(" ") + u->pluriel;
+            r.fin = f;
+            parUnite(t, r);
+        }
+        return r;
+    }
+    // 1m80: a height
+    if (n.decimales.empty() && n.entier.size() == 1 && j < t.size() && t[j] == 'm' && finDesChiffres(t, j + 1) == j + 3 &&
+        finDeMot(t, j + 3)) {
+        Nombre e = n;
+        e.decimales = t.substr(j + 1, 2);
+        r.fin = j + 3;
+        r.dit = direMesure(e, *std::find_if(std::begin(unites), std::end(unites),
+                                            [](const Unite& u) { return std::strcmp(u.ecrite, "m") == 0; }));
+        return r;
+    }
+    // 300 k€, 12 M€, 1,5 Md€: thousands, millions, milliards of the currency
+    for (const char* rang : {"Mds", "Md", "Mrd", "M", "k", "K"}) {
+        const std::size_t l = std::strlen(rang);
+        if (!commencePar(t, k, rang)) continue;
+        const Monnaie* m = symboleA(monnaies, t, k + l, fin);
+        if (!m || lettreAscii(m->ecrite[0])) continue;
+        if (rang[0] == 'k' || rang[0] == 'K') {
+            if (n.decimales.size() > 3) continue;
+            Nombre milliers = n;
+            milliers.entier += std::string(n.decimales) + std::string(3 - n.decimales.size(), '0');
+            milliers.decimales = {};
+            r.dit = direMontant(milliers, *m);
+        } else {
+            const bool pluriel = n.entier.find_first_not_of('0') < n.entier.size() - 1 || n.entier.back() >= '2';
+            r.dit = direNombre(n) + (rang[1] ? " milliard" : " million") + (pluriel ? "s " : " ") + deOuD(m->pluriel);
+        }
+        r.fin = fin;
+        parUnite(t, r);
+        return r;
+    }
     // 12€50: the cents after the sign
     for (const Monnaie& m : monnaies) {
         const std::size_t l = std::strlen(m.ecrite);
@@ -820,15 +1023,16 @@ Lu lireQuantite(std::string_view t, std::size_t i) {
             return r;
         }
     }
-    std::size_t fin;
     if (const Monnaie* m = symboleA(monnaies, t, k, fin)) {
         r.fin = fin;
         r.dit = direMontant(n, *m);
+        parUnite(t, r);
         return r;
     }
     if (const Unite* u = symboleA(unites, t, k, fin)) {
         r.fin = fin;
         r.dit = direMesure(n, *u);
+        if (std::strcmp(u->ecrite, "km/h") != 0) parUnite(t, r);
         return r;
     }
     if (!finDeMot(t, j) && !(j < t.size() && t[j] == '\'')) return Lu{};
@@ -843,8 +1047,33 @@ Lu lireQuantite(std::string_view t, std::size_t i) {
         return r;
     }
     const std::string suivant = motSuivant(t, j);
+    // 4 janv. 2027, 1 mai: a day and its month
+    if (n.decimales.empty() && n.entier.size() <= 2 && valeur(n.entier) >= 1 && valeur(n.entier) <= 31 && k > j) {
+        const unsigned jour = static_cast<unsigned>(valeur(n.entier));
+        for (const MoisAbrege& m : moisAbreges) {
+            const std::size_t l = std::strlen(m.ecrit);
+            if (suivant != m.ecrit || !commencePar(t, k + l, ".") || !dateValide(jour, m.mois, 0)) continue;
+            r.dit = direDate(jour, m.mois, -1);
+            r.fin = pointFinal(t, k + l) ? k + l : k + l + 1;
+            return r;
+        }
+        if (jour == 1 && dans(mois, suivant)) {
+            r.fin = j;
+            r.dit = "premier";
+            return r;
+        }
+    }
+    // 2 c. à s.: the shortened noun counted, in the plural
+    if (const Abreviation a = abreviation(t, k); a.longueur && k > j && !unOuZero(n)) {
+        const std::string nom = a.dite.substr(0, a.dite.find(' '));
+        if (dans(nomsFeminins, nom + "s")) {
+            r.dit = direNombre(n, true) + " " + nom + "s" + a.dite.substr(nom.size());
+            r.fin = k + a.longueur - (a.finit ? 1 : 0);  // a full stop that ends the sentence stays
+            return r;
+        }
+    }
     r.fin = j;
-    r.dit = direNombre(n, dans(nomsFeminins, suivant));
+    r.dit = direNombre(n, femininApres(t, j));
     // "un million d'habitants": the noun that a million counts takes "de"
     if (n.decimales.empty() && grandNom(r.dit) && !suivant.empty() && !dans(motsOutils, suivant) &&
         t[j + blanc(t, j)] >= 'a' && t[j + blanc(t, j)] <= 'z') {
@@ -941,6 +1170,7 @@ Lu lireRomain(std::string_view t, std::size_t i) {
         if (j - i == 1 && parmi("CLDM", t[i])) return Lu{};
         r.fin = fin;
         r.dit = direOrdinal(v, *s, false);
+        siecleAbrege(t, r);
         return r;
     }
     if (!finDeMot(t, j) || (j - i == 1 && parmi("CLDM", t[i]))) return Lu{};
@@ -1098,6 +1328,8 @@ private:
     std::string sortie_;
     std::size_t i_ = 0;
     std::size_t finNombre_ = std::string_view::npos;  // where the last number read ends
+    std::size_t finHeure_ = std::string_view::npos;   // where the last time read ends
+    bool identifiant_ = false;                        // that number names a text or a law: 78-17 is "tiret"
     std::size_t finJeton_ = 0;                        // the blank-free token around i_
     std::size_t adresseDebut_ = std::string_view::npos, adresseFin_ = 0;
 
@@ -1142,9 +1374,13 @@ private:
             const bool nombreAvant = seul ? finNombre_ == avant || (avant > 0 && chiffre(t_[avant - 1])) : finNombre_ == i_;
             const bool nombreApres = apres < t_.size() && chiffre(t_[apres]);
             if (!nombreAvant || !nombreApres) continue;
+            if (s.ecrit[0] == '/' && finHeure_ == (seul ? avant : i_)) {
+                dire("et", i_ + l);  // 8h-12h / 14h-18h: two stretches of time
+                return true;
+            }
             if (!seul && (s.ecrit[0] == '-' || s.ecrit[0] == '/' || s.ecrit[0] == '*' || s.ecrit[0] == 'x')) {
                 if (s.ecrit[0] != '-') continue;
-                dire("à", i_ + l);  // 10-12: a range
+                dire(identifiant_ ? "tiret" : "à", i_ + l);  // 10-12: a range; loi 78-17: a name
                 return true;
             }
             dire(s.dit, i_ + l);
@@ -1182,6 +1418,7 @@ private:
             return;
         }
         const char c = t_[i_];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r' && !motAvant(t_, i_) && emoticone()) return;
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || ((c == ',' || c == '.' || c == ';') && finNombre_ != i_)) {
             copier(1);  // what starts nothing
             return;
@@ -1198,13 +1435,25 @@ private:
         if (debut && chiffre(c)) {
             Lu r = lireChiffres(t_, i_);
             if (r.fin) {
+                identifiant_ = dans(avantIdentifiant, dernierMot()) || codeDArticle();
                 dire(r.dit, r.fin);
                 finNombre_ = r.nombre ? r.fin : std::string_view::npos;
+                finHeure_ = r.heure ? r.fin : std::string_view::npos;
                 return;
             }
             copierMot();
             return;
         }
+        if (debut && codeDeLoi()) return;
+        if (debut && (c == '#' || c == '@') && etiquette()) return;
+        if (c == 'x' && blancAvant(t_, i_) && i_ + 1 < t_.size() && chiffre(t_[i_ + 1])) {
+            Nombre n;  // x2, x10: times
+            if (lireNombre(t_, i_ + 1, n) && finDeMot(t_, n.fin)) {
+                dire("fois " + direNombre(n), n.fin);
+                return;
+            }
+        }
+        if (debut && lettreAscii(c) && motAbrege()) return;
         if (debut && c >= 'C' && c <= 'X') {
             if (Lu r = lireRomain(t_, i_); r.fin) {
                 dire(r.dit, r.fin);
@@ -1231,6 +1480,108 @@ private:
         copier(l ? l : 1);
     }
 
+    // The last word written, in lower case (at most 24 bytes back).
+    std::string dernierMot() const {
+        std::size_t f = sortie_.size();
+        while (f > 0 && (sortie_[f - 1] == ' ' || sortie_[f - 1] == '\t')) --f;
+        std::size_t d = f;
+        while (d > 0 && f - d < 24 && motA(sortie_, debutPrecedent(sortie_, d))) d = debutPrecedent(sortie_, d);
+        return f - d < 24 ? minuscules(std::string_view(sortie_).substr(d, f - d)) : std::string();
+    }
+
+    // The last word written is a code letter after "article": "article L 121-1".
+    bool codeDArticle() const {
+        const std::string m = dernierMot();
+        if (m.size() != 1 || !lettreAscii(m[0])) return false;
+        std::size_t f = sortie_.size();
+        while (f > 0 && sortie_[f - 1] == ' ') --f;
+        const std::string_view avant = std::string_view(sortie_).substr(0, f - 1);
+        return avant.size() >= 8 && (avant.substr(avant.size() - 8) == "article " ||
+                                     (avant.size() >= 9 && avant.substr(avant.size() - 9) == "articles "));
+    }
+
+    // "art. L. 121-1", "article R. 123": the code's letter, without a full stop that ends nothing.
+    bool codeDeLoi() {
+        if (t_[i_] < 'A' || t_[i_] > 'Z' || i_ + 3 >= t_.size() || t_[i_ + 1] != '.') return false;
+        const std::size_t b = blanc(t_, i_ + 2);
+        if (!b || !chiffre(t_[i_ + 2 + b])) return false;
+        const std::string avant = dernierMot();
+        if (avant != "article" && avant != "articles") return false;
+        dire(std::string(1, t_[i_]), i_ + 2);
+        return true;
+    }
+
+    // ":-)", ";)", "<3" standing alone.
+    bool emoticone() {
+        if (!parmi(":;=^<xX", t_[i_]) || (!blancAvant(t_, i_) && !(i_ > 0 && t_[i_ - 1] == '('))) return false;
+        for (const Mot& e : emoticones) {
+            const std::size_t l = std::strlen(e.ecrit);
+            if (!commencePar(t_, i_, e.ecrit)) continue;
+            const std::size_t f = i_ + l;
+            if (!blancOuFin(t_, f) && !(parmi(",.!?;", t_[f]) && blancOuFin(t_, f + 1))) continue;
+            dire(e.dit, f);
+            return true;
+        }
+        return false;
+    }
+
+    // #Paris2024, #JeSuisCharlie, @franceinfo: said as hashtag or arobase and their words; #1 as numéro.
+    bool etiquette() {
+        const bool diese = t_[i_] == '#';
+        if (i_ + 1 >= t_.size() || !(blancAvant(t_, i_) || parmi("(\"", t_[i_ - 1]))) return false;
+        if (diese && chiffre(t_[i_ + 1])) {
+            dire("numéro", i_ + 1);
+            return true;
+        }
+        std::size_t f = i_ + 1;
+        while (f < t_.size() && f - i_ <= 64 && (lettreAscii(t_[f]) || chiffre(t_[f]) || t_[f] == '_')) ++f;
+        if (f == i_ + 1 || f - i_ > 64 || !lettreAscii(t_[i_ + 1]) || !finDeMot(t_, f)) return false;
+        std::string dit = diese ? "hashtag" : "arobase";
+        std::size_t k = i_ + 1;
+        while (k < f) {
+            if (t_[k] == '_') {
+                ++k;
+                continue;
+            }
+            std::size_t e = k + 1;
+            if (chiffre(t_[k])) {
+                e = finDesChiffres(t_, k);
+                dit += " " + direChiffres(t_.substr(k, e - k));
+            } else {
+                // a word ends where a capital follows a small letter: JeSuisCharlie
+                while (e < f && lettreAscii(t_[e]) && !(t_[e] >= 'A' && t_[e] <= 'Z' && t_[e - 1] >= 'a' && t_[e - 1] <= 'z')) ++e;
+                dit += " ";
+                dit.append(t_.substr(k, e - k));
+            }
+            k = e;
+        }
+        dire(dit, f);
+        return true;
+    }
+
+    // A word of text messages: bcp, dsl, rdv; as written, with a capital first or all in capitals.
+    bool motAbrege() {
+        std::size_t f = i_;
+        while (f < t_.size() && f - i_ <= 4 && lettreAscii(t_[f])) ++f;
+        const std::size_t l = f - i_;
+        if (l < 2 || l > 4 || !finDeMot(t_, f)) return false;
+        bool capitales = true, petites = true;
+        char m[4];
+        for (std::size_t k = 0; k < l; ++k) {
+            const char c = t_[i_ + k];
+            const bool grande = c >= 'A' && c <= 'Z';
+            if (k) capitales = capitales && grande, petites = petites && !grande;
+            m[k] = grande ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (!capitales && !petites) return false;
+        for (const Mot& e : motsAbreges)
+            if (e.ecrit[0] == m[0] && std::strlen(e.ecrit) == l && std::memcmp(e.ecrit, m, l) == 0) {
+                dire(e.dit, f);
+                return true;
+            }
+        return false;
+    }
+
     void copierMot() {
         std::size_t f = i_;
         unsigned long p = 0;
@@ -1245,7 +1596,7 @@ private:
     // −5, -5, +3, ±2 before a number, where a word or a number does not stand just before.
     bool signeNombre() {
         static const Signe avants[] = {{"-", "moins", false}, {"−", "moins", false}, {"+", "plus", false},
-                                       {"±", "plus ou moins", false}};
+                                       {"±", "plus ou moins", false}, {"×", "fois", false}};
         for (const Signe& s : avants) {
             const std::size_t l = std::strlen(s.ecrit);
             if (!commencePar(t_, i_, s.ecrit) || i_ + l >= t_.size() || !chiffre(t_[i_ + l])) continue;

@@ -47,6 +47,28 @@ const Entree liste[] = {
     {"n\xC2\xB0", Point::aucun, Devant::nombre, "numéro"},
     {"N\xC2\xB0", Point::aucun, Devant::nombre, "numéro"},
     {"n\xC2\xBA", Point::aucun, Devant::nombre, "numéro"},
+    {"th", Point::requis, Devant::nombre, "thermostat"},
+    {"t", Point::requis, Devant::nombre, "tome"},
+    {"av. J.-C", Point::requis, Devant::suite, "avant Jésus-Christ"},
+    {"apr. J.-C", Point::requis, Devant::suite, "après Jésus-Christ"},
+    {"J.-C", Point::requis, Devant::suite, "Jésus-Christ"},
+    {"av", Point::requis, Devant::titre, "avenue"},  // 12 av. Foch, av. des Champs-Élysées
+    {"pl", Point::requis, Devant::titre, "place"},
+    {"c.-à-d", Point::requis, Devant::tout, "c'est-à-dire"},
+    {"c-à-d", Point::requis, Devant::tout, "c'est-à-dire"},
+    {"i.e", Point::requis, Devant::tout, "c'est-à-dire"},
+    {"p. ex", Point::requis, Devant::suite, "par exemple"},
+    {"e.g", Point::requis, Devant::tout, "par exemple"},
+    {"c. à s", Point::requis, Devant::suite, "cuillère à soupe"},
+    {"c. à c", Point::requis, Devant::suite, "cuillère à café"},
+    {"tél", Point::facultatif, Devant::tout, "téléphone"},
+    {"vs", Point::facultatif, Devant::tout, "versus"},
+    {"min", Point::requis, Devant::suite, "minimum"},
+    {"max", Point::requis, Devant::suite, "maximum"},
+    {"ibid", Point::requis, Devant::suite, "ibidem"},
+    {"op. cit", Point::requis, Devant::suite, "opere citato"},
+    {"P.-S", Point::requis, Devant::tout, "post-scriptum"},
+    {"N.B", Point::requis, Devant::tout, "nota bene"},
     {"cf", Point::requis, Devant::tout, "confer"},
     {"ex", Point::requis, Devant::suite, "exemple"},  // "mon ex. Il" ends there
     {"env", Point::requis, Devant::suite, "environ"},
@@ -101,14 +123,28 @@ std::size_t marque(std::string_view texte, std::size_t i) {
     return 0;
 }
 
-// The full stop at texte[i] closes an abbreviation or an initial and leaves the sentence going on.
+// The full stop at texte[i] closes an abbreviation or an initial, or stands
+// inside one ("av. J.-C.", "c.-à-d."), and leaves the sentence going on. The
+// abbreviation may start a few letters, full stops and hyphens back, accented
+// letters included ("tél."); the leftmost one that reaches texte[i] decides.
 bool pointAbrege(std::string_view texte, std::size_t i) {
+    constexpr std::size_t recul = 16;  // longer than any abbreviation of the list
     std::size_t debut = i;
-    while (debut > 0 && lettreAscii(texte[debut - 1])) --debut;
-    if (debut == i && i >= 2 && capitale(texte, i - 2) == 2) debut = i - 2;  // É.
-    if (debut == i) return false;
-    const Abreviation a = abreviation(texte, debut);
-    return a.longueur == i + 1 - debut && !a.finit;
+    while (debut > 0 && i - debut < recul &&
+           (dansUnMot(texte[debut - 1]) || texte[debut - 1] == '.' || texte[debut - 1] == '-' ||
+            (texte[debut - 1] == ' ' && debut >= 2 && texte[debut - 2] == '.')))
+        --debut;
+    for (std::size_t d = debut; d < i; ++d) {
+        if (d > 0 && dansUnMot(texte[d - 1])) continue;
+        const Abreviation a = abreviation(texte, d);
+        if (a.longueur && d + a.longueur > i) return d + a.longueur > i + 1 || !a.finit;
+    }
+    // An acronym written with full stops before a word in lower case: "la S.N.C.F. de Lyon".
+    if (i >= 3 && capitale(texte, i - 1) == 1 && texte[i - 2] == '.' && capitale(texte, i - 3) == 1) {
+        const std::size_t suite = apresLesBlancs(texte, i + 1);
+        return suite > i + 1 && suite < texte.size() && texte[suite] >= 'a' && texte[suite] <= 'z';
+    }
+    return false;
 }
 
 }  // namespace
@@ -117,7 +153,9 @@ Abreviation abreviation(std::string_view texte, std::size_t i) {
     Abreviation a;
     if (i >= texte.size() || (i > 0 && dansUnMot(texte[i - 1]))) return a;
     if (!lettreAscii(texte[i]) && !capitale(texte, i)) return a;  // every one starts with a letter
+    const char premiere = texte[i] >= 'A' && texte[i] <= 'Z' ? static_cast<char>(texte[i] - 'A' + 'a') : texte[i];
     for (const Entree& e : liste) {
+        if (e.ecrite[0] != texte[i] && e.ecrite[0] != premiere) continue;  // the first letter, either case
         const std::string_view ecrite(e.ecrite);
         if (texte.size() - i < ecrite.size()) continue;
         // As written, or with a capital first when it opens a sentence ("Cf.").
@@ -138,7 +176,10 @@ Abreviation abreviation(std::string_view texte, std::size_t i) {
         const bool espace = suite > fin;
         bool va = false;
         switch (e.devant) {
-            case Devant::nom: va = capitale(texte, suite) && (point || espace); break;
+            case Devant::nom:
+                va = (capitale(texte, suite) && (point || espace)) ||
+                     (!point && fin < texte.size() && texte[fin] == '-' && capitale(texte, fin + 1));  // St-Étienne
+                break;
             case Devant::titre:
                 va = (capitale(texte, suite) && (point || espace)) ||
                      (espace && suite < texte.size() &&

@@ -337,7 +337,7 @@ TEST(normalisation, balisage_egare) {
         {"Tom &amp; Jerry", "Tom et Jerry"},
         {"caf&eacute;", "café"},
         {"&#233;t&#xE9;", "été"},
-        {"&lt;3", "<trois"},
+        {"&lt;3", "cœur"},
         {"&bogus; &#xD800; &#x110000;", "&bogus; &#xD800; &#x110000;"},
         {"&amp;amp;", "&amp;"},
     };
