@@ -2,9 +2,18 @@
 // pupitre: the desktop launcher; the window lives until "ON OFF" quits the event loop.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 #include "mafenetre.h"
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs("usage: pupitre\nLa fenêtre de voxcat : écrire, entendre, voir le son, choisir la voix, "
+                   "enregistrer la vôtre.\n",
+                   stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     MaFenetre fenetre;
     fenetre.show();

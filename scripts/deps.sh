@@ -5,10 +5,12 @@
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
 #   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
 #          clang and its fuzzing runtime, speech-dispatcher and PulseAudio,
-#          espeak-ng to read sentences into pupitre's recorder
+#          espeak-ng to read sentences into pupitre's recorder, ffmpeg (ffprobe)
+#          to read dire's audiobooks back
 #   voice  what scripts/build-voice.sh adds: nothing, libespeak-ng is in build;
 #          and scripts/build-natural-voice.sh: ffmpeg and the recordings with their transcript
-#   bench  what bench/ adds: the peers it measures against, /usr/bin/time
+#   bench  what bench/ adds: the peers it measures against, /usr/bin/time, pandoc
+#          to make EPUB books
 #   package what scripts/package.sh adds: dpkg-shlibdeps, file (which CPack
 #          uses to find the binaries), lintian
 set -euo pipefail
@@ -19,16 +21,16 @@ set -euo pipefail
 paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev libsonic-dev qtbase5-dev
   qtmultimedia5-dev libqt5multimedia5-plugins sox libcpp-httplib-dev nlohmann-json3-dev pkg-config)
 # dire plays through libpulse-simple; it reads EPUB through libzip, HTML and
-# XML through libxml2, Markdown through libcmark; ffmpeg writes its audiobooks.
-paquets+=(libpulse-dev libzip-dev libxml2-dev libcmark-dev ffmpeg)
+# XML through libxml2, Markdown through libcmark.
+paquets+=(libpulse-dev libzip-dev libxml2-dev libcmark-dev)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
-                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng pandoc) ;;
+                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
-                   pulseaudio pulseaudio-utils ffmpeg) ;;
+                   pulseaudio pulseaudio-utils ffmpeg pandoc) ;;
     package) paquets+=(dpkg-dev file lintian) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac
