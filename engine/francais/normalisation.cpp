@@ -162,7 +162,7 @@ struct MoisAbrege {
 const MoisAbrege moisAbreges[] = {{"janv", 1}, {"févr", 2}, {"fév", 2}, {"avr", 4},  {"juil", 7},
                                   {"sept", 9}, {"oct", 10}, {"nov", 11}, {"déc", 12}, {"dec", 12}};
 
-// Words of text messages said in full; whole words, as written, with a capital first, or all in capitals.
+// Words of text messages said in full; whole words, as written or with a capital first (DSL, CAD are other words).
 struct Mot {
     const char* ecrit;
     const char* dit;
@@ -173,7 +173,6 @@ const Mot motsAbreges[] = {
     {"pcq", "parce que"},     {"qqn", "quelqu'un"},        {"qqch", "quelque chose"}, {"tjrs", "toujours"},
     {"tjs", "toujours"},      {"mtn", "maintenant"},       {"auj", "aujourd'hui"},   {"ajd", "aujourd'hui"},
     {"jtm", "je t'aime"},     {"vrmt", "vraiment"},        {"qd", "quand"},          {"msg", "message"},
-    {"cad", "c'est-à-dire"},
 };
 
 // Emoticons, said where they stand alone.
@@ -1559,21 +1558,19 @@ private:
         return true;
     }
 
-    // A word of text messages: bcp, dsl, rdv; as written, with a capital first or all in capitals.
+    // A word of text messages: bcp, dsl, rdv; as written or with a capital first.
     bool motAbrege() {
         std::size_t f = i_;
         while (f < t_.size() && f - i_ <= 4 && lettreAscii(t_[f])) ++f;
         const std::size_t l = f - i_;
         if (l < 2 || l > 4 || !finDeMot(t_, f)) return false;
-        bool capitales = true, petites = true;
         char m[4];
         for (std::size_t k = 0; k < l; ++k) {
             const char c = t_[i_ + k];
             const bool grande = c >= 'A' && c <= 'Z';
-            if (k) capitales = capitales && grande, petites = petites && !grande;
+            if (k && grande) return false;
             m[k] = grande ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        if (!capitales && !petites) return false;
         for (const Mot& e : motsAbreges)
             if (e.ecrit[0] == m[0] && std::strlen(e.ecrit) == l && std::memcmp(e.ecrit, m, l) == 0) {
                 dire(e.dit, f);

@@ -61,7 +61,7 @@ const Entree liste[] = {
     {"e.g", Point::requis, Devant::tout, "par exemple"},
     {"c. à s", Point::requis, Devant::suite, "cuillère à soupe"},
     {"c. à c", Point::requis, Devant::suite, "cuillère à café"},
-    {"tél", Point::facultatif, Devant::tout, "téléphone"},
+    {"tél", Point::facultatif, Devant::suite, "téléphone"},
     {"vs", Point::facultatif, Devant::tout, "versus"},
     {"min", Point::requis, Devant::suite, "minimum"},
     {"max", Point::requis, Devant::suite, "maximum"},
@@ -137,6 +137,8 @@ bool pointAbrege(std::string_view texte, std::size_t i) {
     for (std::size_t d = debut; d < i; ++d) {
         if (d > 0 && dansUnMot(texte[d - 1])) continue;
         const Abreviation a = abreviation(texte, d);
+        const bool initiale = a.longueur && a.dite.size() + 1 == a.longueur && a.dite.size() <= 2;
+        if (initiale && d > 0 && texte[d - 1] == '.') break;  // the last letter of S.N.C.F.
         if (a.longueur && d + a.longueur > i) return d + a.longueur > i + 1 || !a.finit;
     }
     // An acronym written with full stops before a word in lower case: "la S.N.C.F. de Lyon".

@@ -325,6 +325,95 @@ TEST(normalisation, abreviations) {
     EXPECT_EQ(voxcat::finDePhrase("Il vient. et", 8), 9u);
 }
 
+// Ordinary French: news, laws, history, recipes, timetables, science.
+TEST(normalisation, textes_courants) {
+    const Cas cas[] = {
+        {"l'art. L. 121-1 du Code", "l'article L cent vingt et un tiret un du Code"},
+        {"la loi n° 78-17", "la loi numéro soixante-dix-huit tiret dix-sept"},
+        {"l'article R. 123-4-1", "l'article R cent vingt-trois tiret quatre tiret un"},
+        {"le 3-1 final", "le trois à un final"},
+        {"en 44 av. J.-C. ; puis", "en quarante-quatre avant Jésus-Christ ; puis"},
+        {"en 44 av. J.-C. Puis", "en quarante-quatre avant Jésus-Christ. Puis"},
+        {"au XVIIe s., puis", "au dix-septième siècle, puis"},
+        {"au 2e s. Puis", "au deuxième siècle. Puis"},
+        {"Ajoutez 1/2 L de lait", "Ajoutez un demi-litre de lait"},
+        {"3/4 h", "trois quarts d'heure"},
+        {"1 c. à s. de sucre", "une cuillère à soupe de sucre"},
+        {"2 c. à c. de sel", "deux cuillères à café de sel"},
+        {"ajoutez 2 c. à s.", "ajoutez deux cuillères à soupe."},
+        {"1 pincée", "une pincée"},
+        {"(th. 6)", "(thermostat six)"},
+        {"8h30-12h / 14h-18h", "huit heures trente à douze heures et quatorze heures à dix-huit heures"},
+        {"6 / 2", "six divisé par deux"},
+        {"à 10H30", "à dix heures trente"},
+        {"1 h 30 min", "une heure trente minutes"},
+        {"2h01min", "deux heures une minute"},
+        {"3 × 10^8 m/s", "trois fois dix puissance huit mètres par seconde"},
+        {"10^-3", "dix puissance moins trois"},
+        {"10⁻³ m", "dix puissance moins trois mètres"},
+        {"10³", "dix puissance trois"},
+        {"1,2 g/cm³", "un virgule deux grammes par centimètre cube"},
+        {"850 €/mois", "huit cent cinquante euros par mois"},
+        {"5 L/100 km", "cinq litres pour cent kilomètres"},
+        {"90 km/h", "quatre-vingt-dix kilomètres heure"},
+        {"x2 et ×3", "fois deux et fois trois"},
+        {"4x4", "4x4"},
+        {"1m80", "un mètre quatre-vingts"},
+        {"12 M€", "douze millions d'euros"},
+        {"1,5 Md€", "un virgule cinq milliard d'euros"},
+        {"300 k€", "trois cent mille euros"},
+        {"2,5 k€", "deux mille cinq cents euros"},
+        {"le 4 janv. 2027", "le quatre janvier deux mille vingt-sept"},
+        {"le 10 sept.", "le dix septembre."},
+        {"Ils étaient sept.", "Ils étaient sept."},
+        {"le 1 mai", "le premier mai"},
+        {"le 31 févr.", "le trente et un févr."},
+    };
+    verifier(cas);
+}
+
+// Abbreviations of everyday writing, text messages, tags and emoticons.
+TEST(normalisation, ecritures_courantes) {
+    const Cas cas[] = {
+        {"Tél. : 06", "téléphone : zéro six"},
+        {"c.-à-d. le", "c'est-à-dire le"},
+        {"p. ex. des pommes", "par exemple des pommes"},
+        {"ibid., p. 45", "ibidem, page quarante-cinq"},
+        {"France vs Allemagne", "France versus Allemagne"},
+        {"min. 5 °C, max. 18 °C", "minimum cinq degrés Celsius, maximum dix-huit degrés Celsius"},
+        {"St-Étienne, Ste-Foy", "saint-Étienne, sainte-Foy"},
+        {"12 av. Foch, pl. de la Gare", "douze avenue Foch, place de la Gare"},
+        {"t. III", "tome trois"},
+        {"P.-S. : N.B. :", "post-scriptum : nota bene :"},
+        {"Slt, Rdv à 8h, bcp de monde, dsl", "salut, rendez-vous à huit heures, beaucoup de monde, désolé"},
+        {"le DSL, RDV, 100 CAD", "le DSL, RDV, cent CAD"},
+        {"Merci :) ;) :-( <3", "Merci sourire clin d'œil triste cœur"},
+        {"a:)b", "a:)b"},
+        {"#Paris2024 et #JeSuisCharlie", "hashtag Paris deux mille vingt-quatre et hashtag Je Suis Charlie"},
+        {"merci @franceinfo !", "merci arobase franceinfo !"},
+        {"le #1 des ventes", "le numéro un des ventes"},
+        {"C# et a#b, # Titre", "C# et a#b, # Titre"},
+    };
+    verifier(cas);
+    // A full stop inside an abbreviation or a dotted acronym ends no sentence; one that closes it may.
+    const struct {
+        const char* texte;
+        std::size_t point;
+        std::size_t fin;
+    } phrases[] = {
+        {"en 44 av. J.-C. ; puis", 8, 0},
+        {"en 44 av. J.-C. ; puis", 14, 0},
+        {"en 44 av. J.-C. Puis", 14, 15},
+        {"c.-à-d. le", 7, 0},
+        {"son t\xC3\xA9l. est", 8, 0},
+        {"son t\xC3\xA9l. Il", 8, 9},
+        {"la S.N.C.F. de Lyon", 10, 0},
+        {"la S.N.C.F. Elle", 10, 11},
+        {"Il est venu. Il", 11, 12},
+    };
+    for (const auto& p : phrases) EXPECT_EQ(voxcat::finDePhrase(p.texte, p.point), p.fin) << p.texte << " @" << p.point;
+}
+
 TEST(normalisation, balisage_egare) {
     const Cas cas[] = {
         {"*mot*", "mot"},
@@ -375,7 +464,8 @@ TEST(normalisation, entrees_hostiles_bornees) {
     EXPECT_LT(grand.size(), milliers.size() * 8);
 
     const std::string motifs[] = {"&", "1/", "-5", "06 ", "1h1", "*a ", "a@b.", "XIXe ", "M. ", "I", "1.2", "\xC2\xA0" "1",
-                                  "&#", "www.", "+33 "};
+                                  "&#", "www.", "+33 ", " #a", " @a", " :)", "10^", "1\xE2\x81\xBB", "1 c. \xC3\xA0 s. ",
+                                  "2 k\xE2\x82\xAC/", "1/2 L/", "art. L. 1-", " x1", "av. J.-C. "};
     for (const std::string& m : motifs) {
         std::string t;
         while (t.size() < 200000) t += m;
