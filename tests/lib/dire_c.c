@@ -30,7 +30,10 @@ int main(int argc, char **argv) {
         voxcat_liberer(erreur);
         return 1;
     }
-    if (voxcat_regler(v, atof(argv[2]), 1, 1) != 0) return 3;
+    if (voxcat_regler(v, atof(argv[2]), 1, 1) != 0) {
+        voxcat_fermer(v);
+        return 3;
+    }
     const int r = voxcat_dire(v, argv[3], son, mot, NULL);
     if (r < 0) fprintf(stderr, "erreur: %s\n", voxcat_erreur(v));
     voxcat_fermer(v);
