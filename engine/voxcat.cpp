@@ -7,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     voxcat::Faute faute;
+    voxcat::refuserLesLus(argc > 1 ? argv[1] : nullptr);
     // Its faults are named on standard output, behind the trace.
     if (!voxcat::creerTampon(faute) || argc < 2 || !voxcat::parlerFichier(argv[1], stdout, faute))
         return voxcat::signaler(faute, stdout);

@@ -346,9 +346,20 @@ void SortieFichier::refuser(const std::string& nom, const std::string& raison) {
     if (stat(nom.c_str(), &st) == 0) refuser(st, raison);
 }
 
+std::vector<SortieFichier::Refus>& SortieFichier::refusPartout() {
+    static std::vector<Refus> refus;
+    return refus;
+}
+
+void SortieFichier::refuserPartout(const std::string& nom, const std::string& raison) {
+    struct stat st;
+    if (stat(nom.c_str(), &st) == 0) refusPartout().push_back({st.st_dev, st.st_ino, raison});
+}
+
 bool SortieFichier::refusee(const struct stat& st) {
-    for (const Refus& r : refus_)
-        if (r.dev == st.st_dev && r.ino == st.st_ino) return echec(r.raison), true;
+    for (const auto* liste : {&refus_, &refusPartout()})
+        for (const Refus& r : *liste)
+            if (r.dev == st.st_dev && r.ino == st.st_ino) return echec(r.raison), true;
     return false;
 }
 

@@ -74,6 +74,9 @@ public:
     void refuser(const struct stat& st, const std::string& raison = "c'est le fichier lu");
     // The same for the file nom, when it exists.
     void refuser(const std::string& nom, const std::string& raison = "c'est le fichier lu");
+    // The file nom refused to every output the program opens from now on:
+    // one it reads without knowing yet which output might lead to it.
+    static void refuserPartout(const std::string& nom, const std::string& raison = "c'est le fichier lu");
 
     // Opens nom. enPlacePermis false: only a regular file will do (a file
     // the program reads back). False with the reason.
@@ -118,6 +121,7 @@ private:
         std::string raison;
     };
     std::vector<Refus> refus_;
+    static std::vector<Refus>& refusPartout();
     int creerATcote();
     bool refusee(const struct stat& st);
 };

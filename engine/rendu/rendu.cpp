@@ -236,6 +236,7 @@ bool compterEtRendre(const char* entree, Sortie sortie, Faute& faute, const std:
     // A file created at its name is written through a SortieFichier: whole
     // once every sample is in it, or not at all.
     SortieFichier fichier;
+    fichier.refuser(entree);
     std::FILE* out = sortie.flux;
     if (ok && !out) {
         out = fichier.ouvrir(sortie.nom) ? fichier.flux() : nullptr;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -338,6 +340,23 @@ private:
 };
 
 }  // namespace
+
+void refuserLesLus(const char* texte) {
+    if (texte) SortieFichier::refuserPartout(texte, "c'est le texte lu");
+    char ici[PATH_MAX], cible[PATH_MAX];
+    if (!realpath(".", ici)) return;
+    for (const char* sortie : {nomTampon, "rendu1.wav"}) {
+        struct stat st;
+        if (lstat(sortie, &st) != 0 || !S_ISLNK(st.st_mode) || !realpath(sortie, cible)) continue;
+        const std::string c = cible;
+        const std::size_t barre = c.rfind('/');
+        const std::string dossier = barre == 0 ? "/" : c.substr(0, barre), nom = c.substr(barre + 1);
+        // "xy.dp" of two letters, or " .dp": a name voxcat reads a unit by.
+        const bool unite = (nom.size() == 5 && estLettre(nom[0]) && estLettre(nom[1]) && nom.compare(2, 3, ".dp") == 0) ||
+                           nom == " .dp";
+        if (dossier == ici && unite) SortieFichier::refuserPartout(c, "c'est une unité de la voix");
+    }
+}
 
 bool creerTampon(Faute& faute) {
     SortieFichier tampon;

@@ -21,6 +21,11 @@ struct Releve {
 // Creates "tampon.dp" afresh with its preamble, the pair (rest level, 2).
 bool creerTampon(Faute& faute);
 
+// Before creerTampon: voxcat's outputs by their fixed names never replace
+// what it reads, the text (when given) or a unit of the working directory
+// that a link "tampon.dp" or "rendu1.wav" leads to.
+void refuserLesLus(const char* texte);
+
 // Reads the text file, prints a trace line per character but the line feed
 // on trace, and appends the unit of every letter pair and every space to
 // "tampon.dp". A unit that cannot be read or appended ends the run there,

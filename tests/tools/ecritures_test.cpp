@@ -190,6 +190,34 @@ TEST(ecritures, sa_propre_entree_refusee) {
     }
 }
 
+// voxcat's outputs have fixed names: one made a link to what it reads (its
+// text, a unit, the buffer it renders) is refused, what it leads to untouched.
+TEST(ecritures, voxcat_ne_remplace_rien_de_ce_qu_il_lit) {
+    const Programme& voxcat = programmes().front();
+    const struct {
+        const char* sortie;
+        const char* cible;
+    } cas[] = {{"rendu1.wav", "vocal.txt"}, {"rendu1.wav", "ab.dp"}, {"rendu1.wav", "tampon.dp"},
+               {"tampon.dp", "vocal.txt"},  {"tampon.dp", "ab.dp"}};
+    for (const auto& c : cas) {
+        Dossier d, tmp;
+        voxcat.preparer(d);
+        fs::remove(d / c.sortie);
+        const std::string avant = d.lire(c.cible);
+        fs::create_symlink(c.cible, d / c.sortie);
+        const auto r = sh(voxcat.ligne, d, tmp);
+        EXPECT_EQ(r.statut, 1) << c.sortie << " -> " << c.cible << ": " << r.erreurs;
+        EXPECT_NE(r.erreurs.find(std::string("Ce fichier ne va pas ") + c.sortie + ": c'est "), std::string::npos)
+            << c.sortie << " -> " << c.cible << ": " << r.erreurs;
+        if (c.cible == std::string("tampon.dp")) {
+            EXPECT_EQ(d.lire(c.cible).substr(0, 4), essai::octets({0x80, 0x02, 0xC0, 0x0C})) << "the buffer, not a WAV";
+        } else {
+            EXPECT_EQ(d.lire(c.cible), avant) << c.sortie << " -> " << c.cible;
+        }
+        EXPECT_TRUE(fs::is_symlink(d / c.sortie)) << c.sortie;
+    }
+}
+
 // A link that leads nowhere but to itself is an output that fails, not one replaced.
 TEST(ecritures, boucle_de_liens_refusee) {
     for (const auto& p : programmes()) {
