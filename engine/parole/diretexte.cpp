@@ -246,7 +246,12 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         if (pause > 0 && !premiers) {
             std::vector<float> fond;
             poserFond(b.fond, static_cast<int>(taux), static_cast<std::size_t>(pause * taux / 1000), fond);
-            for (float v : fond) r.son.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * 32768.0f, -32768.0f, 32767.0f))));
+            const std::size_t debut = r.son.size();
+            r.son.resize(debut + fond.size());
+            for (std::size_t k = 0; k < fond.size(); ++k) {
+                const double v = std::clamp(fond[k] * 32768.0f, -32768.0f, 32767.0f);
+                r.son[debut + k] = static_cast<std::int16_t>(static_cast<std::int32_t>(v + std::copysign(0.5, v)));
+            }
         }
         pause = 0;
         std::size_t j = i;

@@ -19,6 +19,7 @@ namespace {
 constexpr double infini = std::numeric_limits<double>::infinity();
 constexpr double fonduBords = 0.002;    // s at a stretch's two ends
 constexpr double fonduSonore = 0.05;    // s at an end its recording cuts while it still sounds
+constexpr double fonduEntree = 0.02;    // s at a start taken from inside speech
 constexpr double fonduSourd = 0.003;    // s of overlap at a join where one side is unvoiced
 constexpr double rampeNiveau = 0.08;    // s over which a level brought to its neighbour's comes back
 constexpr double sautNiveau = 3;        // dB a join may step before the level is matched
@@ -473,8 +474,11 @@ bool Enregistrements::decoderBlocs(std::size_t i, std::uint32_t premier, std::ui
         const auto* p = reinterpret_cast<const unsigned char*>(o.data());
         std::vector<std::uint32_t> debuts;
         for (std::size_t k = 4; k + 1 < o.size() && debuts.size() < blocs; ++k) {
+            const void* ff = std::memchr(p + k, 0xFF, o.size() - k);
+            if (!ff) break;
+            k = static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - p);
             std::uint64_t numero;
-            if (p[k] == 0xFF && enTeteDeTrame(p + k, o.size() - k, numero) && numero == debuts.size()) {
+            if (enTeteDeTrame(p + k, o.size() - k, numero) && numero == debuts.size()) {
                 debuts.push_back(static_cast<std::uint32_t>(k));
                 k += 8;  // the least a frame holds after its sync code
             }
@@ -588,7 +592,7 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         morceaux.push_back({i, i, s.enregistrement(p), base.phones[p].debut, base.phones[p].fin});
     }
     // Each end of the stretch of speech, where its recording pauses there, on to where the sound ends.
-    bool sonoreAvant = false, sonoreApres = false;  // the start keeps its short fade: an onset is not a cut
+    bool sonoreAvant = false, sonoreApres = false;
     if (!morceaux.empty()) {
         if (!prolonger(s, choix, morceaux.front().premier, true, morceaux.front().debut, sonoreAvant, enregistrements, erreur) ||
             !prolonger(s, choix, morceaux.back().dernier, false, morceaux.back().fin, sonoreApres, enregistrements, erreur))
@@ -628,7 +632,8 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         if (std::fabs(saut) > sautNiveau) b.gain = std::clamp(saut, -correctionNiveau, correctionNiveau);
     }
     const long rampe = std::lround(rampeNiveau * taux);
-    const long bords = std::lround(fonduBords * taux), coupes = std::lround(fonduSonore * taux);
+    const long bords = std::lround(fonduBords * taux), coupes = std::lround(fonduSonore * taux),
+               entrees = std::lround(fonduEntree * taux);
     const std::size_t depart = parole.son.size();
     std::size_t fondus = 0;  // samples of the previous stretch's overlap still to mix in
     std::vector<float> x;
@@ -640,9 +645,15 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         if (!enregistrements.lire(m.enregistrement, static_cast<std::uint32_t>(m.debut),
                                   static_cast<std::uint32_t>(std::max(m.debut, std::min(m.fin + m.fondu, n))), x, erreur))
             return false;
+        // The level brought back to its own over the ramp: a factor each
+        // sample, the ramp being straight in dB.
+        double g = std::pow(10.0, m.gain / 20);
+        const double pasGain = std::pow(10.0, -m.gain / 20 / static_cast<double>(rampe));
         const auto gain = [&](long k) {
             if (m.gain == 0 || k - m.debut >= rampe) return 1.0;
-            return std::pow(10.0, m.gain * (1 - static_cast<double>(k - m.debut) / rampe) / 20);
+            const double v = g;
+            g *= pasGain;
+            return v;
         };
         // This stretch mixed into the end of the previous one's overlap, rising.
         const std::size_t ici = parole.son.size() - fondus;
@@ -680,17 +691,19 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         }
     }
     // Fades at both ends of the stretch of speech; longer at an end still
-    // sounding where its recording stops (a prompt cut short, a phone taken
-    // from inside a word), which a short fade would leave as a click.
+    // sounding where its recording stops or starts (a prompt cut short, a
+    // phone taken from inside a word), which a short fade would leave as a
+    // click.
     const std::size_t longueur = parole.son.size() - depart;
     const auto fondre = [&](bool sonore, bool debut) {
-        const std::size_t f = std::min<std::size_t>(static_cast<std::size_t>(sonore ? coupes : bords), longueur / 2);
+        const long l = sonore ? (debut ? entrees : coupes) : bords;
+        const std::size_t f = std::min<std::size_t>(static_cast<std::size_t>(l), longueur / 2);
         for (std::size_t k = 0; k < f; ++k) {
             const auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
             parole.son[debut ? depart + k : parole.son.size() - 1 - k] *= g;
         }
     };
-    fondre(false, true);
+    fondre(sonoreAvant, true);
     fondre(sonoreApres, false);
     return true;
 }
