@@ -19,8 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
     if (texte.find('&') == std::string::npos)
         verifier(std::count(dit.begin(), dit.end(), '.') <= std::count(texte.begin(), texte.end(), '.'),
                  "a full stop that the text did not have");
-    // Words in lower case, spaces and commas start no rule.
-    if (std::all_of(texte.begin(), texte.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ' ' || c == ','; }))
+    // Words in lower case of five letters and more, spaces and commas start no rule (a shorter one may be
+    // a text message's: "bcp" is said "beaucoup").
+    std::size_t lettres = 0, plusCourt = texte.size() + 5;
+    for (std::size_t k = 0; k <= texte.size(); ++k) {
+        if (k < texte.size() && texte[k] >= 'a' && texte[k] <= 'z') ++lettres;
+        else if (lettres) plusCourt = std::min(plusCourt, lettres), lettres = 0;
+    }
+    if (plusCourt >= 5 &&
+        std::all_of(texte.begin(), texte.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ' ' || c == ','; }))
         verifier(dit == texte, "plain words changed");
     return 0;
 }

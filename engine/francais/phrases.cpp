@@ -196,7 +196,7 @@ Abreviation abreviation(std::string_view texte, std::size_t i) {
         if (!va) continue;
         a.longueur = fin - i;
         a.dite = e.dite;
-        a.finit = e.devant == Devant::suite &&
+        a.finit = point && e.devant == Devant::suite &&
                   (suite >= texte.size() || texte[suite] == '\n' || texte[suite] == '\r' || capitale(texte, suite));
         return a;
     }

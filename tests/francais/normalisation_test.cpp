@@ -376,6 +376,8 @@ TEST(normalisation, textes_courants) {
 TEST(normalisation, ecritures_courantes) {
     const Cas cas[] = {
         {"Tél. : 06", "téléphone : zéro six"},
+        {"mon tél", "mon téléphone"},
+        {"mon tél. Il", "mon téléphone. Il"},
         {"c.-à-d. le", "c'est-à-dire le"},
         {"p. ex. des pommes", "par exemple des pommes"},
         {"ibid., p. 45", "ibidem, page quarante-cinq"},
