@@ -103,6 +103,7 @@ TEST(bibliotheque, le_module_python_dit_comme_dire) {
 #ifdef VOXCAT_SANITIZE
     GTEST_SKIP() << "a sanitized library cannot be loaded into a Python that is not";
 #endif
+    if (std::string(PYTHON_BIN).empty()) GTEST_SKIP() << "no python3 here (scripts/deps.sh test installs it)";
     Dossier d;
     setenv("VOXCAT_LIB", VOXCAT_LIB, 1);
     setenv("PYTHONPATH", PYTHON_DIR, 1);
