@@ -5,7 +5,7 @@
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
 #   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
 #          clang and its fuzzing runtime, speech-dispatcher and PulseAudio,
-#          espeak-ng to read sentences into pupitre's recorder, ffmpeg (ffprobe)
+#          espeak-ng to read sentences into pupitre's recorder, python3 for libvoxcat's module, ffmpeg (ffprobe)
 #          to read dire's audiobooks back
 #   voice  what scripts/build-voice.sh adds: nothing, libespeak-ng is in build;
 #          and scripts/build-natural-voice.sh: ffmpeg and the recordings with their transcript
@@ -27,7 +27,7 @@ for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
-                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg) ;;
+                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg python3) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
                    pulseaudio pulseaudio-utils ffmpeg pandoc) ;;
