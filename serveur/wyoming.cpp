@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "diretexte.h"
+#include "epeler.h"
 #include "moteur.h"
+#include "rendu.h"
 
 namespace voxcat {
 
@@ -124,6 +126,7 @@ public:
             genre_ = genreDe(d);
             flux_ = true;
             texteFlux_.clear();
+            pauseDue_ = 0;
             return true;
         }
         if (e.type == "synthesize-chunk") {
@@ -159,6 +162,17 @@ private:
         if (!coupe) return true;
         std::string phrase = texteFlux_.substr(0, coupe);
         texteFlux_.erase(0, coupe);
+        // The pause the sentence before asks for, as in the text said whole:
+        // the rest level, as between the pieces of a document.
+        if (audio_ && pauseDue_ > 0) {
+            const std::vector<std::int16_t> silence(static_cast<std::size_t>(pauseDue_) * taux / 1000,
+                                                    sonEntendu(niveauDepart));
+            if (!envoyer("audio-chunk", {{"rate", taux}, {"width", 2}, {"channels", 1}},
+                         std::string(reinterpret_cast<const char*>(silence.data()), silence.size() * 2)))
+                return false;
+        }
+        const std::vector<FinDePhrase> fins = finsDesPhrases(phrase);
+        pauseDue_ = fins.empty() ? 0 : fins.back().genre == ',' ? pauseVirgule : pausePoint;
         std::string erreur;
         if (!dire(*voixFlux_, std::move(phrase), erreur)) return false;
         // A stretch with nothing to say (punctuation alone) is no fault in a stream.
@@ -181,6 +195,7 @@ private:
     bool flux_ = false;
     const VoixServie* voixFlux_ = nullptr;
     std::string texteFlux_;
+    int pauseDue_ = 0;  // ms after the last sentence streamed
 };
 
 // Reads from a descriptor, waiting at most attente ms.

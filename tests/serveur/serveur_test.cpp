@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "outils_test.h"
+#include "rendu.h"
 #include "wyoming.h"
 
 namespace {
@@ -402,7 +403,11 @@ TEST_F(ServeurTest, WyomingEnFlux) {
     ASSERT_TRUE(w.envoyer("synthesize-stop"));
     std::vector<std::string> types;
     const std::string reste = w.audio("synthesize-stopped", &types);
-    EXPECT_TRUE(reste == direOctets("espeak", "pcm", "Il fait beau.") + direOctets("espeak", "pcm", "Et demain ?"))
+    // Each sentence after the pause the one before asks for (400 ms after a full stop), at the rest level.
+    const std::vector<std::int16_t> pause(44100 * 4 / 10, voxcat::sonEntendu(voxcat::niveauDepart));
+    const std::string silence(reinterpret_cast<const char*>(pause.data()), pause.size() * 2);
+    EXPECT_TRUE(reste == silence + direOctets("espeak", "pcm", "Il fait beau.") + silence +
+                             direOctets("espeak", "pcm", "Et demain ?"))
         << reste.size();
     ASSERT_GE(types.size(), 2u);
     EXPECT_EQ(types[types.size() - 2], "audio-stop");
