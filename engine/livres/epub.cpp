@@ -23,10 +23,18 @@ using Doc = std::unique_ptr<xmlDoc, LibererDoc>;
 // A package file: no network, no DTD loaded, no entity substituted (a
 // reference stays a node this reader does not read), libxml2's limits on
 // depth and size kept.
-Doc lireXml(const std::string& octets) {
+// raison (if given): libxml2's, when it refuses the file.
+Doc lireXml(const std::string& octets, std::string* raison = nullptr) {
     if (octets.size() > membreMax) return nullptr;
-    return Doc(xmlReadMemory(octets.data(), static_cast<int>(octets.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> contexte(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!contexte) return nullptr;
+    Doc doc(xmlCtxtReadMemory(contexte.get(), octets.data(), static_cast<int>(octets.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
+    if (!doc && raison && contexte->lastError.message) {
+        *raison = contexte->lastError.message;
+        while (!raison->empty() && (raison->back() == '\n' || raison->back() == ' ')) raison->pop_back();
+    }
+    return doc;
 }
 
 const char* nomLocal(xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
@@ -183,9 +191,10 @@ struct Epub::Etat {
     bool lireXmlMembre(const std::string& chemin, Doc& doc, std::string& erreur) {
         std::string octets;
         if (!lire(chemin, octets, erreur)) return false;
-        doc = lireXml(octets);
+        std::string raison;
+        doc = lireXml(octets, &raison);
         if (!doc) {
-            erreur = nom + " : « " + chemin + " » n'est pas du XML bien formé";
+            erreur = nom + " : « " + chemin + " » n'est pas du XML bien formé" + (raison.empty() ? "" : " (" + raison + ")");
             return false;
         }
         return true;
