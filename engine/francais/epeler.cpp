@@ -170,18 +170,25 @@ const char* lettreGrecque(unsigned long c) {
     return nullptr;
 }
 
-// libespeak-ng 1.51 overruns its stack on a clause of letters joined by
-// full stops ("a.a.a.a" forty times, or "x.111..." of 170 characters): a
-// full stop between two letters or digits becomes a space, which reads them
-// the same (S.N.C.F. is spelled either way; numbers and addresses are words
-// by now). And no French word is a quarter as long as what overruns it: a
-// run without a blank is cut after at most motLePlusLong bytes, after a sign
-// within it when there is one near the end, else between two characters.
+// libespeak-ng 1.51 overruns its stack on a clause of letters that each
+// carry a full stop not followed by a blank ("a.a.a.a" forty times, "x.111..."
+// of 170 characters, "a.!a.!", "a.,a.,", "a_.a_.", blanks between them or
+// not): it spells them as one abbreviation. A full stop followed by anything
+// but a blank, a closing quote or bracket, or the end, ends no sentence and
+// becomes a space, which reads the same (S.N.C.F. is spelled either way;
+// numbers and addresses are words by now; "...", at most its last stop). And
+// no French word is a quarter as long as what overruns it: a run without a
+// blank is cut after at most motLePlusLong bytes, after a sign within it when
+// there is one near the end, else between two characters.
 constexpr std::size_t motLePlusLong = 48;
 
-bool alphanumerique(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           static_cast<unsigned char>(c) >= 0x80;
+// What may follow the full stop that ends a sentence: a blank, a closing
+// quote or bracket (» ’ ” too), or the next stop of "...".
+bool finDePhrase(const std::string& texte, std::size_t i) {
+    if (texte[i] != '\0' && std::strchr(" \n.)]}\"'", texte[i])) return true;
+    for (const char* fermant : {"\xC2\xBB", "\xE2\x80\x99", "\xE2\x80\x9D"})
+        if (texte.compare(i, std::strlen(fermant), fermant) == 0) return true;
+    return false;
 }
 
 std::string couperLesMotsLongs(const std::string& texte) {
@@ -195,7 +202,7 @@ std::string couperLesMotsLongs(const std::string& texte) {
             debut = coupe.size();
             continue;
         }
-        if (c == '.' && i > 0 && i + 1 < texte.size() && alphanumerique(texte[i - 1]) && alphanumerique(texte[i + 1])) {
+        if (c == '.' && i + 1 < texte.size() && !finDePhrase(texte, i + 1)) {
             coupe += ' ';
             debut = coupe.size();
             continue;

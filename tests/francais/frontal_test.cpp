@@ -130,7 +130,14 @@ TEST(frontal, un_mot_sans_fin_est_coupe) {
     std::string points, chiffres = "x.";
     for (int k = 0; k < 300; ++k) points += "a.";
     chiffres.append(5000, '1');
-    for (const std::string& t : {points, chiffres, std::string(100000, 'z')}) {
+    std::vector<std::string> textes = {points, chiffres, std::string(100000, 'z')};
+    // A letter's full stop before a sign, blanks between them or not: each overran libespeak-ng.
+    for (const char* motif : {"a.!", "a.,", "a.;", "a.:", "a.?", "a..", "\xC3\xA9.?", "\xC7\x85..", "a.!a.! "}) {
+        std::string t;
+        for (int k = 0; k < 120; ++k) t += motif;
+        textes.push_back(t);
+    }
+    for (const std::string& t : textes) {
         std::string paires, erreur;
         EXPECT_TRUE(voxcat::epeler(t, paires, erreur)) << erreur;
         EXPECT_FALSE(paires.empty());
