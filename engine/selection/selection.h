@@ -34,7 +34,7 @@ struct PoidsSelection {
     double niveau = 0.05;     // per dB against the first side's own continuation
     // Pruning.
     int candidats = 50;      // per phone, the best by target cost, with the successors of the previous phone's
-    int predecesseurs = 16;   // the best paths each candidate is tried after (and always its own predecessor)
+    int predecesseurs = 16;  // the best paths each candidate is tried after (and always its own predecessor)
 };
 
 // What the search needs of a database, computed once: the phones of each
