@@ -64,6 +64,9 @@ const Unite unites[] = {
     {"s", "seconde", "secondes", true},
     {"ms", "milliseconde", "millisecondes", true},
     {"mol", "mole", "moles", true},
+    {"j", "jour", "jours", false},
+    {"pt", "point", "points", false},
+    {"pts", "point", "points", false},
     {"To", "téraoctet", "téraoctets", false},
     {"Go", "gigaoctet", "gigaoctets", false},
     {"Mo", "mégaoctet", "mégaoctets", false},
@@ -830,6 +833,7 @@ const Suffixe suffixes[] = {
     {"ère", true, false, 1},   {"ères", true, true, 1},   {"e", false, false, 0},    {"es", false, true, 0},
     {"ème", false, false, 0},  {"èmes", false, true, 0},  {"eme", false, false, 0},  {"emes", false, true, 0},
     {"nd", false, false, 2},   {"nds", false, true, 2},   {"nde", true, false, 2},   {"ndes", true, true, 2},
+    {"de", true, false, 2},    {"des", true, true, 2},
     {"ᵉ", false, false, 0},    {"ᵉʳ", false, false, 1},   {"ʳᵉ", true, false, 1},    {"ᵉˢ", false, true, 0},
 };
 
@@ -938,6 +942,9 @@ void parUnite(std::string_view t, Lu& r) {
         if (const Unite* u = symboleA(unites, t, n.fin + blanc(t, n.fin), fin); u && blanc(t, n.fin) <= 1) {
             r.dit += " pour " + direMesure(n, *u);
             r.fin = fin;
+        } else if (finDeMot(t, n.fin) && n.decimales.empty()) {
+            r.dit += " sur " + direNombre(n);  // 7j/7
+            r.fin = n.fin;
         }
         return;
     }
@@ -1036,6 +1043,13 @@ Lu lireQuantite(std::string_view t, std::size_t i) {
     }
     if (!finDeMot(t, j) && !(j < t.size() && t[j] == '\'')) return Lu{};
     if (j + 1 < t.size() && (t[j] == '/' || t[j] == ':') && chiffre(t[j + 1])) {
+        // 15/20: a mark
+        if (t[j] == '/' && n.decimales.empty() && commencePar(t, j + 1, "20") && finDeMot(t, j + 3) &&
+            valeur(n.entier) <= 20 && n.entier.size() <= 2) {
+            r.fin = j + 3;
+            r.dit = direNombre(n) + " sur vingt";
+            return r;
+        }
         // 24/7, 50/50, 3:2, 25:00: neither a date, a fraction nor a time, as written
         std::size_t f = j;
         while (f < t.size() && (chiffre(t[f]) || ((t[f] == '/' || t[f] == ':') && f + 1 < t.size() && chiffre(t[f + 1]))))
@@ -1374,7 +1388,10 @@ private:
             const bool nombreApres = apres < t_.size() && chiffre(t_[apres]);
             if (!nombreAvant || !nombreApres) continue;
             if (s.ecrit[0] == '/' && finHeure_ == (seul ? avant : i_)) {
-                dire("et", i_ + l);  // 8h-12h / 14h-18h: two stretches of time
+                // 8h-12h / 14h-18h: two stretches of time; 24h/24: a time out of another
+                const std::size_t f = finDesChiffres(t_, apres);
+                const bool nombreSeul = finDeMot(t_, f) && !(f < t_.size() && t_[f] == ':');
+                dire(!seul && nombreSeul ? "sur" : "et", i_ + l);
                 return true;
             }
             if (!seul && (s.ecrit[0] == '-' || s.ecrit[0] == '/' || s.ecrit[0] == '*' || s.ecrit[0] == 'x')) {
@@ -1444,6 +1461,10 @@ private:
             return;
         }
         if (debut && codeDeLoi()) return;
+        if (debut && c == 'J' && i_ + 2 < t_.size() && (t_[i_ + 1] == '-' || t_[i_ + 1] == '+') && chiffre(t_[i_ + 2])) {
+            dire(t_[i_ + 1] == '-' ? "J moins" : "J plus", i_ + 2);  // J-3: three days before the day
+            return;
+        }
         if (debut && (c == '#' || c == '@') && etiquette()) return;
         if (c == 'x' && blancAvant(t_, i_) && i_ + 1 < t_.size() && chiffre(t_[i_ + 1])) {
             Nombre n;  // x2, x10: times

@@ -368,6 +368,10 @@ TEST(normalisation, textes_courants) {
         {"Ils étaient sept.", "Ils étaient sept."},
         {"le 1 mai", "le premier mai"},
         {"le 31 févr.", "le trente et un févr."},
+        {"15/20, 21/20, 24/7", "quinze sur vingt, 21/20, 24/7"},
+        {"7j/7, 24h/24", "sept jours sur sept, vingt-quatre heures sur vingt-quatre"},
+        {"en 2de, 2 pts", "en seconde, deux points"},
+        {"J-3, J+1, le jour J", "J moins trois, J plus un, le jour J"},
     };
     verifier(cas);
 }
