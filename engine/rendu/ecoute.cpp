@@ -2,6 +2,7 @@
 // Speech played aloud: a queue the program fills, a thread that feeds PulseAudio's simple API 10 ms at a time.
 #include "ecoute.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace voxcat {
@@ -23,6 +25,45 @@ constexpr std::uint32_t taux = 44100;
 constexpr std::size_t bloc = taux / 100;        // 10 ms a write: a stop waits for no more
 constexpr std::size_t enAttenteMax = 3 * taux;  // 3 s queued at most
 constexpr std::uint32_t latence = 40;            // ms the server holds: short, yet no gap on a busy machine
+
+// libpulse-simple, loaded when sound is first played: linked in, it and
+// libpulse took 2 ms of every dire's start, most of its time on a sentence
+// written to a file.
+struct Pulse {
+    decltype(&pa_simple_new) nouveau = nullptr;
+    decltype(&pa_simple_write) ecrire = nullptr;
+    decltype(&pa_simple_drain) vider = nullptr;
+    decltype(&pa_simple_flush) jeter = nullptr;
+    decltype(&pa_simple_free) liberer = nullptr;
+    decltype(&pa_strerror) raison = nullptr;
+    decltype(&pa_usec_to_bytes) octets = nullptr;
+    std::string erreur;  // why it could not be loaded
+};
+
+const Pulse& pulse() {
+    static const Pulse p = [] {
+        Pulse p;
+        void* b = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!b) {
+            const char* d = dlerror();
+            p.erreur = d ? d : "libpulse-simple.so.0 introuvable";
+            return p;
+        }
+        const auto prendre = [&](auto& f, const char* nom) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(b, nom));
+            if (!f && p.erreur.empty()) p.erreur = std::string("libpulse-simple.so.0 : ") + nom + " introuvable";
+        };
+        prendre(p.nouveau, "pa_simple_new");
+        prendre(p.ecrire, "pa_simple_write");
+        prendre(p.vider, "pa_simple_drain");
+        prendre(p.jeter, "pa_simple_flush");
+        prendre(p.liberer, "pa_simple_free");
+        prendre(p.raison, "pa_strerror");
+        prendre(p.octets, "pa_usec_to_bytes");
+        return p;
+    }();
+    return p;
+}
 
 }  // namespace
 
@@ -45,9 +86,9 @@ struct Ecoute::Etat {
             if (attente.empty()) {  // fin: what the server holds, heard to its end
                 verrou.unlock();
                 int e = 0;
-                const bool ok = pa_simple_drain(pa, &e) >= 0;
+                const bool ok = pulse().vider(pa, &e) >= 0;
                 verrou.lock();
-                if (!ok && erreur.empty()) erreur = pa_strerror(e);
+                if (!ok && erreur.empty()) erreur = pulse().raison(e);
                 break;
             }
             const std::size_t n = std::min(bloc, attente.size());
@@ -56,16 +97,16 @@ struct Ecoute::Etat {
             change.notify_all();
             verrou.unlock();
             int e = 0;
-            const bool ok = pa_simple_write(pa, morceau.data(), n * sizeof(std::int16_t), &e) >= 0;
+            const bool ok = pulse().ecrire(pa, morceau.data(), n * sizeof(std::int16_t), &e) >= 0;
             verrou.lock();
             if (!ok) {
-                erreur = pa_strerror(e);
+                erreur = pulse().raison(e);
                 break;
             }
         }
         if (arret) {
             int e = 0;
-            pa_simple_flush(pa, &e);
+            pulse().jeter(pa, &e);
         }
         termine = true;
         change.notify_all();
@@ -77,24 +118,29 @@ Ecoute::Ecoute() : etat_(std::make_unique<Etat>()) {}
 Ecoute::~Ecoute() {
     arreter();
     if (etat_->lecteur.joinable()) etat_->lecteur.join();
-    if (etat_->pa) pa_simple_free(etat_->pa);
+    if (etat_->pa) pulse().liberer(etat_->pa);
 }
 
 bool Ecoute::ouvrir(const std::string& nom, std::string& erreur) {
+    const Pulse& pa = pulse();
+    if (!pa.erreur.empty()) {
+        erreur = pa.erreur;
+        return false;
+    }
     pa_sample_spec ss{};
     ss.format = PA_SAMPLE_S16LE;
     ss.rate = taux;
     ss.channels = 1;
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(latence * 1000, &ss));
+    attr.tlength = static_cast<std::uint32_t>(pa.octets(latence * 1000, &ss));
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &ss));
+    attr.minreq = static_cast<std::uint32_t>(pa.octets(10000, &ss));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     int e = 0;
-    etat_->pa = pa_simple_new(nullptr, nom.c_str(), PA_STREAM_PLAYBACK, nullptr, "parole", &ss, nullptr, &attr, &e);
+    etat_->pa = pa.nouveau(nullptr, nom.c_str(), PA_STREAM_PLAYBACK, nullptr, "parole", &ss, nullptr, &attr, &e);
     if (!etat_->pa) {
-        erreur = pa_strerror(e);
+        erreur = pulse().raison(e);
         return false;
     }
     etat_->lecteur = std::thread([this] { etat_->jouer(); });
