@@ -184,7 +184,7 @@ const Mot emoticones[] = {
     {";-)", "clin d'œil"}, {";)", "clin d'œil"}, {":-(", "triste"},      {":(", "triste"},     {":'(", "larmes"},
     {":-D", "rire"},      {":D", "rire"},        {"xD", "rire"},         {"XD", "rire"},       {":-P", "langue tirée"},
     {":P", "langue tirée"}, {":-p", "langue tirée"}, {":p", "langue tirée"}, {":-o", "étonné"}, {":o", "étonné"},
-    {":-O", "étonné"},    {":O", "étonné"},      {":-/", "perplexe"},    {":/", "perplexe"},   {"<3", "cœur"},
+    {":-O", "étonné"},    {":O", "étonné"},      {":-/", "perplexe"},    {"<3", "cœur"},  // ":/" ends paths
 };
 
 // Words after which a number with a hyphen is one name, not a range: "loi n° 78-17", "article L. 121-1".
@@ -474,6 +474,7 @@ struct Lu {
     std::string dit;
     bool nombre = true;  // a number ends there: a range may follow
     bool heure = false;  // a time: "8h-12h / 14h-18h" is two stretches
+    bool puissance = false;  // 2^9-1: a subtraction, not a range
 };
 
 struct Nombre {
@@ -979,6 +980,7 @@ Lu lireQuantite(std::string_view t, std::size_t i) {
     if (std::string puissance = lirePuissance(t, j, fin); fin) {
         r.dit = direNombre(n) + puissance;
         r.fin = fin;
+        r.puissance = true;
         std::size_t f;
         if (const Unite* u = symboleA(unites, t, fin + blanc(t, fin), f); u && blanc(t, fin) <= 1) {
             r.dit += std::string(" ") + u->pluriel;
@@ -1343,6 +1345,7 @@ private:
     std::size_t finNombre_ = std::string_view::npos;  // where the last number read ends
     std::size_t finHeure_ = std::string_view::npos;   // where the last time read ends
     bool identifiant_ = false;                        // that number names a text or a law: 78-17 is "tiret"
+    bool puissance_ = false;                          // that number was a power
     std::size_t finJeton_ = 0;                        // the blank-free token around i_
     std::size_t adresseDebut_ = std::string_view::npos, adresseFin_ = 0;
 
@@ -1396,7 +1399,7 @@ private:
             }
             if (!seul && (s.ecrit[0] == '-' || s.ecrit[0] == '/' || s.ecrit[0] == '*' || s.ecrit[0] == 'x')) {
                 if (s.ecrit[0] != '-') continue;
-                dire(identifiant_ ? "tiret" : "à", i_ + l);  // 10-12: a range; loi 78-17: a name
+                dire(identifiant_ ? "tiret" : puissance_ ? "moins" : "à", i_ + l);  // 10-12: a range; loi 78-17: a name
                 return true;
             }
             dire(s.dit, i_ + l);
@@ -1455,6 +1458,7 @@ private:
                 dire(r.dit, r.fin);
                 finNombre_ = r.nombre ? r.fin : std::string_view::npos;
                 finHeure_ = r.heure ? r.fin : std::string_view::npos;
+                puissance_ = r.puissance;
                 return;
             }
             copierMot();
@@ -1467,8 +1471,12 @@ private:
         }
         if (debut && (c == '#' || c == '@') && etiquette()) return;
         if (c == 'x' && blancAvant(t_, i_) && i_ + 1 < t_.size() && chiffre(t_[i_ + 1])) {
-            Nombre n;  // x2, x10: times
-            if (lireNombre(t_, i_ + 1, n) && finDeMot(t_, n.fin)) {
+            // x2, x10, x100: times; x86, x64 are names
+            const std::size_t f = finDesChiffres(t_, i_ + 1);
+            const unsigned long long v = f - i_ <= 4 ? valeur(t_.substr(i_ + 1, f - i_ - 1)) : 11;
+            Nombre n;
+            if ((v <= 10 || v % 10 == 0) && (blancOuFin(t_, f) || parmi(",.;:!?)", t_[f])) && lireNombre(t_, i_ + 1, n) &&
+                n.fin == f) {
                 dire("fois " + direNombre(n), n.fin);
                 return;
             }
@@ -1531,9 +1539,9 @@ private:
         return true;
     }
 
-    // ":-)", ";)", "<3" standing alone.
+    // ":-)", ";)", "<3" standing alone ("(:)" is no smile).
     bool emoticone() {
-        if (!parmi(":;=^<xX", t_[i_]) || (!blancAvant(t_, i_) && !(i_ > 0 && t_[i_ - 1] == '('))) return false;
+        if (!parmi(":;=^<xX", t_[i_]) || !blancAvant(t_, i_)) return false;
         for (const Mot& e : emoticones) {
             const std::size_t l = std::strlen(e.ecrit);
             if (!commencePar(t_, i_, e.ecrit)) continue;
@@ -1548,7 +1556,7 @@ private:
     // #Paris2024, #JeSuisCharlie, @franceinfo: said as hashtag or arobase and their words; #1 as numéro.
     bool etiquette() {
         const bool diese = t_[i_] == '#';
-        if (i_ + 1 >= t_.size() || !(blancAvant(t_, i_) || parmi("(\"", t_[i_ - 1]))) return false;
+        if (i_ + 1 >= t_.size() || !(blancAvant(t_, i_) || t_[i_ - 1] == '(')) return false;
         if (diese && chiffre(t_[i_ + 1])) {
             dire("numéro", i_ + 1);
             return true;
