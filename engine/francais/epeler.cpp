@@ -262,13 +262,15 @@ std::string nettoyer(const std::string& texte) {
 }
 
 // The pause that the punctuation ending a clause asks for: the clause ran
-// from the text's start up to fin, which espeak-ng leaves one character past
-// its end. Spaces, closing quotes and brackets stand between.
-int pauseApres(const std::string& texte, std::size_t fin) {
+// from debut up to fin, which espeak-ng leaves one character past its end.
+// Spaces, closing quotes and brackets stand between; the walk back ends at
+// the clause's start, or a megabyte of blanks read clause by clause took
+// half a minute.
+int pauseApres(const std::string& texte, std::size_t fin, std::size_t debut) {
     std::size_t i = fin;
     int lignes = 0;
     bool premier = true;
-    while (i > 0) {
+    while (i > debut) {
         std::size_t d = i - 1;
         while (d > 0 && (static_cast<unsigned char>(texte[d]) & 0xC0) == 0x80) --d;
         const std::string c = texte.substr(d, i - d);

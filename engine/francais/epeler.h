@@ -31,9 +31,11 @@ constexpr int pausePoint = 400;
 std::string nettoyer(const std::string& texte);
 
 // The pause that the punctuation ending a clause asks for (pausePoint,
-// pauseVirgule, or 0): the clause ran from the text's start up to fin,
-// which libespeak-ng leaves one character past its end. Spaces, closing
-// quotes and brackets stand between; a blank line ends a paragraph.
-int pauseApres(const std::string& texte, std::size_t fin);
+// pauseVirgule, or 0): the clause ran from debut up to fin, which
+// libespeak-ng leaves one character past its end. Spaces, closing quotes
+// and brackets stand between; a blank line ends a paragraph. Only the clause
+// is looked at: a text of blanks that libespeak-ng reads in many clauses is
+// read in linear time.
+int pauseApres(const std::string& texte, std::size_t fin, std::size_t debut = 0);
 
 }  // namespace voxcat

@@ -135,6 +135,7 @@ void lireTexte(const std::string& texte, bool avantPhonemes, Lecture& lecture) {
     const std::string propre = nettoyer(texte);
     const void* curseur = propre.c_str();
     const int mode = espeakPHONEMES_SHOW | (separateur << 8);
+    std::size_t debut = 0;  // of the clause read
     while (curseur) {
         const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
         const std::size_t fin =
@@ -153,7 +154,8 @@ void lireTexte(const std::string& texte, bool avantPhonemes, Lecture& lecture) {
                 nom += *c;
             }
         }
-        lecture.finDeProposition(pauseApres(propre, fin), avantPhonemes && !curseur);
+        lecture.finDeProposition(pauseApres(propre, fin, debut), avantPhonemes && !curseur);
+        debut = fin;
     }
 }
 
