@@ -40,6 +40,7 @@ constexpr double suiteMax = 0.25;       // s at most after the last phone
 constexpr double avantMax = 0.1;        // s at most before the first
 constexpr double sousCrete = 45;        // dB under the phone's loudest frame: the sound is over
 constexpr double remontee = 6;          // dB over the quietest frame since the phone: another sound
+constexpr double eteint = 30;           // dB under the phone's loudest frame: a sound that rises again after it had died
 
 double mediane(std::vector<float> v) {
     if (v.empty()) return 0;
@@ -106,8 +107,9 @@ bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::
     for (; k >= 0 && k + trame <= static_cast<long>(x.size()); k += pas) {
         const double d = decibels(&x[k], trame);
         if (d > bas + remontee) {
+            // Cut at the quietest frame; still loud there, the speech went on.
             coupe = plusBas;
-            sonore = false;
+            sonore = bas > crete - eteint;
             break;
         }
         if (d <= seuil) {
