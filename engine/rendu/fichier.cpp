@@ -138,8 +138,10 @@ bool lireTout(std::FILE* f, std::string& contenu) {
 namespace {
 
 
-// Code units of largeur bytes in the order grand (big-endian) or not, after the mark.
-bool depuisUnites(std::string& texte, int largeur, bool grand, const char* nomCodage, std::string& raison) {
+// Code units of largeur bytes in the order grand (big-endian) or not, from
+// the byte debut (after the mark, when there is one).
+bool depuisUnites(std::string& texte, int largeur, bool grand, const char* nomCodage, std::string& raison,
+                  std::size_t debut) {
     const auto* p = reinterpret_cast<const unsigned char*>(texte.data());
     const std::size_t n = texte.size();
     if (n % largeur != 0) {
@@ -153,7 +155,7 @@ bool depuisUnites(std::string& texte, int largeur, bool grand, const char* nomCo
     };
     std::string u;
     u.reserve(n);
-    for (std::size_t i = largeur; i < n; i += largeur) {
+    for (std::size_t i = debut; i < n; i += largeur) {
         std::uint32_t c = unite(i);
         if (largeur == 2 && c >= 0xD800 && c < 0xDC00 && i + 2 < n) {
             const std::uint32_t bas = unite(i + 2);
@@ -174,16 +176,35 @@ bool depuisUnites(std::string& texte, int largeur, bool grand, const char* nomCo
     return true;
 }
 
+// UTF-16 without its mark, as some editors save it: where UTF-8 French has
+// no NUL, most of its code units are Latin-1, a byte and a NUL, the NUL
+// second in little-endian order. 0: not so; else 'l' or 'b'.
+char utf16SansMarque(const std::string& texte) {
+    const std::size_t n = texte.size();
+    if (n < 4 || n % 2 != 0) return 0;
+    std::size_t nulSecond = 0, nulPremier = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        if (texte[i] != '\0' && texte[i + 1] == '\0') ++nulSecond;
+        if (texte[i] == '\0' && texte[i + 1] != '\0') ++nulPremier;
+    }
+    // Half the units at least, and hardly any the other way (U+2000, U+0100 are).
+    if (nulSecond * 4 >= n && nulPremier * 10 <= nulSecond) return 'l';
+    if (nulPremier * 4 >= n && nulSecond * 10 <= nulPremier) return 'b';
+    return 0;
+}
+
 }  // namespace
 
 bool decoderTexte(std::string& texte, std::string& raison) {
     const auto debut = [&](const char* marque, std::size_t n) { return texte.compare(0, n, marque, n) == 0; };
     // UTF-32's marks first: little-endian UTF-32's begins as UTF-16's does.
-    if (debut("\xFF\xFE\0\0", 4)) return depuisUnites(texte, 4, false, "UTF-32LE", raison);
-    if (debut("\0\0\xFE\xFF", 4)) return depuisUnites(texte, 4, true, "UTF-32BE", raison);
-    if (debut("\xFF\xFE", 2)) return depuisUnites(texte, 2, false, "UTF-16LE", raison);
-    if (debut("\xFE\xFF", 2)) return depuisUnites(texte, 2, true, "UTF-16BE", raison);
+    if (debut("\xFF\xFE\0\0", 4)) return depuisUnites(texte, 4, false, "UTF-32LE", raison, 4);
+    if (debut("\0\0\xFE\xFF", 4)) return depuisUnites(texte, 4, true, "UTF-32BE", raison, 4);
+    if (debut("\xFF\xFE", 2)) return depuisUnites(texte, 2, false, "UTF-16LE", raison, 2);
+    if (debut("\xFE\xFF", 2)) return depuisUnites(texte, 2, true, "UTF-16BE", raison, 2);
     if (debut("\xEF\xBB\xBF", 3)) texte.erase(0, 3);
+    if (const char ordre = utf16SansMarque(texte))
+        return depuisUnites(texte, 2, ordre == 'b', ordre == 'b' ? "UTF-16BE" : "UTF-16LE", raison, 0);
     return true;
 }
 

@@ -23,8 +23,8 @@ bool lireTout(std::FILE* f, std::string& contenu);
 bool lireEntier(const std::string& nom, std::string& contenu);
 
 // A text as a program reads it: UTF-8, its byte order mark taken away; a
-// text that opens on the mark of UTF-16 or UTF-32 (either order) is decoded
-// to UTF-8. False with the reason when such a text is not what its mark
+// text that opens on the mark of UTF-16 or UTF-32 (either order), or UTF-16
+// without its mark (most of its units a byte and a NUL), is decoded to UTF-8. False with the reason when such a text is not what its mark
 // says (a lone surrogate, a length not whole code units, past U+10FFFF).
 // Any other text is left as it is.
 bool decoderTexte(std::string& texte, std::string& raison);

@@ -276,8 +276,8 @@ TEST(ecritures, lecteur_parti_en_mp3_comme_en_wav) {
 TEST(ecritures, textes_utf16_et_utf32) {
     Dossier d, tmp;
     ASSERT_EQ(sh("printf 'Bonjour à tous.' > u8.txt && \"$DIRE\" u8.txt -o u8.wav", d, tmp).statut, 0);
-    for (const char* codage : {"UTF-16", "UTF-16BE", "UTF-32"}) {
-        // iconv's UTF-16 and UTF-32 put their mark; big-endian UTF-16 is given it here.
+    for (const char* codage : {"UTF-16", "UTF-16BE", "UTF-32", "UTF-16LE"}) {
+        // iconv's UTF-16 and UTF-32 put their mark; big-endian UTF-16 is given it here, UTF-16LE none.
         const std::string marque = codage == std::string("UTF-16BE") ? "printf '\\xfe\\xff'; " : "";
         const auto r = sh("(" + marque + "printf 'Bonjour à tous.' | iconv -f UTF-8 -t " + codage +
                               ") > t.txt && \"$DIRE\" t.txt -o t.wav",
