@@ -197,6 +197,12 @@ bool ajouterAuLexique(const std::string& chemin, const std::string& ecrit, const
         erreur = messageFichier(dossier.string(), e.message());
         return false;
     }
+    // Only a regular file (or a new one): a FIFO or a device is no lexicon.
+    struct stat avant;
+    if (::stat(chemin.c_str(), &avant) == 0 && !S_ISREG(avant.st_mode)) {
+        erreur = messageFichier(chemin, "pas un fichier ordinaire");
+        return false;
+    }
     const int fd = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

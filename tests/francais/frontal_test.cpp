@@ -210,6 +210,8 @@ TEST(lexique, fichiers_et_limites) {
     ASSERT_TRUE(voxcat::ajouterAuLexique((d / "conf/voxcat/lexique.txt").string(), "Bach", "[[b'ak]]", erreurs));
     EXPECT_EQ(d.lire("conf/voxcat/lexique.txt"), "Gstaad\tgue chetad\nBach\t[[b'ak]]\n");
     EXPECT_FALSE(voxcat::ajouterAuLexique((d / "x.txt").string(), "deux\tmots", "x", erreurs));
+    EXPECT_FALSE(voxcat::ajouterAuLexique((d / "fifo").string(), "mot", "dit", erreurs));
+    EXPECT_NE(erreurs.find("pas un fichier ordinaire"), std::string::npos) << erreurs;
 }
 
 }  // namespace
