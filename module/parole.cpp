@@ -52,6 +52,26 @@ bool lireEntier(const std::string& v, int& x) {
     return true;
 }
 
+// The one letter a message says, blanks left out, as a screen reader's echo
+// sends a key typed (Orca: "<mark name="0:1"/>M "); empty for anything else.
+std::string lettreSeule(const std::vector<Morceau>& morceaux) {
+    std::string lettre;
+    for (const Morceau& m : morceaux) {
+        if (m.genre == Morceau::marque) continue;
+        if (m.genre != Morceau::texte) return {};
+        const std::size_t d = m.contenu.find_first_not_of(" \t\r\n");
+        if (d == std::string::npos) continue;
+        const std::size_t f = m.contenu.find_last_not_of(" \t\r\n");
+        if (!lettre.empty()) return {};
+        lettre = m.contenu.substr(d, f + 1 - d);
+    }
+    // One code point: an ASCII letter, or one multibyte character (É, ç).
+    const unsigned char c = lettre.empty() ? 0 : static_cast<unsigned char>(lettre[0]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (n == 0 || lettre.size() != n || (n == 1 && !std::isalpha(c))) return {};
+    return lettre;
+}
+
 }  // namespace
 
 bool lireIcone(const std::string& chemin, std::vector<std::int16_t>& son, std::string& erreur) {
@@ -194,11 +214,18 @@ struct Parole::Travail {
             std::vector<Morceau> morceaux;
             const std::shared_ptr<const Lexique> lexique = lexiqueParDefaut(ignore);
             lireDocument(message.contenu, GenreTexte::ssml, lexique.get(), morceaux, ignore, false);
+            // A lone letter is a key echoed: said as CHAR says it, a capital
+            // as the capitals setting asks (spelled "majuscule", or higher).
+            // (Read before the normalisation, which takes "M" for "monsieur".)
+            std::string lettre;
+            if (capitales != Capitales::aucune) lettre = lettreSeule(lireSsml(message.contenu, ignore));
             for (const Morceau& m : morceaux) {
                 if (arret) break;
                 switch (m.genre) {
                 case Morceau::texte:
-                    if (epellation)
+                    if (!lettre.empty()) {
+                        if (m.contenu.find_first_not_of(" \t\r\n") != std::string::npos) dire(epelerTexte(lettre, capitales), &m);
+                    } else if (epellation)
                         dire(epelerTexte(m.contenu, capitales), &m);
                     else
                         dire(direPonctuation(m.contenu, ponctuation, configuration.listePonctuation), false, &m);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "psola.h"
 
@@ -32,6 +33,66 @@ void lireSonic(sonicStream flux, std::vector<std::int16_t>& y) {
 // little after), not its closing consonants or the silence the unit keeps.
 // Otherwise the fall of a statement or the rise of a question would land
 // where nothing is voiced to carry it.
+// The marks completed over every voiced stretch of the sound that they
+// leave out. Marks walk from a stretch's middle and stop at its first weak
+// period, so a long stretch of speech from recordings keeps whole words
+// unmarked, which psola copies at their own pitch: a flat voice would
+// still move there. Each stretch left out is marked on its own, anchored on
+// its own middle, until no frame is left or none is won.
+std::vector<std::size_t> completerMarques(const std::vector<float>& x, double taux, std::vector<std::size_t> marques) {
+    const SuiviF0 suivi = suivreF0(x.data(), x.size(), taux);
+    const double parTrame = suivi.pas * taux;
+    const std::size_t nb = suivi.f0.size();
+    for (int passe = 0; passe < 8; ++passe) {
+        // A voiced frame is marked when a mark lies within a period of its centre.
+        std::vector<char> libre(nb, 0);
+        for (std::size_t i = 0; i < nb; ++i) {
+            if (suivi.f0[i] <= 0) continue;
+            const double centre = i * parTrame, periode = taux / suivi.f0[i];
+            const auto it = std::lower_bound(marques.begin(), marques.end(),
+                                             static_cast<std::size_t>(std::max(0.0, centre - periode)));
+            libre[i] = it == marques.end() || static_cast<double>(*it) > centre + periode;
+        }
+        std::vector<std::size_t> nouvelles;
+        for (std::size_t i = 0; i < nb;) {
+            if (!libre[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 < nb && libre[j + 1]) ++j;
+            const std::size_t de = i, jusque = j + 1;
+            i = j + 1;
+            if (jusque - de < 2) continue;  // a lone frame: the marks on either side hold it
+            SuiviF0 morceau = suivi;
+            morceau.f0.assign(suivi.f0.begin() + static_cast<long>(de), suivi.f0.begin() + static_cast<long>(jusque));
+            const std::size_t a = static_cast<std::size_t>(de * parTrame);
+            const std::size_t b = std::min(x.size(), static_cast<std::size_t>(jusque * parTrame));
+            if (b <= a + 1) continue;
+            for (std::size_t m : marquerPeriodes(x.data() + a, b - a, taux, morceau)) nouvelles.push_back(a + m);
+        }
+        if (nouvelles.empty()) break;
+        // Joined in order: a new mark closer than 0.8 of a period to a mark
+        // already there, or to the new one before it, is left out.
+        std::sort(nouvelles.begin(), nouvelles.end());
+        std::vector<std::size_t> gardees;
+        for (std::size_t m : nouvelles) {
+            const std::size_t fr = std::min(nb - 1, static_cast<std::size_t>(m / parTrame));
+            const double ecart = 0.8 * taux / std::clamp<double>(suivi.f0[fr] > 0 ? suivi.f0[fr] : f0Max, f0Min, f0Max);
+            const auto it = std::lower_bound(marques.begin(), marques.end(), m);
+            const bool pres = (it != marques.end() && *it - m < ecart) || (it != marques.begin() && m - *(it - 1) < ecart) ||
+                              (!gardees.empty() && m - gardees.back() < ecart);
+            if (!pres) gardees.push_back(m);
+        }
+        if (gardees.empty()) break;
+        std::vector<std::size_t> jointes;
+        jointes.reserve(marques.size() + gardees.size());
+        std::merge(marques.begin(), marques.end(), gardees.begin(), gardees.end(), std::back_inserter(jointes));
+        marques = std::move(jointes);
+    }
+    return marques;
+}
+
 void voisees(std::vector<Phrase>& phrases, const std::vector<std::size_t>& marques) {
     auto dernierePeriode = [&](std::size_t de, std::size_t a) -> std::size_t {
         auto it = std::lower_bound(marques.begin(), marques.end(), a);
@@ -327,7 +388,12 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
     if (!monotone_ || hauteur_ != 1 || etendue_ != 1) {
         const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
                                                           : marquerPeriodes(x.data(), x.size(), taux_);
-        const std::vector<std::size_t>& donnees = marques ? *marques : trouvees;
+        // A pitch or range that moves every period needs every period
+        // marked: the marks given are completed where they leave voiced
+        // speech out (those of recordings often do).
+        const std::vector<std::size_t> completees =
+            marques && (hauteur_ != 1 || etendue_ != 1) ? completerMarques(x, taux_, *marques) : std::vector<std::size_t>{};
+        const std::vector<std::size_t>& donnees = !completees.empty() ? completees : marques ? *marques : trouvees;
         const bool fin = !monotone_ && ampleur_ < 1 &&
                          std::any_of(phrases.begin(), phrases.end(), [&](const Phrase& p) {
                              return p.genre == Phrase::question || finSansChute(p, donnees, taux_);
@@ -354,8 +420,13 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
             for (double f : f0DesMarques(m, taux_))
                 if (f >= f0Min && f <= f0Max) f0s.push_back(f);
             if (!f0s.empty()) {
-                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(f0s.size() / 2), f0s.end());
-                flux_->reference = f0s[f0s.size() / 2];
+                // Narrowed, the melody closes on its median; widened, it
+                // grows up from the voice's floor (its tenth percentile), as
+                // a speaker's range widens: the low notes stay where the
+                // voice can say them and the peaks go up.
+                const std::size_t k = etendue_ < 1 ? f0s.size() / 2 : f0s.size() / 10;
+                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(k), f0s.end());
+                flux_->reference = f0s[k];
             }
         }
         const double h = hauteur_, e = etendue_, ref = flux_->reference;
