@@ -4,8 +4,6 @@
 
 #include <cctype>
 
-#include "html.h"
-#include "markdown.h"
 
 namespace voxcat {
 
@@ -57,8 +55,10 @@ GenreLivre genreDuFichier(const std::string& nom) {
 
 bool Livre::ouvrirEpub(const std::string& chemin, std::string& erreur) {
     genre_ = GenreLivre::epub;
-    epub_ = std::make_unique<Epub>();
-    if (!epub_->ouvrir(chemin, erreur)) return false;
+    const Lecteurs* l = chargerLecteurs(erreur);
+    if (!l) return false;
+    epub_ = l->epub(chemin, erreur);
+    if (!epub_) return false;
     titre_ = epub_->titre();
     auteur_ = epub_->auteur();
     return true;
@@ -74,16 +74,18 @@ bool Livre::ouvrir(std::string octets, GenreLivre genre, const std::string& nom,
         erreur = nom + " : trop grand pour une page (plus de 16 Mo) ; -t texte le lit comme du texte";
         return false;
     }
+    const Lecteurs* l = nullptr;
+    if ((genre == GenreLivre::html || genre == GenreLivre::markdown) && !(l = chargerLecteurs(erreur))) return false;
     switch (genre) {
         case GenreLivre::html:
-            if (!texteDeHtml(octets, seul_.texte, &titre_)) {
+            if (!l->html(octets, seul_.texte, &titre_, nullptr)) {
                 erreur = nom + " : ne se lit pas comme une page HTML (ou ses éléments s'imbriquent plus de 256 fois)";
                 return false;
             }
             seul_.titre = titre_;
             break;
         case GenreLivre::markdown:
-            seul_.texte = texteDeMarkdown(octets, &titre_, &auteur_);
+            seul_.texte = l->markdown(octets, &titre_, &auteur_);
             seul_.titre = titre_;
             break;
         case GenreLivre::epub:

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "epub.h"
+#include "epub.h"  // membreMax
+#include "lecteurs.h"
 
 namespace voxcat {
 
@@ -52,7 +53,7 @@ private:
     GenreLivre genre_ = GenreLivre::texte;
     std::string titre_, auteur_;
     Chapitre seul_;
-    std::unique_ptr<Epub> epub_;
+    std::unique_ptr<LivreOuvert> epub_;
 };
 
 }  // namespace voxcat
