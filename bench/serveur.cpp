@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,23 @@ long lireStatut(pid_t pid, const char* cle) {
     return -1;
 }
 
+// The CPU seconds a process has used, user and system.
+double tempsProcesseur(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string l;
+    std::getline(f, l);
+    const std::size_t p = l.rfind(')');
+    if (p == std::string::npos) return 0;
+    std::istringstream champs(l.substr(p + 2));
+    std::string c;
+    unsigned long utime = 0, stime = 0;
+    for (int k = 3; k <= 15 && champs >> c; ++k) {
+        if (k == 14) utime = std::stoul(c);
+        if (k == 15) stime = std::stoul(c);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 int descripteurs(pid_t pid) {
     int n = 0;
     if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
@@ -153,6 +171,8 @@ int main(int argc, char* argv[]) {
     setrlimit(RLIMIT_NOFILE, &lim);
     signal(SIGPIPE, SIG_IGN);
 
+    double chargeAvant = 0;
+    getloadavg(&chargeAvant, 1);  // the machine's other work, which the cores are shared with
     char modele[] = "/tmp/serveur-bench.XXXXXX";
     const std::string dossier = mkdtemp(modele);
     const std::string ports = dossier + "/ports";
@@ -215,6 +235,7 @@ int main(int argc, char* argv[]) {
     };
     // One client alone: its throughput.
     double parole1 = 0;
+    const double cpu1 = tempsProcesseur(serveur);
     auto t1 = Horloge::now();
     for (int j = 0; j < requetes; ++j) {
         const Demande d = demande(0, j);
@@ -222,6 +243,7 @@ int main(int argc, char* argv[]) {
         parole1 += secondes[d.v + d.t];
     }
     const double debit1 = parole1 / depuis(t1);
+    const double cpuParSeconde1 = (tempsProcesseur(serveur) - cpu1) / parole1;
 
     // Every client at once.
     std::atomic<bool> fini{false};
@@ -236,6 +258,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> premiers;
     int justes = 0, fausses = 0;
     double parole = 0;
+    const double cpuN = tempsProcesseur(serveur), cpuClientsN = tempsProcesseur(getpid());
     const auto tn = Horloge::now();
     std::vector<std::thread> fils_;
     for (int c = 0; c < clients; ++c)
@@ -253,6 +276,7 @@ int main(int argc, char* argv[]) {
         });
     for (std::thread& f : fils_) f.join();
     const double duree = depuis(tn);
+    const double cpuCharge = tempsProcesseur(serveur) - cpuN, cpuClients = tempsProcesseur(getpid()) - cpuClientsN;
     fini = true;
     memoire.join();
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -270,7 +294,8 @@ int main(int argc, char* argv[]) {
     for (int fd : inactives) close(fd);
 
     const unsigned coeurs = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("voxcat-serveur on loopback, %u cores, %s rendering threads\n", coeurs, fils.c_str());
+    std::printf("voxcat-serveur on loopback, %u cores, %s rendering threads, load average %.1f before the run\n", coeurs,
+                fils.c_str(), chargeAvant);
     std::printf("lone one-sentence request, first bytes (50): naturelle p50 %.1f ms p90 %.1f ms; espeak p50 %.1f ms\n",
                 quantile(seul, 0.5), quantile(seul, 0.9), quantile(seulEspeak, 0.5));
     std::printf("one client: %.1f s of speech per second\n", debit1);
@@ -278,6 +303,11 @@ int main(int argc, char* argv[]) {
                 duree);
     std::printf("  throughput %.1f s of speech per second = %.2f x one client (%.2f x one client per core)\n",
                 parole / duree, parole / duree / debit1, parole / duree / debit1 / coeurs);
+    // Busy cores and CPU per second of speech: whether the server waited (a
+    // lock, the queue) or its work grew, or the machine had no more to give.
+    std::printf("  server CPU: %.2f cores busy on average; %.2f ms of CPU per second of speech (one client alone: %.2f "
+                "ms); the clients %.2f cores\n",
+                cpuCharge / duree, 1000 * cpuCharge / std::max(1e-9, parole), 1000 * cpuParSeconde1, cpuClients / duree);
     std::printf("  first bytes p50 %.1f ms, p99 %.1f ms (p99/p50 %.2f), max %.1f ms\n", quantile(premiers, 0.5),
                 quantile(premiers, 0.99), quantile(premiers, 0.99) / std::max(1e-9, quantile(premiers, 0.5)),
                 quantile(premiers, 1));

@@ -130,19 +130,34 @@ private:
     bool detache_ = false;
 };
 
-// libespeak-ng's reading of a piece of text.
-void lireTexte(const std::string& texte, bool avantPhonemes, Lecture& lecture) {
-    const std::string propre = nettoyer(texte);
+// One clause as libespeak-ng read it: its phoneme names, and where it ends in the text.
+struct Proposition {
+    std::string sortie;
+    std::size_t fin = 0;
+};
+
+// libespeak-ng's reading of a piece of cleaned text, clause by clause. Under
+// the lock: its output lives only until the next call.
+void lireEspeak(const std::string& propre, std::vector<Proposition>& propositions) {
     const void* curseur = propre.c_str();
     const int mode = espeakPHONEMES_SHOW | (separateur << 8);
-    std::size_t debut = 0;  // of the clause read
     while (curseur) {
         const char* sortie = espeak_TextToPhonemes(&curseur, espeakCHARS_UTF8, mode);
         const std::size_t fin =
             curseur ? static_cast<std::size_t>(static_cast<const char*>(curseur) - propre.c_str()) : propre.size();
+        propositions.push_back({sortie ? sortie : "", fin});
+    }
+}
+
+// What those clauses add to the sequence; no longer libespeak-ng's business.
+void lireTexte(const std::string& propre, const std::vector<Proposition>& propositions, bool avantPhonemes,
+               Lecture& lecture) {
+    std::size_t debut = 0;  // of the clause read
+    for (std::size_t k = 0; k < propositions.size(); ++k) {
+        const std::size_t fin = propositions[k].fin;
         bool etranger = false;
         std::string nom;
-        for (const char* c = sortie ? sortie : "";; ++c) {
+        for (const char* c = propositions[k].sortie.c_str();; ++c) {
             if (*c == separateur || *c == ' ' || *c == '\0') {
                 // (en), (fr): a switch of language, no sound.
                 if (nom.size() > 2 && nom.front() == '(' && nom.back() == ')') etranger = nom != "(fr)";
@@ -154,7 +169,7 @@ void lireTexte(const std::string& texte, bool avantPhonemes, Lecture& lecture) {
                 nom += *c;
             }
         }
-        lecture.finDeProposition(pauseApres(propre, fin, debut), avantPhonemes && !curseur);
+        lecture.finDeProposition(pauseApres(propre, fin, debut), avantPhonemes && k + 1 == propositions.size());
         debut = fin;
     }
 }
@@ -253,26 +268,46 @@ int classePhoneme(const std::string& p) {
 bool lirePhonemes(const std::string& texte, std::vector<PhonemeLu>& phonemes, std::string& erreur) {
     phonemes.clear();
     erreur.clear();
-    // libespeak-ng's reader keeps global state: one reading at a time, so
-    // that texts can be rendered on several threads around it.
-    static std::mutex verrou;
-    std::lock_guard<std::mutex> garde(verrou);
-    if (!demarrer(erreur)) return false;
-    Lecture lecture(phonemes);
     // The text's own phonemes where it gives them, libespeak-ng's reading elsewhere.
+    struct Piece {
+        std::string propre;  // text for libespeak-ng, cleaned
+        bool avantPhonemes = false;
+        std::vector<Proposition> propositions;
+        std::string_view noms;  // else phonemes written in the text
+        bool estNoms = false;
+    };
+    std::vector<Piece> pieces;
     std::size_t i = 0;
     while (i < texte.size()) {
         const std::size_t d = texte.find(debutPhonemes, i);
         const std::size_t f = d == std::string::npos ? d : texte.find(finPhonemes, d);
         if (f == std::string::npos) {
-            lireTexte(texte.substr(i), false, lecture);
+            pieces.push_back({nettoyer(texte.substr(i)), false, {}, {}, false});
             break;
         }
-        if (d > i) lireTexte(texte.substr(i, d - i), true, lecture);
-        lecture.finDeMot();
-        lireNoms(std::string_view(texte).substr(d + debutPhonemes.size(), f - d - debutPhonemes.size()), lecture);
-        lecture.finDeMot();
+        if (d > i) pieces.push_back({nettoyer(texte.substr(i, d - i)), true, {}, {}, false});
+        pieces.push_back({"", false, {}, std::string_view(texte).substr(d + debutPhonemes.size(), f - d - debutPhonemes.size()), true});
         i = f + finPhonemes.size();
+    }
+    {
+        // libespeak-ng's reader keeps global state: one reading at a time, so
+        // that texts can be rendered on several threads around it. Only the
+        // reading itself: the cleaning and the mapping need no lock.
+        static std::mutex verrou;
+        std::lock_guard<std::mutex> garde(verrou);
+        if (!demarrer(erreur)) return false;
+        for (Piece& p : pieces)
+            if (!p.estNoms) lireEspeak(p.propre, p.propositions);
+    }
+    Lecture lecture(phonemes);
+    for (const Piece& p : pieces) {
+        if (!p.estNoms) {
+            lireTexte(p.propre, p.propositions, p.avantPhonemes, lecture);
+            continue;
+        }
+        lecture.finDeMot();
+        lireNoms(p.noms, lecture);
+        lecture.finDeMot();
     }
     lecture.finDeProposition(0, false);  // the text ends a clause
     return true;
