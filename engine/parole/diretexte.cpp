@@ -72,8 +72,14 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
     if (!b->base.vide()) {
         b->selecteur = std::make_unique<Selecteur>(b->base);
         b->enregistrements = std::make_unique<Enregistrements>(b->base);
+        // The room tone where the builder found it (marques.txt), else looked for now.
         std::vector<float> fond;
-        if (!fondDeSalle(*b->selecteur, *b->enregistrements, fond, erreur) ||
+        const std::shared_ptr<const MarquesVoix> marques = marquesDe(dossier, erreur);
+        if (!marques) return nullptr;
+        EmplacementFond ou;
+        const bool connu = marques->fond(ou.enregistrement, ou.debut, ou.fin);
+        if (!(connu ? lireFond(b->base, *b->enregistrements, ou, fond, erreur)
+                    : fondDeSalle(*b->selecteur, *b->enregistrements, fond, erreur)) ||
             !reechantillonnerPolyphase(fond, b->base.frequence, static_cast<int>(taux), b->fond, erreur))
             return nullptr;
     }

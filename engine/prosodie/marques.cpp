@@ -111,6 +111,15 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
             gainLu_ = true;
             continue;
         }
+        if (nom == "fond") {
+            std::string nombres[3], reste;
+            if (fondLu_ || !mot(nombres[0]) || !mot(nombres[1]) || !mot(nombres[2]) || mot(reste)) return mauvaise();
+            for (int k = 0; k < 3; ++k)
+                if (!entier(nombres[k], fond_[k])) return mauvaise();
+            if (fond_[1] >= fond_[2]) return mauvaise();
+            fondLu_ = true;
+            continue;
+        }
         const int i = indexDuNom(nom);
         if (i < 0) return mauvaise();
         if (connue_[i]) return refuser(nom + " déjà marquée ligne " + std::to_string(premiere[i]));
@@ -142,7 +151,7 @@ const std::vector<std::uint32_t>* MarquesVoix::unite(char a, char b) const {
 }
 
 std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites,
-                          int bande, double gain) {
+                          int bande, double gain, const std::uint32_t* fond) {
     std::string s;
     if (bande > 0) s = "# the recordings' band, Hz\nbande " + std::to_string(bande) + "\n";
     if (gain != 0) {
@@ -156,6 +165,9 @@ std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<s
         s += texte;
         s += "\n";
     }
+    if (fond)
+        s += "# the room tone the pauses said from the database carry: recording, first and end sample\nfond " +
+             std::to_string(fond[0]) + ' ' + std::to_string(fond[1]) + ' ' + std::to_string(fond[2]) + "\n";
     s += "# period marks of each unit rendered alone, samples at 44.1 kHz\n";
     for (const auto& [nom, marques] : unites) {
         s += nom;

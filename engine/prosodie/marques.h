@@ -19,6 +19,10 @@ namespace voxcat {
 // at most once: the voice's gain in dB, -40 to 40, that brings it to the
 // standard loudness (espeak-ng's at its default amplitude, about -22.5 LUFS
 // on ordinary sentences); the prosody stage applies it.
+//   fond 12 48000 54400
+// at most once: where the pauses said from the voice's database take their
+// floor, its room tone: recording 12 of the database, samples 48000 to 54400
+// at its rate (selection.h, choisirFond); the builder finds it once.
 //   ba 312 533 754 ...
 // a unit's name ("ba" or "ba.dp", either case; "espace" for the space;
 // one line a unit),
@@ -51,6 +55,13 @@ public:
     // The voice's gain in dB; 0 when the file does not give it.
     double gain() const { return gain_; }
 
+    // Where the database's room tone lies, when the file says it.
+    bool fond(std::uint32_t& enregistrement, std::uint32_t& debut, std::uint32_t& fin) const {
+        if (!fondLu_) return false;
+        enregistrement = fond_[0], debut = fond_[1], fin = fond_[2];
+        return true;
+    }
+
 private:
     static constexpr int nbUnites = 26 * 26 + 1;
     std::vector<std::uint32_t> marques_[nbUnites];
@@ -59,11 +70,14 @@ private:
     int bande_ = 0;
     double gain_ = 0;
     bool gainLu_ = false;
+    bool fondLu_ = false;
+    std::uint32_t fond_[3] = {};
 };
 
 // The text of a marks file: the band when above 0, the gain (dB, within
-// ±40) when not 0, then one line per unit, in the order given.
+// ±40) when not 0, the room tone's place when given (recording, start, end),
+// then one line per unit, in the order given.
 std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<std::uint32_t>>>& unites,
-                          int bande = 0, double gain = 0);
+                          int bande = 0, double gain = 0, const std::uint32_t* fond = nullptr);
 
 }  // namespace voxcat

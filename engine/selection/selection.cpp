@@ -710,8 +710,8 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
     return true;
 }
 
-bool fondDeSalle(const Selecteur& s, Enregistrements& enregistrements, std::vector<float>& fond, std::string& erreur) {
-    fond.clear();
+bool choisirFond(const Selecteur& s, Enregistrements& enregistrements, EmplacementFond& ou, std::string& erreur) {
+    ou = EmplacementFond{};
     const BaseVoix& base = s.base();
     const int pause = base.numero(nomPause);
     const long bord = std::lround(bordFond * base.frequence), trame = std::lround(trameFond * base.frequence);
@@ -751,9 +751,26 @@ bool fondDeSalle(const Selecteur& s, Enregistrements& enregistrements, std::vect
     for (const Pause& p : mesurees)
         if (!choisie || std::fabs(p.niveau - typique) + p.saillie < std::fabs(choisie->niveau - typique) + choisie->saillie)
             choisie = &p;
-    if (choisie && !enregistrements.lire(s.enregistrement(choisie->phone), choisie->debut, choisie->fin, fond, erreur))
-        return false;
+    if (choisie) ou = {static_cast<std::uint32_t>(s.enregistrement(choisie->phone)), choisie->debut, choisie->fin};
     return true;
+}
+
+bool lireFond(const BaseVoix& base, Enregistrements& enregistrements, const EmplacementFond& ou,
+              std::vector<float>& fond, std::string& erreur) {
+    fond.clear();
+    if (ou.fin == 0) return true;
+    if (ou.enregistrement >= base.enregistrements.size() || ou.debut >= ou.fin ||
+        ou.fin > base.enregistrements[ou.enregistrement].echantillons ||
+        ou.fin - ou.debut > static_cast<std::uint32_t>(base.frequence)) {
+        erreur = "le fond de marques.txt n'est pas dans les enregistrements de la base";
+        return false;
+    }
+    return enregistrements.lire(ou.enregistrement, ou.debut, ou.fin, fond, erreur);
+}
+
+bool fondDeSalle(const Selecteur& s, Enregistrements& enregistrements, std::vector<float>& fond, std::string& erreur) {
+    EmplacementFond ou;
+    return choisirFond(s, enregistrements, ou, erreur) && lireFond(s.base(), enregistrements, ou, fond, erreur);
 }
 
 void poserFond(const std::vector<float>& fond, int frequence, std::size_t n, std::vector<float>& sortie) {

@@ -162,6 +162,20 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
 // cannot be read.
 bool fondDeSalle(const Selecteur& s, Enregistrements& enregistrements, std::vector<float>& fond, std::string& erreur);
 
+// Where fondDeSalle takes the floor from: samples [debut, fin) of recording
+// enregistrement. Chosen once when the voice is built (it decodes the longest
+// pauses to compare them) and kept in its marques.txt, so that speaking reads
+// only that stretch; fin == 0 for a database with no pause long enough.
+struct EmplacementFond {
+    std::uint32_t enregistrement = 0, debut = 0, fin = 0;
+};
+bool choisirFond(const Selecteur& s, Enregistrements& enregistrements, EmplacementFond& ou, std::string& erreur);
+
+// The floor read from where it lies; false when that stretch is not in the
+// database (a marques.txt of another voice) or cannot be read.
+bool lireFond(const BaseVoix& base, Enregistrements& enregistrements, const EmplacementFond& ou,
+              std::vector<float>& fond, std::string& erreur);
+
 // n samples of that floor for a pause, from its start, looped with a short
 // overlap where it runs out and faded in and out over a few ms at the
 // pause's two ends (the speech around it fades to it). Silence for no floor.

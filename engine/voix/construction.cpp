@@ -34,6 +34,7 @@
 #include "patron.h"
 #include "psola.h"
 #include "reechantillonnage.h"
+#include "selection.h"
 #include "spectre.h"
 
 namespace voxcat {
@@ -819,14 +820,36 @@ bool construireVoix(const ReglagesVoix& r, const std::string& transcription, con
     int bande = frequenceUnites / 2;
     for (std::size_t u = 0; u < table.size(); ++u)
         for (const auto& m : choix[u].morceaux) bande = std::min(bande, travaux[gardes[m.prise]].frequence / 2);
-    const std::string texteMarques = ecrireMarques(marques, bande < frequenceUnites / 2 ? bande : 0, r.gain);
-    if (!ecrireTexte((neuf / "marques.txt").string(), texteMarques)) return echec((neuf / "marques.txt").string());
     if (!ecrireTexte((neuf / "exemple.txt").string(), exemple)) return echec((neuf / "exemple.txt").string());
     if (!ecrireBase(neuf.string(), base, sonsBase, erreur)) {
         std::error_code ignore;
         fs::remove_all(neuf, ignore);
         return false;
     }
+    // The room tone its pauses will carry, found once in the database as written.
+    std::uint32_t fond[3];
+    bool avecFond = false;
+    {
+        BaseVoix relue;
+        EmplacementFond ou;
+        const auto abandon = [&] {
+            const std::string raison = erreur;
+            echec(neuf.string());
+            erreur = raison;
+            return false;
+        };
+        if (!chargerBase(neuf.string(), relue, erreur)) return abandon();
+        if (!relue.vide()) {
+            const Selecteur s(relue);
+            Enregistrements e(relue);
+            if (!choisirFond(s, e, ou, erreur)) return abandon();
+        }
+        avecFond = ou.fin > 0;
+        fond[0] = ou.enregistrement, fond[1] = ou.debut, fond[2] = ou.fin;
+    }
+    const std::string texteMarques =
+        ecrireMarques(marques, bande < frequenceUnites / 2 ? bande : 0, r.gain, avecFond ? fond : nullptr);
+    if (!ecrireTexte((neuf / "marques.txt").string(), texteMarques)) return echec((neuf / "marques.txt").string());
 
     // A signal come while the voice was written cancels the build, though
     // its thread may not have run yet (the writing can end in a millisecond):
