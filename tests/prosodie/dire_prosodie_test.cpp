@@ -528,6 +528,10 @@ TEST(dire_prosodie, le_gain_de_la_voix) {
         {"ba 10\ngain nan\n", NAN},
         {"ba 10\ngain -3 -3\n", NAN},
         {"gain 1\ngain 1\n", NAN},
+        {"fond 3 100 200\ngain 2\n", 2},
+        {"ba 10\nfond 3 100\n", NAN},
+        {"ba 10\nfond 3 200 100\n", NAN},
+        {"fond 3 100 200\nfond 3 100 200\n", NAN},
     };
     for (const auto& c : cas) {
         Dossier v;

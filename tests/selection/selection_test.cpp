@@ -499,6 +499,41 @@ TEST(selection, une_pause_porte_le_fond_de_la_salle) {
     EXPECT_EQ(rien, std::vector<float>(100, 0.0f));
 }
 
+// The floor's place, found once when the voice is built and kept in its
+// marques.txt, is the one the search for it finds, and is read alone: the
+// natural voice says a sentence with pauses the same with the line and
+// without it. A place outside the recordings refuses the voice, the file named.
+TEST(selection, le_fond_ecrit_a_la_construction_est_celui_qu_on_trouve) {
+    const essai::fs::path naturelle = essai::fs::path(VOXCAT_SOURCE_DIR) / "voix" / "naturelle";
+    Dossier d;
+    const auto copie = [&](const std::string& nom, const std::string& marques) {
+        essai::fs::create_directories(d / nom);
+        for (const auto& e : essai::fs::directory_iterator(naturelle))
+            if (e.path().filename() != "marques.txt")
+                essai::fs::create_symlink(e.path(), d / nom / e.path().filename().string());
+        d.ecrire(nom + "/marques.txt", marques);
+    };
+    const std::string ecrites = d.lire((naturelle / "marques.txt").string());
+    ASSERT_NE(ecrites.find("\nfond "), std::string::npos);
+    std::string sansFond, faux;
+    for (std::size_t i = 0, f; i < ecrites.size(); i = f + 1) {
+        f = ecrites.find('\n', i);
+        const std::string ligne = ecrites.substr(i, f - i);
+        sansFond += ligne.rfind("fond ", 0) == 0 ? "" : ligne + "\n";
+        faux += ligne.rfind("fond ", 0) == 0 ? "fond 100000 0 10\n" : ligne + "\n";
+    }
+    copie("avec", ecrites);
+    copie("sans", sansFond);
+    copie("faux", faux);
+    d.ecrire("texte.txt", "Bonjour à tous, il fait beau ; on sort ?");
+    for (const char* v : {"avec", "sans", "faux"}) {
+        const auto r = essai::lancer(DIRE_BIN, {"-v", (d / v).string(), "-o", std::string(v) + ".wav", "texte.txt"}, d.chemin());
+        EXPECT_EQ(r.statut, std::string(v) == "faux" ? 1 : 0) << v << ": " << r.erreurs;
+        if (std::string(v) == "faux") EXPECT_NE(r.erreurs.find("marques.txt"), std::string::npos) << r.erreurs;
+    }
+    EXPECT_EQ(essai::lireSon(d / "avec.wav").echantillons, essai::lireSon(d / "sans.wav").echantillons);
+}
+
 }  // namespace
 
 namespace {
