@@ -9,7 +9,7 @@
 #          to read dire's audiobooks back
 #   voice  what scripts/build-voice.sh adds: nothing, libespeak-ng is in build;
 #          and scripts/build-natural-voice.sh: ffmpeg and the recordings with their transcript
-#   bench  what bench/ adds: the peers it measures against, /usr/bin/time, pandoc
+#   bench  what bench/ adds: the peers it measures against, /usr/bin/time, Orca, pandoc
 #          to make EPUB books
 #   package what scripts/package.sh adds: dpkg-shlibdeps, file (which CPack
 #          uses to find the binaries), lintian

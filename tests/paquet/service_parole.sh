@@ -6,15 +6,19 @@
 # heard, and nothing is left behind. Everything runs in a private runtime
 # directory (its own PulseAudio, its own speech-dispatcher socket), with no
 # session bus, as CI does.
-# Usage: service_parole.sh [SD_VOXCAT MODULE.conf]
+# The module's settings change what is heard: pitch range (the F0 spread,
+# with F0_ECART), <prosody>, capitals, punctuation; an entry of the user's
+# lexicon changes exactly its word.
+# Usage: service_parole.sh [SD_VOXCAT MODULE.conf [F0_ECART]]
 #   SD_VOXCAT    the module program to try, with MODULE.conf (paquet/voxcat.conf)
 #                as its configuration, in a private configuration; without
 #                them, speech-dispatcher runs with the installed configuration
 #                and modules, as the package left them
 set -euo pipefail
-[ $# -eq 0 ] || [ $# -eq 2 ] || { echo "usage: $0 [SD_VOXCAT MODULE.conf]" >&2; exit 2; }
+[ $# -eq 0 ] || [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 [SD_VOXCAT MODULE.conf [F0_ECART]]" >&2; exit 2; }
 module=${1:+$(realpath "$1")}
 conf=${2:+$(realpath "$2")}
+f0ecart=${3:+$(realpath "$3")}
 for outil in pulseaudio pactl parecord speech-dispatcher spd-say sox; do
   command -v "$outil" >/dev/null || { echo "$0: $outil is missing (scripts/deps.sh test)" >&2; exit 1; }
 done
@@ -55,7 +59,7 @@ entendu() {
 }
 
 mkdir -m 700 "$t/run" "$t/tmp"
-export HOME=$t XDG_DATA_HOME=$t/donnees XDG_RUNTIME_DIR=$t/run PULSE_RUNTIME_PATH=$t/run/pulse TMPDIR=$t/tmp
+export HOME=$t XDG_DATA_HOME=$t/donnees XDG_CONFIG_HOME=$t/config XDG_RUNTIME_DIR=$t/run PULSE_RUNTIME_PATH=$t/run/pulse TMPDIR=$t/tmp
 export SPEECHD_ADDRESS=unix_socket:$t/run/speechd.sock
 unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER DISPLAY VOXCAT_VOIX
 
@@ -151,3 +155,101 @@ echo "spd-say -y ma-voix spoke with the user's voice (peak $c)"
 
 left=$(find "$t/tmp" -mindepth 1 | head -5)
 [ -z "$left" ] || echec "files left in TMPDIR: $left"
+
+# The settings, each against the same text said without it. sonore: the
+# seconds between the first and the last loud sample; pareil A B: the two
+# sounds the same, sample for sample once their starts are aligned (the sink
+# may scale them, never reshape them).
+cat > "$t/mesure.py" <<'PY'
+import sys, wave, array
+def lire(f):
+    w = wave.open(f)
+    x = array.array("h", w.readframes(w.getnframes()))
+    x = x[::w.getnchannels()]
+    fort = [i for i, v in enumerate(x) if abs(v) > 300]
+    return x[fort[0]:fort[-1] + 1] if fort else x[:0], w.getframerate()
+if sys.argv[1] == "sonore":
+    x, taux = lire(sys.argv[2])
+    print(f"{len(x) / taux:.3f}")
+else:
+    a, _ = lire(sys.argv[2]); b, _ = lire(sys.argv[3])
+    n = min(len(a), len(b))
+    if n == 0 or abs(len(a) - len(b)) > 0.01 * max(len(a), len(b)):
+        sys.exit(1)
+    pa = sum(v * v for v in a[:n]); pb = sum(v * v for v in b[:n]); pab = sum(u * v for u, v in zip(a[:n], b[:n]))
+    sys.exit(0 if pab > 0.99 * (pa * pb) ** 0.5 else 1)
+PY
+dire_() {  # dire_ FILE SPD-SAY-ARGUMENTS...: what spd-say -w says, recorded
+  local f=$1; shift
+  ecouter "$f"
+  timeout 30 spd-say -w -o voxcat "$@" || echec "spd-say $* did not end"
+  entendu
+}
+sonore() { /usr/bin/python3 "$t/mesure.py" sonore "$1"; }
+pareil() { /usr/bin/python3 "$t/mesure.py" pareil "$1" "$2"; }
+plus() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { exit !(a > k * b) }'; }
+
+phrase="Le petit chat de la voisine dort au soleil, et il rêve encore."
+dire_ "$t/normal.wav" "$phrase"
+d0=$(sonore "$t/normal.wav")
+dire_ "$t/vite.wav" -x "<speak><prosody rate=\"200%\">$phrase</prosody></speak>"
+d1=$(sonore "$t/vite.wav")
+plus "$d0" "$d1" 1.5 || echec "<prosody rate=200%> said the sentence in $d1 s against $d0 s"
+echo "<prosody rate=\"200%\">: $d1 s against $d0 s"
+
+ponctue="Paul, Marie ; Jean : (Luc) et « Léa » !"
+dire_ "$t/aucune.wav" -m none "$ponctue"
+dire_ "$t/toute.wav" -m all "$ponctue"
+da=$(sonore "$t/aucune.wav"); dt=$(sonore "$t/toute.wav")
+plus "$dt" "$da" 1.3 || echec "punctuation all said in $dt s, none in $da s"
+echo "punctuation none $da s, all $dt s"
+
+# Capitals as a screen reader sets them, through speech-dispatcher's own
+# client, on a key echoed as Orca sends it: one letter in SSML, with its mark.
+majuscule() {  # majuscule STYLE FILE: the capital M echoed
+  ecouter "$2"
+  /usr/bin/python3 - "$1" <<'PY' || echec "python3-speechd could not speak"
+import sys, threading, speechd
+c = speechd.SSIPClient("service_parole")
+c.set_output_module("voxcat")
+c.set_cap_let_recogn(sys.argv[1])
+fin = threading.Event()
+c.set_data_mode(speechd.DataMode.SSML)
+c.speak('<speak><mark name="0:1"/>M </speak>', callback=lambda *a: fin.set(),
+        event_types=(speechd.CallbackType.END, speechd.CallbackType.CANCEL))
+fin.wait(20)
+c.close()
+PY
+  entendu
+}
+majuscule none "$t/cap-none.wav"
+majuscule spell "$t/cap-spell.wav"
+cn=$(sonore "$t/cap-none.wav"); cs=$(sonore "$t/cap-spell.wav")
+plus "$cs" "$cn" 1.5 || echec "a capital spelled lasted $cs s, said plainly $cn s"
+echo "a capital M: $cn s plainly, $cs s spelled"
+
+# Pitch range: the F0 spread of the sentence at -100, 0 and +100, with the
+# voice of units (its melody all the stage's) and the natural voice.
+if [ -n "$f0ecart" ]; then
+  for v in espeak naturelle; do
+    for r in -100 0 100; do dire_ "$t/etendue$r.wav" -y "$v" -R "$r" "$phrase"; done
+    e=() ; for r in -100 0 100; do e+=("$("$f0ecart" "$t/etendue$r.wav" | cut -f2 | cut -d' ' -f1)"); done
+    plus "${e[1]}" "${e[0]}" 4 || echec "$v: pitch range -100 spreads ${e[0]} st against ${e[1]} at 0"
+    plus "${e[2]}" "${e[1]}" 1.1 || echec "$v: pitch range +100 spreads ${e[2]} st against ${e[1]} at 0"
+    echo "$v: F0 spread ${e[0]} / ${e[1]} / ${e[2]} st at pitch range -100 / 0 / +100"
+  done
+fi
+
+# The user's lexicon, read by the module from its own environment: its
+# word is said as respelled, and a word it does not hold is said as before.
+dire_ "$t/lyon-avant.wav" "Lyon"
+dire_ "$t/gstaad-avant.wav" "Gstaad"
+dire_ "$t/respelle.wav" "gue chetad"
+! pareil "$t/gstaad-avant.wav" "$t/respelle.wav" || echec "Gstaad sounds as gue chetad without an entry"
+mkdir -p "$XDG_CONFIG_HOME/voxcat"
+printf 'Gstaad\tgue chetad\n' > "$XDG_CONFIG_HOME/voxcat/lexique.txt"
+dire_ "$t/gstaad.wav" "Gstaad"
+dire_ "$t/lyon.wav" "Lyon"
+pareil "$t/gstaad.wav" "$t/respelle.wav" || echec "with the entry, Gstaad does not sound as gue chetad"
+pareil "$t/lyon.wav" "$t/lyon-avant.wav" || echec "the entry for Gstaad changed how Lyon sounds"
+echo "the user's lexicon: Gstaad said as gue chetad, Lyon as before"
