@@ -27,10 +27,12 @@ for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
-                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg python3) ;;
+                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg python3 python3-speechd) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
-                   pulseaudio pulseaudio-utils ffmpeg pandoc) ;;
+                   pulseaudio pulseaudio-utils ffmpeg pandoc)
+           # bench/orca-lecture.py: Orca reading a GTK window under Xvfb, AT-SPI on a private bus, a French locale
+           paquets+=(orca at-spi2-core dbus python3-gi gir1.2-gtk-3.0 python3-speechd xvfb xdotool locales) ;;
     package) paquets+=(dpkg-dev file lintian) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac
