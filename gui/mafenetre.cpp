@@ -130,6 +130,24 @@ MaFenetre::MaFenetre() : QWidget() {
         boutonDire->setText(enCours ? "Dire…" : "&Dire");
         boutonDire->setEnabled(!enCours);
     });
+    // The word being heard lit in the pane, as long as the text is the one said.
+    connect(parole, &MaParole::occupation, texte, [this](bool enCours) {
+        if (enCours) revisionDite = texte->document()->revision();
+    });
+    connect(parole, &MaParole::motEntendu, texte, [this](int position, int longueur) {
+        QList<QTextEdit::ExtraSelection> lus;
+        if (longueur > 0 && texte->document()->revision() == revisionDite &&
+            position + longueur < texte->document()->characterCount()) {
+            QTextEdit::ExtraSelection mot;
+            mot.cursor = QTextCursor(texte->document());
+            mot.cursor.setPosition(position);
+            mot.cursor.setPosition(position + longueur, QTextCursor::KeepAnchor);
+            mot.format.setBackground(texte->palette().highlight());
+            mot.format.setForeground(texte->palette().highlightedText());
+            lus.push_back(mot);
+        }
+        texte->setExtraSelections(lus);
+    });
 
     // A word of the text given its pronunciation, heard, then kept in the
     // user's lexicon.

@@ -56,4 +56,5 @@ private:
     MonEnregistreur* enregistreur = nullptr;
     MonLexique* prononciation = nullptr;
     int voixPrecedente = 0;
+    int revisionDite = -1;  // the pane's text as it was said: its words are shown as they are heard
 };

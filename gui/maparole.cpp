@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,7 +45,69 @@ bool ecrire(const QString& nom, const QByteArray& octets, QString& erreur) {
     return true;
 }
 
+// The next word of the text from i on, as motsDuTexte cuts them: letters and
+// digits, with the apostrophes and hyphens inside. -1 when none is left.
+int motSuivant(const QString& t, int i, int& longueur) {
+    while (i < t.size() && !t[i].isLetterOrNumber()) ++i;
+    if (i >= t.size()) return -1;
+    int j = i;
+    for (;;) {
+        while (j < t.size() && t[j].isLetterOrNumber()) ++j;
+        const bool lien = j + 1 < t.size() && (t[j] == '\'' || t[j] == QChar(0x2019) || t[j] == '-') &&
+                          t[j + 1].isLetterOrNumber();
+        if (!lien) break;
+        ++j;
+    }
+    longueur = j - i;
+    return i;
+}
+
 }  // namespace
+
+void SuiviMots::commencer(const QString& texte) {
+    texte_ = texte;
+    curseur_ = 0;
+    mots_.clear();
+}
+
+void SuiviMots::ajouter(qint64 debut, qint64 fin, const QString& dit) {
+    // A piece said whole (its words not one to one) spans its first word to its last.
+    int premier = -1, dernier = -1;
+    int l = 0;
+    for (int i = motSuivant(dit, 0, l); i >= 0; i = motSuivant(dit, i + l, l)) {
+        const QString mot = dit.mid(i, l);
+        // Among the text's next three words; else the next one stands for it.
+        int lt = 0, trouve = -1, longueur = 0;
+        int k = motSuivant(texte_, curseur_, lt);
+        const int suivant = k, longueurSuivant = lt;
+        for (int n = 0; n < 3 && k >= 0; ++n, k = motSuivant(texte_, k + lt, lt))
+            if (QString::compare(texte_.mid(k, lt), mot, Qt::CaseInsensitive) == 0) {
+                trouve = k;
+                longueur = lt;
+                break;
+            }
+        if (trouve >= 0) {
+            curseur_ = trouve + longueur;
+        } else if (suivant >= 0) {
+            trouve = suivant;
+            longueur = longueurSuivant;  // the cursor stays: "quatorze heures trente" are all of 14h30
+        } else {
+            continue;
+        }
+        if (premier < 0) premier = trouve;
+        dernier = trouve + longueur;
+    }
+    if (premier >= 0) mots_.push_back({debut, fin, premier, dernier - premier});
+}
+
+QPair<int, int> SuiviMots::a(qint64 image) const {
+    // The words come in the order they are heard.
+    auto apres = std::upper_bound(mots_.begin(), mots_.end(), image, [](qint64 i, const Mot& m) { return i < m.debut; });
+    if (apres == mots_.begin()) return {0, 0};
+    const Mot& m = *(apres - 1);
+    if (image >= m.fin) return {0, 0};
+    return {m.position, m.longueur};
+}
 
 const QString MaParole::unitesIci = ".";
 
@@ -121,6 +184,8 @@ MaParole::MaParole(QObject* parent)
     : QObject(parent), son(new MonLecteur(this)), memoire(std::make_shared<Memoire>()),
       porte(std::make_shared<MaParole*>(this)) {
     connect(son, &MonLecteur::avance, this, &MaParole::avance);
+    connect(son, &MonLecteur::avance, this, &MaParole::suivreLecture);
+    connect(son, &MonLecteur::arrete, this, [this] { suivreLecture(-1); });
     connect(son, &MonLecteur::arrete, this, &MaParole::arrete);
     connect(son, &MonLecteur::panne, this, &MaParole::statut);
 }
@@ -144,6 +209,10 @@ void MaParole::ecouterPrononciation(const QString& mot, const QString& prononcia
 void MaParole::parler(const QString& texte, const QString& ecrit, const QString& dit) {
     if (enCours) return;
     son->oublier();
+    suivreLecture(-1);
+    // A word tried for the lexicon is not the pane's text: nothing to show there.
+    mots.commencer(ecrit.isEmpty() && dit.isEmpty() ? texte : QString());
+    imagesDites = -1;
 
     // Laid out for voxcat: the text kept where the next window and "Lecture"
     // find it; a word only tried is heard, nothing written.
@@ -177,6 +246,20 @@ void MaParole::parler(const QString& texte, const QString& ecrit, const QString&
         std::string lignesPassees;
         voxcat::Diction diction;
         diction.lexique = voxcat::lexiqueParDefaut(lignesPassees);
+        // Each word where the samples put it, for the pane to show it as it is heard.
+        diction.mot = [vers, tour](const voxcat::MotDit& mot) {
+            const qint64 debut = static_cast<qint64>(mot.debut), fin = static_cast<qint64>(mot.fin);
+            const QString dit = QString::fromStdString(mot.texte);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [vers, tour, debut, fin, dit] {
+                    if (*vers && tour == (*vers)->tourEnCours) {
+                        (*vers)->mots.ajouter(debut, fin, dit);
+                        (*vers)->montrerMot();  // the sound may be in it already
+                    }
+                },
+                Qt::QueuedConnection);
+        };
         if (essai) {
             // The entry tried goes over the lexicons, as it will once saved.
             auto avecEssai = std::make_shared<voxcat::Lexique>(*diction.lexique);
@@ -243,6 +326,7 @@ void MaParole::recevoir(quint64 tour, const QByteArray& echantillons) {
 void MaParole::fini(const QString& erreur, bool ecrit) {
     enCours = false;
     son->terminer();
+    imagesDites = son->longueur();
     enMemoire = !ecrit;
     emit occupation(false);
     // A failure after the first sentences: what was said is heard, the
@@ -262,8 +346,23 @@ void MaParole::jouerDepuis(double fraction) {
         emit statut(QString("%1 ne se lit pas : %2").arg(nomSon, erreur));
         return;
     }
+    // rendu1.wav written by another (Lecture) is not the sound the words belong to.
+    if (son->longueur() != imagesDites) mots.commencer(QString());
     emit statut(QString());
     son->jouer(fraction);
+}
+
+// fraction < 0: the sound stopped.
+void MaParole::suivreLecture(double fraction) {
+    imageEntendue = fraction < 0 ? -1 : static_cast<qint64>(fraction * static_cast<double>(son->longueur()));
+    montrerMot();
+}
+
+void MaParole::montrerMot() {
+    const QPair<int, int> m = imageEntendue < 0 ? QPair<int, int>{0, 0} : mots.a(imageEntendue);
+    if (m == motMontre) return;
+    motMontre = m;
+    emit motEntendu(m.first, m.second);
 }
 
 void MaParole::arreter() { son->arreter(); }

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -15,6 +17,30 @@ class QThreadPool;
 // (respelling, rendering, the reading script's coverage) runs on this one
 // thread, one job after the other.
 QThreadPool* ouvrierEspeak();
+
+// The words of a speech placed in the text typed, to show the one heard.
+// The words come as the pipeline said them ("douze" for 12): each is looked
+// for among the next few words of the text; one the text does not show is
+// given the text's next word, which it stands for.
+class SuiviMots {
+public:
+    void commencer(const QString& texte);
+    // A word heard from frame debut to fin (one past its last).
+    void ajouter(qint64 debut, qint64 fin, const QString& dit);
+    // Where the word heard at that frame stands in the text (position,
+    // length); length 0 between words or when none is known.
+    QPair<int, int> a(qint64 image) const;
+    bool vide() const { return mots_.isEmpty(); }
+
+private:
+    struct Mot {
+        qint64 debut, fin;
+        int position, longueur;
+    };
+    QString texte_;
+    int curseur_ = 0;  // where the next word is looked for
+    QVector<Mot> mots_;
+};
 
 class MaParole : public QObject {
     Q_OBJECT
@@ -63,12 +89,22 @@ signals:
     void statut(const QString& message);
     void avance(double fraction);
     void arrete();
+    // The word of the text said that is heard now (position and length in
+    // the text given to dire); length 0: none, between words or stopped.
+    void motEntendu(int position, int longueur);
 
 private:
     struct Memoire;
     void parler(const QString& texte, const QString& ecrit, const QString& dit);
     void fini(const QString& erreur, bool ecrit);
     void recevoir(quint64 tour, const QByteArray& echantillons);
+    void suivreLecture(double fraction);
+    void montrerMot();
+
+    SuiviMots mots;
+    QPair<int, int> motMontre{0, 0};
+    qint64 imageEntendue = -1;  // where the sound heard stands; -1 stopped
+    qint64 imagesDites = -1;  // the length of the sound the words belong to
 
     bool enCours = false;
     quint64 tourEnCours = 0;  // which "Dire" the pieces coming in belong to

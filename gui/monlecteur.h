@@ -29,6 +29,7 @@ public:
     void terminer();
     void oublier();
     bool charge() const { return images > 0; }
+    qint64 longueur() const { return images; }  // in frames, so far
     bool joue() const;
 
 public slots:
