@@ -1,0 +1,642 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Orca, GNOME's screen reader, reading a GTK window through speech-dispatcher, headless.
+
+Usage: /usr/bin/python3 bench/orca-lecture.py [BUILD_DIR] [--modules voxcat,espeak-ng] [--runs N] [--verifier]
+
+For each module in turn, as the default module of a private speech-dispatcher:
+Xvfb, a private D-Bus session (which starts AT-SPI when Orca asks for it),
+PulseAudio with a null sink whose monitor is listened to all along, Orca in
+French with its settings preseeded, and a small GTK window (a label, an
+entry, a button, a 10-sentence paragraph). It focuses the window, moves the
+focus with Tab, types letters, runs say-all on the paragraph and stops it with
+a key, then says one sentence again under other settings (capitals,
+punctuation, rate, pitch). It prints, each module beside the other:
+- that Orca's speech came out of the module (its log, sound at the sink);
+- say-all: the messages, the marks sent and reported back in order, the
+  time from each message's END to the next message, the longest silence
+  at the sink between two sentences;
+- key to silence during say-all and letter echo (key to sound), medians;
+- what each setting changes: duration and median F0 of the sentence heard.
+--verifier: ends 1 unless voxcat's speech was heard, say-all went through
+every sentence with its marks in order, a key silenced it, and each
+setting changed what was heard (no timing is checked but the bounds of a
+stop and of the run itself).
+Every process it starts runs in a temporary directory and is stopped by its
+own pid. Orca is started under the name python3 and never looks for, nor
+stops, another Orca of this user.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import numpy
+
+racine = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+PARAGRAPHE = (
+    "Le train partira demain matin à huit heures. "
+    "Nous prendrons le café sur le quai de la gare. "
+    "Ma sœur apportera les billets et les valises. "
+    "Il fera sans doute un peu froid dans la vallée. "
+    "Le voyage durera presque toute la journée. "
+    "Nous lirons, nous parlerons, nous dormirons un peu. "
+    "À midi, nous mangerons dans le wagon. "
+    "Le soir, mon oncle viendra nous chercher. "
+    "Il habite une maison près de la rivière. "
+    "Nous y resterons jusqu'à la fin du mois."
+)
+PHRASE = "Bonjour Marie, voici (enfin) le prix : 20 € ; 50 % de remise !"
+TAUX = 16000          # the sink's monitor, recorded
+TRAME = TAUX // 100   # 10 ms frames
+SEUIL = 300           # RMS of a frame above which it is sound
+
+
+def fenetre(titre, texte):
+    """The GTK window, in a process of its own: a label, an entry, a button, a text."""
+    import gi
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import Gtk
+    w = Gtk.Window(title=titre)
+    w.set_default_size(700, 400)
+    boite = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
+    ligne = Gtk.Box(spacing=6)
+    etiquette = Gtk.Label(label="Ville :")
+    entree = Gtk.Entry()
+    etiquette.set_mnemonic_widget(entree)
+    ligne.pack_start(etiquette, False, False, 0)
+    ligne.pack_start(entree, True, True, 0)
+    ligne.pack_start(Gtk.Button(label="Valider"), False, False, 0)
+    vue = Gtk.TextView()
+    vue.set_wrap_mode(Gtk.WrapMode.WORD)
+    vue.get_buffer().set_text(texte)
+    boite.pack_start(ligne, False, False, 0)
+    boite.pack_start(vue, True, True, 0)
+    w.add(boite)
+    w.connect("destroy", Gtk.main_quit)
+    w.show_all()
+    vue.grab_focus()
+    Gtk.main()
+
+
+def lancer_orca(args):
+    """Orca's own entry, without its search for other Orcas of this user (it would stop theirs, or refuse to run)."""
+    source = open("/usr/bin/orca").read()
+    g = {"__name__": "orca_lance", "__file__": "/usr/bin/orca"}
+    sys.argv = ["orca"] + args
+    exec(compile(source, "/usr/bin/orca", "exec"), g)
+    g["otherOrcas"] = lambda: []
+    g["setProcessName"] = lambda nom: None
+    sys.exit(g["main"]())
+
+
+class Ecoute(threading.Thread):
+    """The sink's monitor, frame by frame, each with the time its samples sounded."""
+
+    def __init__(self, env):
+        super().__init__(daemon=True)
+        self.p = subprocess.Popen(["parec", "-d", "puits.monitor", "--format=s16le", f"--rate={TAUX}",
+                                   "--channels=1", "--raw", "--latency-msec=10"],
+                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.morceaux = []
+        self.arrivees = []  # (time, frames received so far)
+        self.verrou = threading.Lock()
+
+    def run(self):
+        reste = b""
+        while True:
+            d = self.p.stdout.read1(65536) if hasattr(self.p.stdout, "read1") else self.p.stdout.read(2 * TRAME)
+            if not d:
+                return
+            maintenant = time.monotonic()
+            reste += d
+            n = len(reste) // (2 * TRAME) * 2 * TRAME
+            if n:
+                with self.verrou:
+                    self.morceaux.append(numpy.frombuffer(reste[:n], dtype="<i2"))
+                    total = sum(len(m) for m in self.morceaux) // TRAME
+                    self.arrivees.append((maintenant, total))
+                reste = reste[n:]
+
+    def son(self):
+        """The samples, each 10 ms frame's RMS, and the time at which each frame sounded."""
+        with self.verrou:
+            x = numpy.concatenate(self.morceaux) if self.morceaux else numpy.zeros(0, dtype="<i2")
+            arrivees = numpy.array(self.arrivees) if self.arrivees else numpy.zeros((0, 2))
+        k = len(x) // TRAME
+        rms = numpy.sqrt(numpy.mean(x[:k * TRAME].astype(numpy.float64).reshape(k, TRAME) ** 2, axis=1)) if k else numpy.zeros(0)
+        return x, rms, Horloge(arrivees)
+
+
+    def arreter(self):
+        self.p.terminate()
+        self.p.wait()
+
+
+class Horloge:
+    """When each frame of the recording reached us: the arrival of the block
+    of the monitor that held it (blocks of 10 ms), as a listener hears it."""
+
+    def __init__(self, arrivees):
+        self.t = arrivees[:, 0] if len(arrivees) else numpy.zeros(1)
+        self.n = arrivees[:, 1] if len(arrivees) else numpy.zeros(1)
+
+    def __getitem__(self, i):
+        j = min(int(numpy.searchsorted(self.n, i, "right")), len(self.t) - 1)
+        return float(self.t[j])
+
+    def indice(self, t):
+        """The first frame that reached us after t."""
+        j = int(numpy.searchsorted(self.t, t, "right"))
+        return int(self.n[j - 1]) if j > 0 else 0
+
+
+def indice(temps, t):
+    return temps.indice(t)
+
+
+def premier_son(rms, temps, depuis, jusque=2.0):
+    """Seconds from depuis to the first loud frame within jusque, or None."""
+    i = indice(temps, depuis)
+    fin = min(len(rms), i + int(jusque / 0.01))
+    for k in range(i, fin):
+        if rms[k] > SEUIL:
+            return temps[k] - depuis
+    return None
+
+
+def silence_apres(rms, temps, depuis, calme=0.6):
+    """Seconds from depuis to the end of the last loud frame that calme seconds of quiet follow; None if it goes on."""
+    i = indice(temps, depuis)
+    n = int(calme / 0.01)
+    dernier = None
+    for k in range(i, len(rms)):
+        if rms[k] > SEUIL:
+            dernier = k
+        elif k - (i - 1 if dernier is None else dernier) >= n:
+            break
+    else:
+        return None
+    return 0.0 if dernier is None else temps[dernier] + 0.01 - depuis
+
+
+class Banc:
+    def __init__(self, build, module, t):
+        self.build, self.module, self.t = build, module, t
+        self.processus = []
+        self.touches = []
+        self.orca = None
+        h, run = f"{t}/h", f"{t}/run"
+        os.makedirs(run, mode=0o700, exist_ok=True)
+        os.makedirs(h, exist_ok=True)
+        self.affichage = self.affichage_libre()
+        self.env = dict(os.environ, HOME=h, XDG_RUNTIME_DIR=run, XDG_CONFIG_HOME=f"{h}/.config",
+                        XDG_DATA_HOME=f"{h}/.local/share", DISPLAY=f":{self.affichage}",
+                        PULSE_SERVER=f"unix:{run}/pulse/native", PULSE_RUNTIME_PATH=f"{run}/pulse",
+                        SPEECHD_ADDRESS=f"unix_socket:{run}/speech-dispatcher/speechd.sock",
+                        LOCPATH=f"{t}/loc", LANG="fr_FR.UTF-8", LANGUAGE="fr_FR", LC_ALL="fr_FR.UTF-8",
+                        NO_AT_BRIDGE="0", GTK_A11Y="", PATH="/usr/local/bin:/usr/bin:/bin")
+        for k in ("DBUS_SESSION_BUS_ADDRESS", "VOXCAT_VOIX", "PYTHONPATH", "PYTHONHOME", "GTK_A11Y"):
+            self.env.pop(k, None)
+
+    @staticmethod
+    def affichage_libre():
+        for n in range(140, 400):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                return n
+        raise RuntimeError("no free X display")
+
+    def lancer(self, cmd, journal, **kw):
+        p = subprocess.Popen(cmd, env=self.env, stdout=open(journal, "w"), stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL, **kw)
+        self.processus.append(p)
+        return p
+
+    def attendre(self, cond, secondes=20, quoi=""):
+        fin = time.monotonic() + secondes
+        while time.monotonic() < fin:
+            if cond():
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"{self.module}: {quoi} did not come within {secondes} s")
+
+    def ok(self, cmd):
+        return subprocess.run(cmd, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+    def demarrer(self):
+        t, env = self.t, self.env
+        if not os.path.isdir(f"{t}/loc/fr_FR.UTF-8"):
+            os.makedirs(f"{t}/loc", exist_ok=True)
+            subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8", f"{t}/loc/fr_FR.UTF-8"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # One private session bus: Orca asks it for AT-SPI's bus, which it starts.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                f"--address=unix:path={t}/run/bus"], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        self.processus.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.lancer(["Xvfb", f":{self.affichage}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], f"{t}/xvfb.log")
+        self.attendre(lambda: self.ok(["xdotool", "getdisplaygeometry"]), 20, "Xvfb")
+        with open(f"{t}/pulse.pa", "w") as f:
+            f.write("load-module module-native-protocol-unix\n"
+                    "load-module module-null-sink sink_name=puits\nset-default-sink puits\n")
+        self.lancer(["pulseaudio", "-n", "-F", f"{t}/pulse.pa", "--daemonize=no", "--exit-idle-time=-1"],
+                    f"{t}/pulse.log")
+        self.attendre(lambda: self.ok(["pactl", "info"]), 20, "PulseAudio")
+        # speech-dispatcher as Debian configures it (signs to words, Orca's
+        # dictionaries), with this module alone: whatever sounds is its speech.
+        conf = f"{t}/h/.config/speech-dispatcher"
+        os.makedirs(f"{conf}/modules", exist_ok=True)
+        os.makedirs(f"{t}/modules", exist_ok=True)
+        os.makedirs(f"{t}/logs", exist_ok=True)
+        sd = os.path.join(self.build, "module", "sd_voxcat")
+        if not os.path.exists(f"{t}/modules/sd_voxcat"):
+            os.symlink(sd, f"{t}/modules/sd_voxcat")
+            os.symlink("/usr/lib/speech-dispatcher-modules/sd_espeak-ng", f"{t}/modules/sd_espeak-ng")
+        shutil.copy(os.path.join(racine, "paquet", "voxcat.conf"), f"{conf}/modules/voxcat.conf")
+        open(f"{conf}/modules/espeak-ng.conf", "w").close()
+        with open(f"{conf}/speechd.conf", "w") as f:
+            f.write(f'LogLevel 4\nCustomLogFile "protocol" "{t}/run/sd-protocol.log"\nAudioOutputMethod "pulse"\n'
+                    'SymbolsPreproc "char"\n'
+                    + "".join(f'SymbolsPreprocFile "{d}"\n' for d in
+                              ("gender-neutral.dic", "font-variants.dic", "symbols.dic", "emojis.dic", "orca.dic",
+                               "orca-chars.dic"))
+                    + f'AddModule "{self.module}" "sd_{self.module}" "{self.module}.conf"\n'
+                    f'DefaultModule {self.module}\nDefaultLanguage "fr"\n')
+        self.lancer(["speech-dispatcher", "-s", "-t", "0", "-C", conf, "-m", f"{t}/modules", "-L", f"{t}/logs"],
+                    f"{t}/speechd.out")
+        self.attendre(lambda: os.path.exists(f"{t}/run/speech-dispatcher/speechd.sock"), 20, "speech-dispatcher")
+        self.ecoute = Ecoute(env)
+        self.processus.append(self.ecoute.p)
+        self.ecoute.start()
+
+    def temps_module(self):
+        """CPU seconds of the module's process, the server's child."""
+        serveur = [p for p in self.processus if p.args and p.args[0] == "speech-dispatcher"][0].pid
+        enfants = subprocess.run(["pgrep", "-P", str(serveur), "-x", f"sd_{self.module}"[:15]], capture_output=True,
+                                 text=True).stdout.split()
+        if not enfants:
+            return None
+        champs = open(f"/proc/{enfants[0]}/stat").read().rsplit(")", 1)[1].split()
+        return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")
+
+    def protocole(self):
+        try:
+            return open(f"{self.t}/run/sd-protocol.log", encoding="utf-8", errors="replace").read()
+        except FileNotFoundError:
+            return ""
+
+    def demarrer_orca(self, reglages):
+        """Orca with its settings preseeded, until it has spoken its first words."""
+        if self.orca:
+            self.arreter_orca()
+        base = {"enableBraille": False, "enableModifierKeys": False, "enablePunctuationKeys": False,
+                "enableSpeechIndentation": False, "enableTutorialMessages": False}
+        base.update(reglages)
+        prefs = f"{self.t}/h/.local/share/orca"
+        os.makedirs(prefs, exist_ok=True)
+        with open(f"{prefs}/user-settings.conf", "w") as f:
+            json.dump({"general": dict(base), "profiles": {"default": dict(base, profile=["Default", "default"])},
+                       "pronunciations": {}, "keybindings": {}}, f)
+        avant = len(self.protocole())
+        self.orca = self.lancer(["/usr/bin/python3", os.path.abspath(__file__), "--orca", "--debug-file",
+                                 f"{self.t}/orca-debug.out"], f"{self.t}/orca.out")
+        self.attendre(lambda: "SPEAK" in self.protocole()[avant:], 30, "Orca's first words")
+        self.calme()
+
+    def arreter_orca(self):
+        self.orca.kill()  # an idle Orca does not always heed TERM
+        self.orca.wait()
+        self.processus.remove(self.orca)
+        self.orca = None
+
+    def calme(self, secondes=0.6, limite=20):
+        """Until the sink has been quiet for secondes."""
+        fin = time.monotonic() + limite
+        while time.monotonic() < fin:
+            time.sleep(0.1)
+            _, rms, _ = self.ecoute.son()
+            n = int(secondes / 0.01)
+            if len(rms) >= n and (rms[-n:] <= SEUIL).all():
+                return
+        raise RuntimeError(f"{self.module}: the sink never went quiet")
+
+    def reponse(self, depuis, secondes=0.6):
+        """Until the sink has sounded after depuis (3 s at most), then been quiet for secondes."""
+        fin = time.monotonic() + 3
+        while time.monotonic() < fin:
+            _, rms, temps = self.ecoute.son()
+            if premier_son(rms, temps, depuis, 5) is not None:
+                break
+            time.sleep(0.05)
+        self.calme(secondes)
+
+    def touche(self, *touches):
+        t = time.monotonic()
+        self.touches.append((t, touches))
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *touches], env=self.env, check=True)
+        return t
+
+    def fenetre(self, titre, texte):
+        p = self.lancer(["/usr/bin/python3", os.path.abspath(__file__), "--fenetre", titre, texte],
+                        f"{self.t}/fenetre.out")
+        w = subprocess.run(["xdotool", "search", "--sync", "--name", titre], env=self.env, capture_output=True,
+                           text=True, timeout=20).stdout.split()[0]
+        avant = len(self.protocole())
+        subprocess.run(["xdotool", "windowfocus", "--sync", w], env=self.env, check=True)
+        self.attendre(lambda: "SPEAK" in self.protocole()[avant:], 20, "speech on the window's focus")
+        self.calme()
+        return p
+
+    def fermer(self):
+        for p in reversed(self.processus):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.processus = []
+
+
+def messages_ssip(texte):
+    """The protocol log's records, each (seconds in the day, its text with the lines that follow it)."""
+    records = []
+    for l in texte.splitlines():
+        m = re.match(r"\[\w{3} \w{3} +\d+ (\d+):(\d+):(\d+) \d+ : (\d+)\] speechd: +(.*)", l)
+        if m:
+            h, mi, s, us, reste = m.groups()
+            records.append([int(h) * 3600 + int(mi) * 60 + int(s) + int(us) / 1e6, reste])
+        elif records:
+            records[-1][1] += "\n" + l
+    return records
+
+
+def sons_par_message(ev):
+    """Per message Orca sent with <mark>s: its marks, the marks reported back, its END's time."""
+    msgs = []
+    courant = None
+    for t, l in ev:
+        if "DATA:|<speak>" in l and "<mark" in l:
+            courant = {"envoi": t, "marques": re.findall(r'<mark name="([^"]*)"', l), "rendues": [], "fin": None,
+                       "texte": re.sub(r"<[^>]*>", "", l.split("DATA:|", 1)[1]).split("\n|")[0]}
+            msgs.append(courant)
+        elif courant is not None and "REPLY:|700-" in l:
+            m = re.search(r"\n700-([^\n]*)\n700 INDEX MARK", l)
+            if m:
+                courant["rendues"].append(m.group(1))
+        elif courant is not None and "REPLY:|70" in l and re.search(r"\n70[23] ", l):
+            if courant["fin"] is None:
+                courant["fin"] = t
+    return msgs
+
+
+def mesurer(build, module, runs, t):
+    b = Banc(build, module, t)
+    r = {"module": module}
+    try:
+        b.demarrer()
+        b.demarrer_orca({})
+        p = b.fenetre("Essai de lecture", PARAGRAPHE)
+        x, rms, t0 = b.ecoute.son()
+        r["son_focus"] = float(rms.max()) if len(rms) else 0.0
+
+        # Focus moved: Tab to the entry's neighbours, and back.
+        k = b.touche("shift+Tab")
+        b.reponse(k)
+        r["tab"] = k
+
+        # Letter echo: keys into the entry.
+        echos = []
+        for lettre in "lyonparis"[:max(3, runs)]:
+            k = b.touche(lettre)
+            b.reponse(k, 0.5)
+            echos.append(k)
+        r["echo"] = echos
+
+        # Say-all of the paragraph, to its end.
+        b.reponse(b.touche("Tab"))
+        b.reponse(b.touche("ctrl+Home"))
+        avant = len(b.protocole())
+        k = b.touche("KP_Add")
+        b.attendre(lambda: len([m for m in sons_par_message(messages_ssip(b.protocole()[avant:])) if m["fin"]]) >= 10,
+                   120, "say-all's tenth sentence")
+        b.calme(1.0)
+        x, rms, t0 = b.ecoute.son()
+        msgs = sons_par_message(messages_ssip(b.protocole()[avant:]))
+        r["lecture_messages"] = len(msgs)
+        r["lecture_marques"] = sum(len(m["marques"]) for m in msgs)
+        r["lecture_rendues"] = sum(len(m["rendues"]) for m in msgs)
+        r["lecture_ordre"] = all(m["rendues"] == m["marques"] for m in msgs)
+        r["lecture_textes"] = [m["texte"].strip() for m in msgs]
+        r["fin_a_suivant"] = [1000 * (n["envoi"] - m["fin"]) for m, n in zip(msgs, msgs[1:]) if m["fin"]]
+        # The longest silence at the sink between the first and the last sound of the say-all.
+        i = indice(t0, k)
+        fort = numpy.nonzero(rms[i:] > SEUIL)[0]
+        if len(fort):
+            trous = numpy.diff(fort)
+            r["silence_max"] = float((trous.max() - 1) * 10) if len(trous) else 0.0
+            r["lecture_duree"] = float((fort[-1] - fort[0]) / 100)
+        # Each sentence's pause: the silences over 150 ms, in order.
+        r["pauses"] = [float((d - 1) * 10) for d in numpy.diff(fort) if d > 15] if len(fort) else []
+
+        # A key during say-all: from the key to silence.
+        arrets = []
+        for _ in range(runs):
+            b.reponse(b.touche("ctrl+Home"))
+            b.touche("KP_Add")
+            time.sleep(2.0)
+            k = b.touche("Control_L")
+            time.sleep(1.0)
+            b.calme()
+            arrets.append(k)
+        r["arret"] = arrets
+        # Measured on the whole recording.
+        x, rms, temps = b.ecoute.son()
+        r["tab"] = premier_son(rms, temps, r["tab"])
+        r["echo"] = [premier_son(rms, temps, k) for k in r["echo"]]
+        r["arret"] = [silence_apres(rms, temps, k) for k in r["arret"]]
+        r["arret"] = [None if a is None else 1000 * a for a in r["arret"]]
+
+        # What the settings change: one sentence said by say-all under each.
+        p.terminate()
+        reglages = {
+            "défaut": {},
+            "débit 80": {"voices": {"default": {"rate": 80}}},
+            "hauteur 8": {"voices": {"default": {"average-pitch": 8.0}}},
+            "ponctuation aucune": {"verbalizePunctuationStyle": 3},
+            "ponctuation toute": {"verbalizePunctuationStyle": 0},
+        }
+        r["reglages"] = {}
+        f0 = os.path.join(build, "bench", "f0-ecart")
+        for nom, reglage in reglages.items():
+            b.demarrer_orca(reglage)
+            p = b.fenetre(f"Essai {len(r['reglages'])}", PHRASE)
+            b.reponse(b.touche("ctrl+Home"))
+            avant = len(b.protocole())
+            k = b.touche("KP_Add")
+            b.attendre(lambda: any(m["fin"] for m in sons_par_message(messages_ssip(b.protocole()[avant:]))), 30,
+                       f"the sentence under {nom}")
+            b.calme(0.8)
+            x, rms, t0 = b.ecoute.son()
+            i = indice(t0, k)
+            fort = numpy.nonzero(rms[i:] > SEUIL)[0]
+            duree = float((fort[-1] - fort[0] + 1) / 100) if len(fort) else 0.0
+            median = None
+            if len(fort) and os.access(f0, os.X_OK):
+                import wave
+                chemin = f"{t}/reglage.wav"
+                with wave.open(chemin, "wb") as w:
+                    w.setnchannels(1)
+                    w.setsampwidth(2)
+                    w.setframerate(TAUX)
+                    w.writeframes(x[(i + fort[0]) * TRAME:(i + fort[-1] + 1) * TRAME].tobytes())
+                sortie = subprocess.run([f0, chemin], capture_output=True, text=True).stdout.split("\t")
+                m = re.match(r"median ([\d.]+) Hz", sortie[-1].strip()) if len(sortie) >= 4 else None
+                median = float(m.group(1)) if m else None
+            envoi = [l for _, l in messages_ssip(b.protocole()[avant:]) if "SET" in l and "self" in l]
+            r["reglages"][nom] = {"duree": duree, "f0": median, "sets": envoi[-8:]}
+            p.terminate()
+
+        # Capitals: a capital letter typed, echoed under each style.
+        r["majuscules"] = {}
+        for style in ("none", "spell", "icon"):
+            b.demarrer_orca({"capitalizationStyle": style})
+            p = b.fenetre(f"Majuscules {style}", "")
+            k = b.touche("shift+m")
+            b.reponse(k)
+            x, rms, t0 = b.ecoute.son()
+            i = indice(t0, k)
+            fort = numpy.nonzero(rms[i:] > SEUIL)[0]
+            duree = float((fort[-1] - fort[0] + 1) / 100) if len(fort) else 0.0
+            r["majuscules"][style] = duree
+            p.terminate()
+        journal = open(f"{t}/logs/speech-dispatcher.log", errors="replace").read()
+        r["module_parle"] = journal.count("Module speak!")
+        r["module_cpu"] = b.temps_module()
+        if os.environ.get("ORCA_GARDER"):
+            x, rms, temps = b.ecoute.son()
+            numpy.save(f"{t}/rms.npy", rms)
+            numpy.save(f"{t}/temps.npy", numpy.array([temps[i] for i in range(len(rms))]))
+            json.dump(dict(r, touches=b.touches), open(f"{t}/resultats.json", "w"), default=str)
+    finally:
+        b.fermer()
+    return r
+
+
+def mediane(v):
+    v = [x for x in v if x is not None]
+    return f"{statistics.median(v):.0f}" if v else "-"
+
+
+def imprimer(resultats):
+    cols = [r["module"] for r in resultats]
+    print("\n" + " " * 44 + "".join(f"{c:>18s}" for c in cols))
+
+    def ligne(nom, f):
+        print(f"{nom:44s}" + "".join(f"{f(r):>18s}" for r in resultats))
+
+    ligne("messages the module spoke (server's log)", lambda r: str(r["module_parle"]))
+    ligne("the module's CPU time (s)", lambda r: "-" if r["module_cpu"] is None else f"{r['module_cpu']:.1f}")
+    ligne("sound at the sink on the window's focus (peak RMS)", lambda r: f"{r['son_focus']:.0f}")
+    ligne("letter echo, key to sound, median (ms)",
+          lambda r: mediane([None if e is None else 1000 * e for e in r["echo"]]))
+    ligne("  each (ms)", lambda r: " ".join("-" if e is None else f"{1000 * e:.0f}" for e in r["echo"]))
+    ligne("say-all: messages / marks sent / reported", lambda r: f"{r['lecture_messages']}/{r['lecture_marques']}/"
+          f"{r['lecture_rendues']}")
+    ligne("  marks reported in order", lambda r: "yes" if r["lecture_ordre"] else "NO")
+    ligne("  END to next message, median / max (ms)",
+          lambda r: f"{mediane(r['fin_a_suivant'])} / {max(r['fin_a_suivant'] or [0]):.0f}")
+    ligne("  longest silence between sentences (ms)", lambda r: f"{r.get('silence_max', 0):.0f}")
+    ligne("  sound, first to last (s)", lambda r: f"{r.get('lecture_duree', 0):.1f}")
+    ligne("key to silence in say-all, median (ms)", lambda r: mediane(r["arret"]))
+    ligne("  each (ms)", lambda r: " ".join("-" if e is None else f"{e:.0f}" for e in r["arret"]))
+    for nom in resultats[0]["reglages"]:
+        ligne(f"'{nom}': sentence's sound (s) / F0 (Hz)",
+              lambda r: f"{r['reglages'][nom]['duree']:.2f} / " +
+              ("-" if r["reglages"][nom]["f0"] is None else f"{r['reglages'][nom]['f0']:.0f}"))
+    for style in resultats[0]["majuscules"]:
+        ligne(f"capital M echoed, {style}: sound (s)", lambda r: f"{r['majuscules'][style]:.2f}")
+
+
+def verifier(r):
+    fautes = []
+    if r["son_focus"] <= SEUIL:
+        fautes.append("no sound at the sink when the window took the focus")
+    if not any(e is not None for e in r["echo"]):
+        fautes.append("no letter echoed")
+    if r["lecture_messages"] < 10 or r["lecture_rendues"] < r["lecture_marques"] or not r["lecture_ordre"]:
+        fautes.append(f"say-all: {r['lecture_messages']} messages, {r['lecture_rendues']} of "
+                      f"{r['lecture_marques']} marks reported, in order: {r['lecture_ordre']}")
+    if any(a is None or a > 1000 for a in r["arret"]):
+        fautes.append(f"a key did not silence say-all within a second: {r['arret']}")
+    g = r["reglages"]
+    if not g["débit 80"]["duree"] < 0.8 * g["défaut"]["duree"]:
+        fautes.append(f"rate 80 did not speak faster: {g['débit 80']['duree']} s against {g['défaut']['duree']}")
+    if not (g["hauteur 8"]["f0"] or 0) > 1.1 * (g["défaut"]["f0"] or 1e9):
+        fautes.append(f"pitch 8 did not speak higher: {g['hauteur 8']['f0']} Hz against {g['défaut']['f0']}")
+    if not g["ponctuation toute"]["duree"] > g["ponctuation aucune"]["duree"] + 0.3:
+        fautes.append("punctuation all said no more than none")
+    m = r["majuscules"]
+    if not m["spell"] > m["none"] + 0.2:
+        fautes.append(f"capitals spelled no longer than plain: {m}")
+    return fautes
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--fenetre":
+        return fenetre(args[1], args[2])
+    if args and args[0] == "--orca":
+        return lancer_orca(args[1:])
+    build = os.path.abspath(args.pop(0)) if args and not args[0].startswith("--") else os.path.join(racine, "build")
+    modules, runs, verif = ["voxcat", "espeak-ng"], 5, False
+    while args:
+        a = args.pop(0)
+        if a == "--modules":
+            modules = args.pop(0).split(",")
+        elif a == "--runs":
+            runs = int(args.pop(0))
+        elif a == "--verifier":
+            verif = True
+        else:
+            sys.exit(__doc__)
+    for outil in ("orca", "Xvfb", "xdotool", "pulseaudio", "parec", "speech-dispatcher", "dbus-daemon", "localedef"):
+        if not shutil.which(outil):
+            sys.exit(f"orca-lecture.py: {outil} is missing (scripts/deps.sh bench)")
+    if not os.access(os.path.join(build, "module", "sd_voxcat"), os.X_OK):
+        sys.exit(f"orca-lecture.py: {build}/module/sd_voxcat is missing (cmake --build {build})")
+    resultats = []
+    for module in modules:
+        t = tempfile.mkdtemp(prefix=f"orca-{module}.")
+        try:
+            debut = time.monotonic()
+            resultats.append(mesurer(build, module, runs, t))
+            print(f"{module}: {time.monotonic() - debut:.0f} s", file=sys.stderr)
+        except Exception:
+            if os.environ.get("ORCA_GARDER"):
+                print(f"kept {t}", file=sys.stderr)
+            raise
+        finally:
+            if not os.environ.get("ORCA_GARDER"):
+                shutil.rmtree(t, ignore_errors=True)
+    imprimer(resultats)
+    if verif:
+        fautes = [f for r in resultats if r["module"] == "voxcat" for f in verifier(r)]
+        for f in fautes:
+            print("FAIL:", f)
+        return 1 if fautes else 0
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
