@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -198,13 +199,30 @@ std::string presenterVoix(const std::vector<VoixTrouvee>& voix) {
         for (unsigned char c : s) n += (c & 0xc0) != 0x80;
         return n;
     };
+    // A name is data: its control characters shown escaped, as ls -b does,
+    // so that a line feed or an escape in a folder's name neither breaks the
+    // list nor reaches the terminal.
+    const auto visible = [](const std::string& s) {
+        std::string v;
+        for (unsigned char c : s) {
+            if (c >= 0x20 && c != 0x7f) {
+                v += static_cast<char>(c);
+            } else {
+                char e[8];
+                std::snprintf(e, sizeof e, c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\x%02X", c);
+                v += e;
+            }
+        }
+        return v;
+    };
     std::size_t colonne = 0;
-    for (const VoixTrouvee& v : voix) colonne = std::max(colonne, largeur(v.nom));
+    for (const VoixTrouvee& v : voix) colonne = std::max(colonne, largeur(visible(v.nom)));
     std::string texte;
     for (const VoixTrouvee& v : voix) {
         const std::string lieu = v.lieu == LieuVoix::personnelle ? "personnelle" : "installée";
-        texte += v.nom + std::string(colonne + 2 - largeur(v.nom), ' ') + lieu +
-                 std::string(13 - largeur(lieu), ' ') + v.dossier;
+        const std::string nom = visible(v.nom);
+        texte += nom + std::string(colonne + 2 - largeur(nom), ' ') + lieu + std::string(13 - largeur(lieu), ' ') +
+                 visible(v.dossier);
         if (v.cacheInstallee) texte += "  (à la place de l'installée)";
         if (!v.defaut.empty()) texte += "  inutilisable : " + v.defaut;
         texte += '\n';

@@ -89,6 +89,23 @@ TEST(voix_nommees, dire_voix_les_montre_avec_leur_lieu) {
     }
 }
 
+// A folder's name with a line feed or an escape is listed on one line, its
+// control characters escaped: nothing raw reaches the terminal.
+TEST(voix_nommees, les_noms_de_controle_montres_echappes) {
+    Dossier d;
+    const fs::path lieu = d / "donnees" / "voxcat" / "voix";
+    copierVoix(sources / "espeak", lieu / "deux\nlignes");
+    copierVoix(sources / "espeak", lieu / "echap\x1b[2J");
+    Environnement xdg("XDG_DATA_HOME", (d / "donnees").c_str());
+    const auto r = essai::lancer(DIRE_BIN, {"--voix"}, d.chemin());
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie.find('\x1b'), std::string::npos) << r.sortie;
+    EXPECT_NE(r.sortie.find("deux\\nlignes  personnelle  " + (lieu.string()) + "/deux\\nlignes  inutilisable"),
+              std::string::npos)
+        << r.sortie;
+    EXPECT_NE(r.sortie.find("echap\\x1B[2J  "), std::string::npos) << r.sortie;
+}
+
 // Without XDG_DATA_HOME, or with a relative one (to be ignored), the user's
 // voices are in ~/.local/share.
 TEST(voix_nommees, sans_xdg_data_home_dans_la_maison) {
