@@ -233,7 +233,10 @@ struct Parole::Travail {
                 case Morceau::epeler: dire(epelerTexte(m.contenu, capitales), &m); break;
                 case Morceau::silence:
                     if (m.millisecondes == 0) break;
-                    clore();
+                    // The break is the pause, as dire and the library say it: the
+                    // text before it asks for none of its own, and the marks after
+                    // it stand where their word timings do.
+                    if (elocution) elocution->terminer();
                     // The rest level as the voice's samples carry it, so that a pause joins the speech around it.
                     pousser({std::vector<std::int16_t>(
                                  static_cast<std::size_t>(m.millisecondes) * tauxEchantillonnage / 1000,

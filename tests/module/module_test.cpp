@@ -202,6 +202,49 @@ TEST(sd_voxcat, marques_et_pauses_a_leur_place_dans_le_son) {
                             a.begin() + static_cast<std::ptrdiff_t>(deux), [&](std::int16_t s) { return s == a[deux - 1]; }));
 }
 
+// The marks where dire and the library place the words: each index mark
+// after as many samples as direDocument hands out before it, a break in
+// place of the pause the text before it asks for.
+TEST(sd_voxcat, marques_aux_temps_des_mots) {
+    const std::string ssml = "<speak>Bonjour.<break time=\"250ms\"/><mark name=\"a\"/>Il fait beau, "
+                             "<mark name=\"b\"/>merci.<mark name=\"c\"/> Au revoir.</speak>";
+    voxcat::VoixEnMemoire v;
+    voxcat::Faute f;
+    ASSERT_TRUE(v.charger(voix, f));
+    voxcat::ReglagesDuServeur r;
+    r.etendue = -100;
+    r.volume = 0;
+    std::size_t donnes = 0;
+    std::map<std::string, std::size_t> attendues;
+    std::vector<voxcat::MotDit> mots;
+    voxcat::Diction d;
+    d.marque = [&](const std::string& nom) { attendues[nom] = donnes; };
+    d.mot = [&](const voxcat::MotDit& m) { mots.push_back(m); };
+    std::string erreur;
+    ASSERT_TRUE(voxcat::direDocument(
+        v, ssml, voxcat::reglagesProsodie(r, false),
+        [&](const std::vector<std::int16_t>& s, double) { return donnes += s.size(), true; }, erreur, nullptr, d))
+        << erreur;
+    ASSERT_EQ(attendues.size(), 3u);
+
+    Conversation m(voix);
+    m.commencer();
+    plat(m);
+    const auto dits = dire(m, ssml);
+    for (const auto& [nom, place] : attendues) EXPECT_EQ(avantMarque(dits, nom), place) << nom;
+    // Each mark before the word that follows it, at most a piece's head before.
+    const auto debutDe = [&](const std::string& mot) {
+        for (const auto& w : mots)
+            if (w.texte == mot) return w.debut;
+        ADD_FAILURE() << "no word " << mot;
+        return std::size_t{0};
+    };
+    for (const auto& [nom, mot] : std::map<std::string, std::string>{{"a", "Il"}, {"b", "merci"}, {"c", "Au"}}) {
+        EXPECT_LE(attendues[nom], debutDe(mot)) << nom;
+        EXPECT_LT(debutDe(mot) - attendues[nom], 44100u / 5) << nom;
+    }
+}
+
 TEST(sd_voxcat, stop_a_tout_moment_et_pret_pour_la_suite) {
     Conversation m(voix);
     m.commencer();
