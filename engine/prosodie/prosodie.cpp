@@ -284,7 +284,10 @@ void finirAffirmations(const std::vector<Phrase>& phrases, const std::vector<std
 struct Prosodie::Flux {
     sonicStream sonic = nullptr;
     EtatPasseBas filtre;
-    double reference = 0;  // Hz: the median the range is drawn around, from the text's first voiced piece
+    double reference = 0;  // Hz: the pitch the range is drawn around
+    // The text's periods so far by their pitch, a bin per quarter semitone
+    // from f0Min: a widened range grows from the floor of all of them.
+    std::vector<std::size_t> hauteurs;
     ~Flux() {
         if (sonic) sonicDestroyStream(sonic);
     }
@@ -414,20 +417,35 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                 finirAffirmations(places, m, taux_, poidsFin, hzFin);
             }
         }
-        if (etendue_ != 1 && flux_->reference == 0) {
-            // One median for the whole text, so that a flat voice stays on one pitch from piece to piece.
+        if (etendue_ < 1 && flux_->reference == 0) {
+            // Narrowed, the melody closes on one median for the whole text,
+            // so that a flat voice stays on one pitch from piece to piece.
             std::vector<double> f0s;
             for (double f : f0DesMarques(m, taux_))
                 if (f >= f0Min && f <= f0Max) f0s.push_back(f);
             if (!f0s.empty()) {
-                // Narrowed, the melody closes on its median; widened, it
-                // grows up from the voice's floor (its tenth percentile), as
-                // a speaker's range widens: the low notes stay where the
-                // voice can say them and the peaks go up.
-                const std::size_t k = etendue_ < 1 ? f0s.size() / 2 : f0s.size() / 10;
-                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(k), f0s.end());
-                flux_->reference = f0s[k];
+                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(f0s.size() / 2), f0s.end());
+                flux_->reference = f0s[f0s.size() / 2];
             }
+        } else if (etendue_ > 1) {
+            // Widened, it grows up from the voice's floor (the tenth
+            // percentile of the text's periods so far), as a speaker's range
+            // widens: the peaks go up, and only the lowest tenth of the notes
+            // goes lower, where the voice can hardly say them. A text's
+            // first piece may be one word: the floor is taken again with
+            // every piece.
+            std::vector<std::size_t>& h = flux_->hauteurs;
+            h.resize(static_cast<std::size_t>(48 * std::log2(f0Max / f0Min)) + 1, 0);
+            for (double f : f0DesMarques(m, taux_))
+                if (f >= f0Min && f <= f0Max) ++h[std::min(h.size() - 1, static_cast<std::size_t>(48 * std::log2(f / f0Min)))];
+            std::size_t total = 0;
+            for (std::size_t c : h) total += c;
+            std::size_t cumul = 0;
+            for (std::size_t i = 0; i < h.size() && total; ++i)
+                if ((cumul += h[i]) * 10 >= total) {
+                    flux_->reference = f0Min * std::exp2((i + 0.5) / 48);
+                    break;
+                }
         }
         const double h = hauteur_, e = etendue_, ref = flux_->reference;
         auto cible = [&contour, &poidsFin, &hzFin, h, e, ref](double t, double f0) {
@@ -449,7 +467,7 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                 }
             }
             if (e == 1 || ref <= 0) return f0 * h * std::exp2(st / 12);
-            // The pitch wanted, its distance from the median scaled.
+            // The pitch wanted, its distance from the reference scaled in semitones.
             return ref * std::pow(f0 * std::exp2(st / 12) / ref, e) * h;
         };
         x = psola(x.data(), x.size(), taux_, m, cible);
