@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package in Release, writes dist/voxcat_VERSION_ARCH.deb
+# Builds the Debian packages in Release, writes dist/voxcat_VERSION_ARCH.deb
+# (and libvoxcat1, libvoxcat-dev, python3-voxcat beside it)
 # and has lintian review it (any error fails the run).
 # Usage: scripts/package.sh [BUILD_DIR]   (default: build-package)
 set -euo pipefail
@@ -16,10 +17,11 @@ cmake -S "$racine" -B "$construit" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PR
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$construit" -j"$(nproc)"
-rm -f "$construit"/voxcat_*.deb
+rm -f "$construit"/*.deb
 (cd "$construit" && cpack -G DEB >/dev/null)
-paquet=$(cd "$construit" && ls voxcat_*.deb)
+# voxcat, and the library's packages beside it: libvoxcat1, libvoxcat-dev, python3-voxcat.
+paquets=$(cd "$construit" && ls -- *.deb)
 mkdir -p "$racine/dist"
-cp "$construit/$paquet" "$racine/dist/$paquet"
-lintian --fail-on error "$racine/dist/$paquet"
-echo "Package: dist/$paquet"
+for p in $paquets; do cp "$construit/$p" "$racine/dist/$p"; done
+(cd "$racine/dist" && lintian --fail-on error $paquets)
+for p in $paquets; do echo "Package: dist/$p"; done
