@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -41,6 +43,13 @@ std::map<std::string, std::string> lireConfiguration(const char* chemin) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::printf("usage: sd_voxcat [FICHIER.conf]\n"
+                    "Le module de voxcat pour speech-dispatcher : speech-dispatcher le lance et lui parle sur\n"
+                    "son entrée et sa sortie standard ; FICHIER.conf est sa configuration (voxcat.conf).\n"
+                    "Pour l'essayer : spd-say -o voxcat \"Bonjour\".\n");
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     // A server gone is seen as a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     // What sits in the pipe is played after a STOP: keep the pipe small.

@@ -60,18 +60,18 @@ int main(int argc, char* argv[]) {
     std::string http, wyoming, fichierCle, fichierPorts;
     voxcat::Limites limites;
     static const option longues[] = {
-        {"http", required_argument, nullptr, 'h'},        {"wyoming", required_argument, nullptr, 'w'},
+        {"http", required_argument, nullptr, 'H'},        {"wyoming", required_argument, nullptr, 'w'},
         {"cle-fichier", required_argument, nullptr, 'c'}, {"fils", required_argument, nullptr, 'f'},
         {"texte-max", required_argument, nullptr, 't'},   {"duree-max", required_argument, nullptr, 'd'},
-        {"ports", required_argument, nullptr, 'p'},       {"help", no_argument, nullptr, 'a'},
+        {"ports", required_argument, nullptr, 'p'},       {"help", no_argument, nullptr, 'h'},
         {"delai-corps", required_argument, nullptr, 'b'},
         {nullptr, 0, nullptr, 0}};
     int o;
     long n;
     int delaiCorps = 10;
-    while ((o = getopt_long(argc, argv, "", longues, nullptr)) != -1) {
+    while ((o = getopt_long(argc, argv, "h", longues, nullptr)) != -1) {
         switch (o) {
-            case 'h': http = optarg; break;
+            case 'H': http = optarg; break;
             case 'w': wyoming = optarg; break;
             case 'c': fichierCle = optarg; break;
             case 'p': fichierPorts = optarg; break;
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
                 if (!lireNombre(optarg, 1, 3600, n)) return std::fputs("voxcat-serveur: --delai-corps veut des secondes\n", stderr), 2;
                 delaiCorps = static_cast<int>(n);
                 break;
-            case 'a': return usage(stdout, 0);
+            case 'h': return usage(stdout, 0);
             default: return usage(stderr, 2);
         }
     }

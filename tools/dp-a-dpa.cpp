@@ -3,12 +3,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fichier.h"
 #include "paire.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs("usage: dp-a-dpa\n"
+                   "Écrit le fichier d'unité « patron.dp » du dossier courant en texte, un code de paire\n"
+                   "par ligne, dans « patron.dpa ».\n",
+                   stdout);
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     const char* const entree = "patron.dp";
     // A unit as every reader takes it: a regular file within the units' bound.
     std::vector<unsigned char> unite;

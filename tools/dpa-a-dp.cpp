@@ -3,13 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "faute.h"
 #include "patron.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs("usage: dpa-a-dp\n"
+                   "Écrit le texte « patron.dpa » du dossier courant (un code de paire par ligne) en\n"
+                   "fichier d'unité « patron.dp ».\n",
+                   stdout);
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
     const char* const entree = "patron.dpa";
     // The whole text is checked before anything is written: bad text leaves
     // "patron.dp" exactly as it was.

@@ -25,6 +25,12 @@ TEST(aide, chaque_programme) {
         {DP_A_WAV_BIN, "usage: dp-a-wav "},
         {FAIRE_VOIX_BIN, "usage: faire-voix "},
         {CONSTRUIRE_VOIX_BIN, "usage: construire-voix "},
+        {DP_A_DPA_BIN, "usage: dp-a-dpa"},
+        {DPA_A_DP_BIN, "usage: dpa-a-dp"},
+        {SD_VOXCAT_BIN, "usage: sd_voxcat "},
+#ifdef VOXCAT_SERVEUR_BIN
+        {VOXCAT_SERVEUR_BIN, "usage : voxcat-serveur "},
+#endif
 #ifdef PUPITRE_BIN
         {PUPITRE_BIN, "usage: pupitre"},
 #endif
