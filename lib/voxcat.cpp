@@ -2,11 +2,16 @@
 // libvoxcat: the C entry to the one pipeline (direDocument), for programs that speak without running dire.
 #include "voxcat/voxcat.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 
 #include "discours.h"
 #include "dossier.h"
@@ -32,6 +37,35 @@ void dire(char** erreur, const std::string& s) {
     if (erreur) *erreur = copie(s);
 }
 
+// The voices beside the library, not beside the program that loaded it:
+// PREFIX/share/voxcat/voix from PREFIX/lib/TRIPLET (installed, or a package
+// unpacked anywhere), BUILD/share/voxcat/voix from BUILD/lib; else where the
+// package puts them. The library's path is resolved first: with /lib a link
+// to /usr/lib, the loader may name it /lib/TRIPLET/libvoxcat.so.1.
+void trouverLesVoix() {
+    static std::once_flag fait;
+    std::call_once(fait, [] {
+        namespace fs = std::filesystem;
+        std::string voix = VOXCAT_DONNEES;
+        static const char repere = 0;
+        Dl_info info;
+        if (dladdr(&repere, &info) && info.dli_fname && *info.dli_fname) {
+            std::error_code e;
+            const fs::path ici = fs::canonical(info.dli_fname, e).parent_path();
+            for (const char* relatif : {VOXCAT_DONNEES_RELATIVES, "../share/voxcat/voix"}) {
+                if (e) break;
+                const fs::path d = fs::weakly_canonical(ici / relatif, e);
+                if (!e && fs::is_directory(d, e)) {
+                    voix = d.string();
+                    break;
+                }
+                e.clear();
+            }
+        }
+        voxcat::fixerDossierDesVoix(voix);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -41,6 +75,7 @@ const char* voxcat_version(void) { return VOXCAT_VERSION; }
 voxcat_voix* voxcat_ouvrir(const char* nom, char** erreur) {
     if (erreur) *erreur = nullptr;
     try {
+        trouverLesVoix();
         const voxcat::VoixTrouvee v = nom && *nom ? voxcat::chercherVoix(nom) : voxcat::chercherVoixParDefaut();
         if (v.lieu == voxcat::LieuVoix::inconnue) {
             dire(erreur, v.nom + " n'est ni un dossier ni le nom d'une voix");
@@ -124,6 +159,7 @@ const char* voxcat_erreur(const voxcat_voix* voix) { return voix ? voix->erreur.
 
 char* voxcat_lister_voix(void) {
     try {
+        trouverLesVoix();
         std::string s;
         for (const voxcat::VoixTrouvee& v : voxcat::listerVoix())
             if (v.defaut.empty())

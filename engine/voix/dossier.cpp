@@ -70,7 +70,27 @@ bool creerDossier(const fs::path& d, std::string& erreur) {
 
 }  // namespace
 
+namespace {
+
+std::mutex verrouDossierFixe;
+
+std::string& dossierFixe() {
+    static std::string d;
+    return d;
+}
+
+}  // namespace
+
+void fixerDossierDesVoix(const std::string& dossier) {
+    std::lock_guard<std::mutex> garde(verrouDossierFixe);
+    dossierFixe() = dossier;
+}
+
 std::string dossierDesVoix() {
+    {
+        std::lock_guard<std::mutex> garde(verrouDossierFixe);
+        if (!dossierFixe().empty()) return dossierFixe();
+    }
     const fs::path voisin = (dossierDuProgramme() / ".." / "share" / "voxcat" / "voix").lexically_normal();
     std::error_code e;
     return fs::is_directory(voisin, e) ? voisin.string() : VOXCAT_DONNEES;

@@ -20,6 +20,10 @@ constexpr const char* nomVoixParDefaut = "naturelle";
 // (the speech module, in speech-dispatcher's directory) finds the voices
 // where the package installs them.
 std::string dossierDesVoix();
+// A library finds the voices from where it lies itself, since the program
+// that loads it may lie anywhere: it names their directory once, before any
+// voice or lexicon is looked for, and dossierDesVoix gives it from then on.
+void fixerDossierDesVoix(const std::string& dossier);
 // The user's own voices: $XDG_DATA_HOME/voxcat/voix, by default
 // ~/.local/share/voxcat/voix; empty when there is no home to put them in.
 std::string dossierDesVoixPersonnelles();
