@@ -12,7 +12,8 @@
 #   bench  what bench/ adds: the peers it measures against, /usr/bin/time, Orca, pandoc
 #          to make EPUB books
 #   package what scripts/package.sh adds: dpkg-shlibdeps, file (which CPack
-#          uses to find the binaries), lintian
+#          uses to find the binaries), lintian; and debootstrap for the fresh
+#          root of scripts/package-check.sh and scripts/fresh-check.sh
 set -euo pipefail
 
 # pupitre plays through Qt Multimedia, whose PulseAudio and ALSA outputs are
@@ -33,7 +34,7 @@ for besoin in "$@"; do
                    pulseaudio pulseaudio-utils ffmpeg pandoc)
            # bench/orca-lecture.py: Orca reading a GTK window under Xvfb, AT-SPI on a private bus, a French locale
            paquets+=(orca at-spi2-core dbus python3-gi gir1.2-gtk-3.0 python3-speechd xvfb xdotool locales) ;;
-    package) paquets+=(dpkg-dev file lintian) ;;
+    package) paquets+=(dpkg-dev file lintian debootstrap) ;;
     *) echo "deps.sh: unknown need '$besoin'" >&2; exit 2 ;;
   esac
 done
