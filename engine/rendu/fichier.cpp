@@ -127,11 +127,19 @@ bool lireDescripteurVoix(int fd, std::uintmax_t taille, std::size_t limite, std:
     return lireBorne(fd, taille, limite, contenu, raison);
 }
 
-bool lireTout(std::FILE* f, std::string& contenu) {
+bool lireTout(std::FILE* f, std::string& contenu, std::size_t limite) {
     contenu.clear();
     char bloc[1 << 16];
     std::size_t lus;
-    while ((lus = std::fread(bloc, 1, sizeof bloc, f)) > 0) contenu.append(bloc, lus);
+    while ((lus = std::fread(bloc, 1, sizeof bloc, f)) > 0) {
+        if (lus > limite - contenu.size()) {
+            contenu.clear();
+            contenu.shrink_to_fit();
+            errno = EFBIG;
+            return false;
+        }
+        contenu.append(bloc, lus);
+    }
     return !std::ferror(f);
 }
 
@@ -208,10 +216,10 @@ bool decoderTexte(std::string& texte, std::string& raison) {
     return true;
 }
 
-bool lireEntier(const std::string& nom, std::string& contenu) {
+bool lireEntier(const std::string& nom, std::string& contenu, std::size_t limite) {
     std::FILE* f = std::fopen(nom.c_str(), "rb");
     if (!f) return false;
-    const bool lu = lireTout(f, contenu);
+    const bool lu = lireTout(f, contenu, limite);
     const int erreur = errno;
     std::fclose(f);
     errno = erreur;

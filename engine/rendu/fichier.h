@@ -16,11 +16,16 @@
 
 namespace voxcat {
 
-// Reads a stream to its end; false when a read fails.
-bool lireTout(std::FILE* f, std::string& contenu);
+// The most a text is read to: some ten million words, a thousand hours of
+// speech; /dev/zero, or a pipe that never ends, no longer fills the memory.
+constexpr std::size_t maxOctetsTexte = std::size_t{64} << 20;
 
-// Reads a whole file; false when it cannot be opened or read.
-bool lireEntier(const std::string& nom, std::string& contenu);
+// Reads a stream to its end; false when a read fails, or (EFBIG) when it
+// holds more than limite bytes.
+bool lireTout(std::FILE* f, std::string& contenu, std::size_t limite = maxOctetsTexte);
+
+// Reads a whole file the same way; false when it cannot be opened or read.
+bool lireEntier(const std::string& nom, std::string& contenu, std::size_t limite = maxOctetsTexte);
 
 // A text as a program reads it: UTF-8, its byte order mark taken away; a
 // text that opens on the mark of UTF-16 or UTF-32 (either order), or UTF-16

@@ -30,7 +30,7 @@ std::string q(const std::string& s) { return "'" + s + "'"; }
 // The programs by the names the shell lines use, a private TMPDIR, the voice.
 std::string environnement(const Dossier& tmp) {
     return "export VOXCAT=" + q(VOXCAT_BIN) + " DP_A_WAV=" + q(DP_A_WAV_BIN) + " WAV_A_DP=" + q(WAV_A_DP_BIN) +
-           " DP_A_DPA=" + q(DP_A_DPA_BIN) + " DPA_A_DP=" + q(DPA_A_DP_BIN) + " DIRE=" + q(DIRE_BIN) +
+           " DP_A_DPA=" + q(DP_A_DPA_BIN) + " DPA_A_DP=" + q(DPA_A_DP_BIN) + " DIRE=" + q(DIRE_BIN) + " EPELER=" + q(EPELER_BIN) +
            " CONSTRUIRE_VOIX=" + q(CONSTRUIRE_VOIX_BIN) + " VOXCAT_VOIX=" + q(voixNaturelle) +
            " TMPDIR=" + q(tmp.chemin().string()) + " T=" + q(tmp.chemin().string()) + "; ";
 }
@@ -484,6 +484,15 @@ TEST(ecritures, lectures_bornees) {
     const auto fifo = sh("mkfifo f.wav; timeout 20 \"$WAV_A_DP\" f.wav u.dp", d, tmp);
     EXPECT_EQ(fifo.statut, 1);
     EXPECT_NE(fifo.erreurs.find("Ce fichier ne va pas f.wav: pas un fichier ordinaire"), std::string::npos) << fifo.erreurs;
+
+    // A text without end is refused past 64 MiB, not read until the memory is gone.
+    for (const char* ligne : {"timeout 20 \"$DIRE\" -f /dev/zero -o t.wav", "yes | timeout 20 \"$DIRE\" -o t.wav",
+                              "timeout 20 \"$EPELER\" /dev/zero > /dev/null"}) {
+        const auto sans = sh(ligne, d, tmp);
+        EXPECT_EQ(sans.statut, 1) << ligne << ": " << sans.erreurs;
+        EXPECT_NE(sans.erreurs.find("File too large"), std::string::npos) << ligne << ": " << sans.erreurs;
+        EXPECT_FALSE(d.existe("t.wav")) << ligne;
+    }
 }
 
 }  // namespace
