@@ -23,6 +23,8 @@ struct Attendu {
     int ligneFautive = 0;
     int bande = 0;
     double gain = 0;
+    bool avecFond = false;
+    std::uint32_t fond[3] = {};
     bool connue[nbUnites] = {};
     std::vector<std::uint32_t> marques[nbUnites];
 };
@@ -94,6 +96,14 @@ Attendu lire(const std::string& texte) {
             if (reste != m[1].c_str() + m[1].size() || errno || !(g >= -40 && g <= 40)) return refuser();
             a.gain = g;
             gainLu = true;
+        } else if (m[0] == "fond") {
+            std::uint64_t v[3];
+            if (a.avecFond || m.size() != 4) return refuser();
+            for (int k = 0; k < 3; ++k)
+                if (!nombre(m[k + 1], 0xFFFFFFFFu, v[k])) return refuser();
+            if (v[1] >= v[2]) return refuser();
+            for (int k = 0; k < 3; ++k) a.fond[k] = static_cast<std::uint32_t>(v[k]);
+            a.avecFond = true;
         } else {
             const int i = unite(m[0]);
             if (i < 0 || a.connue[i]) return refuser();
@@ -122,6 +132,10 @@ void lettres(int i, char& x, char& y) {
 void comparer(const voxcat::MarquesVoix& lues, const Attendu& a) {
     verifier(lues.bande() == a.bande, "the band read is the file's");
     verifier(lues.gain() == a.gain, "the gain read is the file's");
+    std::uint32_t fond[3];
+    verifier(lues.fond(fond[0], fond[1], fond[2]) == a.avecFond, "the room tone's place read when the file has its line");
+    if (a.avecFond)
+        verifier(fond[0] == a.fond[0] && fond[1] == a.fond[1] && fond[2] == a.fond[2], "the room tone's place is the line's");
     bool vide = true;
     for (int i = 0; i < nbUnites; ++i) {
         char x, y;
@@ -167,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t tail
         lettres(i, x, y);
         unites.emplace_back(y ? std::string{x, y} : std::string("espace"), a.marques[i]);
     }
-    const std::string encore = voxcat::ecrireMarques(unites, a.bande, a.gain);
+    const std::string encore = voxcat::ecrireMarques(unites, a.bande, a.gain, a.avecFond ? a.fond : nullptr);
     ecrireFichier("voix/marques.txt", encore.data(), encore.size());
     voxcat::MarquesVoix relues;
     verifier(relues.charger("voix", erreur), "the marks written read again");
