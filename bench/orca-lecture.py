@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Orca, GNOME's screen reader, reading a GTK window through speech-dispatcher, headless.
 
-Usage: /usr/bin/python3 bench/orca-lecture.py [BUILD_DIR] [--modules voxcat,espeak-ng] [--runs N] [--verifier]
+Usage: /usr/bin/python3 bench/orca-lecture.py [BUILD_DIR] [--modules voxcat,espeak-ng] [--runs N] [--verifier] [--court]
 
 For each module in turn, as the default module of a private speech-dispatcher:
 Xvfb, a private D-Bus session (which starts AT-SPI when Orca asks for it),
@@ -18,6 +18,7 @@ punctuation, rate, pitch). It prints, each module beside the other:
   at the sink between two sentences;
 - key to silence during say-all and letter echo (key to sound), medians;
 - what each setting changes: duration and median F0 of the sentence heard.
+--court: no settings, the first Orca only (speech, echo, say-all, stops).
 --verifier: ends 1 unless voxcat's speech was heard, say-all went through
 every sentence with its marks in order, a key silenced it, and each
 setting changed what was heard (no timing is checked but the bounds of a
@@ -54,7 +55,7 @@ PARAGRAPHE = (
     "Il habite une maison près de la rivière. "
     "Nous y resterons jusqu'à la fin du mois."
 )
-PHRASE = "Bonjour Marie, voici (enfin) le prix : 20 € ; 50 % de remise !"
+PHRASE = "Bonjour Marie, voici (enfin) le prix : 20 € !"
 TAUX = 16000          # the sink's monitor, recorded
 TRAME = TAUX // 100   # 10 ms frames
 SEUIL = 300           # RMS of a frame above which it is sound
@@ -136,6 +137,19 @@ class Ecoute(threading.Thread):
         return x, rms, Horloge(arrivees)
 
 
+    def recent(self, trames):
+        """The RMS of the last frames, without the whole recording."""
+        with self.verrou:
+            morceaux, total = [], 0
+            for m in reversed(self.morceaux):
+                morceaux.append(m)
+                total += len(m)
+                if total >= trames * TRAME:
+                    break
+        x = numpy.concatenate(morceaux[::-1])[-trames * TRAME:] if morceaux else numpy.zeros(0, dtype="<i2")
+        k = len(x) // TRAME
+        return numpy.sqrt(numpy.mean(x[len(x) - k * TRAME:].astype(numpy.float64).reshape(k, TRAME) ** 2, axis=1)) if k else numpy.zeros(0)
+
     def arreter(self):
         self.p.terminate()
         self.p.wait()
@@ -174,18 +188,32 @@ def premier_son(rms, temps, depuis, jusque=2.0):
 
 
 def silence_apres(rms, temps, depuis, calme=0.6):
-    """Seconds from depuis to the end of the last loud frame that calme seconds of quiet follow; None if it goes on."""
+    """Seconds from depuis to the end of the last loud frame before calme
+    seconds of quiet: negative when the frames that reached us after depuis
+    were all quiet already (the sink renders a little ahead); None if the
+    sound goes on."""
     i = indice(temps, depuis)
     n = int(calme / 0.01)
-    dernier = None
-    for k in range(i, len(rms)):
-        if rms[k] > SEUIL:
-            dernier = k
-        elif k - (i - 1 if dernier is None else dernier) >= n:
+    k = i
+    while k < len(rms) and rms[k] > SEUIL:
+        k += 1
+    while k < len(rms):  # the first quiet run long enough
+        j = k
+        while j < len(rms) and rms[j] <= SEUIL and j - k < n:
+            j += 1
+        if j - k >= n:
             break
-    else:
+        if j >= len(rms):
+            return None
+        k = j + 1
+        while k < len(rms) and rms[k] > SEUIL:
+            k += 1
+    if k >= len(rms):
         return None
-    return 0.0 if dernier is None else temps[dernier] + 0.01 - depuis
+    dernier = k - 1
+    while dernier > 0 and rms[dernier] <= SEUIL and i - dernier < 100:
+        dernier -= 1
+    return temps[dernier] + 0.01 - depuis
 
 
 class Banc:
@@ -323,9 +351,9 @@ class Banc:
         fin = time.monotonic() + limite
         while time.monotonic() < fin:
             time.sleep(0.1)
-            _, rms, _ = self.ecoute.son()
             n = int(secondes / 0.01)
-            if len(rms) >= n and (rms[-n:] <= SEUIL).all():
+            rms = self.ecoute.recent(n)
+            if len(rms) >= n and (rms <= SEUIL).all():
                 return
         raise RuntimeError(f"{self.module}: the sink never went quiet")
 
@@ -338,6 +366,15 @@ class Banc:
                 break
             time.sleep(0.05)
         self.calme(secondes)
+
+    def pendant_le_son(self, limite=5):
+        """Until the sink has been loud for the last 100 ms: a key then cuts speech, not a pause."""
+        fin = time.monotonic() + limite
+        while time.monotonic() < fin:
+            rms = self.ecoute.recent(10)
+            if len(rms) >= 10 and (rms > SEUIL).all():
+                return
+            time.sleep(0.005)
 
     def touche(self, *touches):
         t = time.monotonic()
@@ -400,7 +437,7 @@ def sons_par_message(ev):
     return msgs
 
 
-def mesurer(build, module, runs, t):
+def mesurer(build, module, runs, t, court=False):
     b = Banc(build, module, t)
     r = {"module": module}
     try:
@@ -454,7 +491,8 @@ def mesurer(build, module, runs, t):
         for _ in range(runs):
             b.reponse(b.touche("ctrl+Home"))
             b.touche("KP_Add")
-            time.sleep(2.0)
+            time.sleep(1.5)
+            b.pendant_le_son()
             k = b.touche("Control_L")
             time.sleep(1.0)
             b.calme()
@@ -467,16 +505,22 @@ def mesurer(build, module, runs, t):
         r["arret"] = [silence_apres(rms, temps, k) for k in r["arret"]]
         r["arret"] = [None if a is None else 1000 * a for a in r["arret"]]
 
+        r["reglages"], r["majuscules"] = {}, {}
+        journal = open(f"{t}/logs/speech-dispatcher.log", errors="replace").read()
+        r["module_parle"] = journal.count("Module speak!")
+        r["module_cpu"] = b.temps_module()
+        if court:
+            return r
+
         # What the settings change: one sentence said by say-all under each.
         p.terminate()
-        reglages = {
+        reglages = {  # Orca's settings, as its preferences write them
             "défaut": {},
             "débit 80": {"voices": {"default": {"rate": 80}}},
             "hauteur 8": {"voices": {"default": {"average-pitch": 8.0}}},
             "ponctuation aucune": {"verbalizePunctuationStyle": 3},
             "ponctuation toute": {"verbalizePunctuationStyle": 0},
         }
-        r["reglages"] = {}
         f0 = os.path.join(build, "bench", "f0-ecart")
         for nom, reglage in reglages.items():
             b.demarrer_orca(reglage)
@@ -508,7 +552,6 @@ def mesurer(build, module, runs, t):
             p.terminate()
 
         # Capitals: a capital letter typed, echoed under each style.
-        r["majuscules"] = {}
         for style in ("none", "spell", "icon"):
             b.demarrer_orca({"capitalizationStyle": style})
             p = b.fenetre(f"Majuscules {style}", "")
@@ -560,7 +603,7 @@ def imprimer(resultats):
     ligne("  sound, first to last (s)", lambda r: f"{r.get('lecture_duree', 0):.1f}")
     ligne("key to silence in say-all, median (ms)", lambda r: mediane(r["arret"]))
     ligne("  each (ms)", lambda r: " ".join("-" if e is None else f"{e:.0f}" for e in r["arret"]))
-    for nom in resultats[0]["reglages"]:
+    for nom in resultats[0]["reglages"]:  # empty with --court
         ligne(f"'{nom}': sentence's sound (s) / F0 (Hz)",
               lambda r: f"{r['reglages'][nom]['duree']:.2f} / " +
               ("-" if r["reglages"][nom]["f0"] is None else f"{r['reglages'][nom]['f0']:.0f}"))
@@ -570,6 +613,8 @@ def imprimer(resultats):
 
 def verifier(r):
     fautes = []
+    if not r["module_parle"] or not r["module_cpu"]:
+        fautes.append(f"the module spoke nothing ({r['module_parle']} messages, {r['module_cpu']} s of CPU)")
     if r["son_focus"] <= SEUIL:
         fautes.append("no sound at the sink when the window took the focus")
     if not any(e is not None for e in r["echo"]):
@@ -580,6 +625,8 @@ def verifier(r):
     if any(a is None or a > 1000 for a in r["arret"]):
         fautes.append(f"a key did not silence say-all within a second: {r['arret']}")
     g = r["reglages"]
+    if not g:
+        return fautes
     if not g["débit 80"]["duree"] < 0.8 * g["défaut"]["duree"]:
         fautes.append(f"rate 80 did not speak faster: {g['débit 80']['duree']} s against {g['défaut']['duree']}")
     if not (g["hauteur 8"]["f0"] or 0) > 1.1 * (g["défaut"]["f0"] or 1e9):
@@ -599,7 +646,7 @@ def main():
     if args and args[0] == "--orca":
         return lancer_orca(args[1:])
     build = os.path.abspath(args.pop(0)) if args and not args[0].startswith("--") else os.path.join(racine, "build")
-    modules, runs, verif = ["voxcat", "espeak-ng"], 5, False
+    modules, runs, verif, court = ["voxcat", "espeak-ng"], 5, False, False
     while args:
         a = args.pop(0)
         if a == "--modules":
@@ -608,6 +655,8 @@ def main():
             runs = int(args.pop(0))
         elif a == "--verifier":
             verif = True
+        elif a == "--court":
+            court = True
         else:
             sys.exit(__doc__)
     for outil in ("orca", "Xvfb", "xdotool", "pulseaudio", "parec", "speech-dispatcher", "dbus-daemon", "localedef"):
@@ -620,7 +669,7 @@ def main():
         t = tempfile.mkdtemp(prefix=f"orca-{module}.")
         try:
             debut = time.monotonic()
-            resultats.append(mesurer(build, module, runs, t))
+            resultats.append(mesurer(build, module, runs, t, court))
             print(f"{module}: {time.monotonic() - debut:.0f} s", file=sys.stderr)
         except Exception:
             if os.environ.get("ORCA_GARDER"):

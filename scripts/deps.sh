@@ -3,7 +3,7 @@
 # Installs the Debian packages the project needs, only those missing.
 # Usage: scripts/deps.sh [build|test|voice|bench|package]...   (build is always included)
 #   build  what scripts/speak.sh needs: compilers, libraries, sox for soxi
-#   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher,
+#   test   what scripts/test.sh adds: GoogleTest, an X server for the launcher and Orca,
 #          clang and its fuzzing runtime, speech-dispatcher and PulseAudio,
 #          espeak-ng to read sentences into pupitre's recorder, python3 for libvoxcat's module, ffmpeg (ffprobe)
 #          to read dire's audiobooks back
@@ -28,7 +28,8 @@ for besoin in "$@"; do
   case "$besoin" in
     build) ;;
     test) paquets+=(libgtest-dev xvfb xauth xdotool clang libclang-rt-14-dev
-                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg python3 python3-speechd) ;;
+                  speech-dispatcher pulseaudio pulseaudio-utils espeak-ng ffmpeg python3 python3-speechd
+                  orca at-spi2-core dbus python3-gi gir1.2-gtk-3.0 python3-numpy locales) ;;
     voice) paquets+=(ffmpeg asterisk-core-sounds-fr-g722 asterisk-core-sounds-fr) ;;
     bench) paquets+=(espeak-ng flite time python3-numpy speech-dispatcher speech-dispatcher-espeak-ng
                    pulseaudio pulseaudio-utils ffmpeg pandoc)
