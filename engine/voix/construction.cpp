@@ -943,14 +943,14 @@ bool constructionSaine(std::size_t gardes, std::size_t total, const std::vector<
     const double part = total ? static_cast<double>(gardes) / static_cast<double>(total) : 0;
     const double cout = couts.empty() ? 0 : mediane(couts);
     const std::size_t hors = static_cast<std::size_t>(
-        std::count_if(couts.begin(), couts.end(), [](double c) { return c > coutMaxRemplacement; }));
+        std::count_if(couts.begin(), couts.end(), [](double c) { return c > coutMaxPrise; }));
     const double partHors = couts.empty() ? 1 : static_cast<double>(hors) / static_cast<double>(couts.size());
     char texte[240];
     std::snprintf(texte, sizeof texte,
                   "%zu enregistrements gardés sur %zu (%.0f %%, au moins %.0f %%), coût d'alignement médian %.2f "
-                  "(au plus %.2f), %.0f %% au-dessus (au plus %.0f %%)",
+                  "(au plus %.2f), %.0f %% au-dessus de %.2f (au plus %.0f %%)",
                   gardes, total, 100 * part, 100 * partMinRemplacement, cout, coutMaxRemplacement, 100 * partHors,
-                  100 * partMaxHorsLimite);
+                  coutMaxPrise, 100 * partMaxHorsLimite);
     chiffres = texte;
     return !couts.empty() && part >= partMinRemplacement && cout <= coutMaxRemplacement && partHors <= partMaxHorsLimite;
 }

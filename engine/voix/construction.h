@@ -54,15 +54,18 @@ struct ReglagesVoix {
 constexpr double dureeMaxEnregistrement = 600;
 
 // A build that replaces a voice keeps at least partMinRemplacement of its
-// recordings, and their alignment costs say their texts with a margin: a
-// text matched costs some 0.6, another text of the same length 1.2 and
-// more, so their median must stay under coutMaxRemplacement and no more
-// than partMaxHorsLimite of them may cost more than it. A set whose texts
-// do not go with its recordings falls outside, even when the check of each
-// take against the others keeps most of them (each judged by the others'
-// median, which is as bad as it).
+// recordings, and their alignment costs say their texts with a margin on two
+// figures. Takes of espeak-ng cost some 0.6 on their texts; the natural
+// voice's 38 first recordings a median of 1.12, 3 % of them over 1.2; the
+// same recordings given the texts of others (rotated by 1 or 7) 1.24 and
+// 1.27, 79 % and 83 % over 1.2. So their median must stay under
+// coutMaxRemplacement, and no more than partMaxHorsLimite of them may cost
+// more than coutMaxPrise. A set whose texts do not go with its recordings
+// falls outside, even when the check of each take against the others keeps
+// most of them (each judged by the others' median, which is as bad as it).
 constexpr double partMinRemplacement = 0.75;
-constexpr double coutMaxRemplacement = 1.0;
+constexpr double coutMaxRemplacement = 1.17;
+constexpr double coutMaxPrise = 1.2;
 constexpr double partMaxHorsLimite = 0.2;
 
 // Whether gardes recordings kept of total, with these alignment costs, make

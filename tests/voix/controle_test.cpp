@@ -154,11 +154,13 @@ TEST(controle, une_construction_limite_garde_l_ancienne_voix) {
         std::vector<double> couts;
         bool saine;
     } cas[] = {
-        {"lue comme ses textes", 38, 40, couts(0.45, 0.85, 38), true},
-        {"quelques prises moins bonnes", 36, 40, [&] { auto v = couts(0.5, 0.8, 30); v.insert(v.end(), 6, 1.1); return v; }(), true},
-        {"mélangée, médiane sous 1.20", 33, 40, couts(1.05, 1.30, 33), false},
-        {"mélangée, médiane 1.21", 40, 40, couts(1.10, 1.32, 40), false},
-        {"au bord : médiane 0.98, un tiers au-dessus", 40, 40, [&] { auto v = couts(0.8, 0.99, 27); v.insert(v.end(), 13, 1.2); return v; }(), false},
+        {"espeak-ng lu comme ses textes", 38, 40, couts(0.45, 0.85, 38), true},
+        // The natural voice's first 38 recordings: quantiles 1.08 1.10 1.12 1.14 1.16, one over 1.2.
+        {"une voix réelle lue comme ses textes", 38, 38, [&] { auto v = couts(1.05, 1.18, 37); v.push_back(1.21); return v; }(), true},
+        {"quelques prises moins bonnes", 36, 40, [&] { auto v = couts(0.9, 1.1, 30); v.insert(v.end(), 6, 1.3); return v; }(), true},
+        {"mélangée, médiane 1.19 mais 33 de 40 gardées", 33, 40, couts(1.08, 1.30, 33), false},
+        {"mélangée, médiane 1.24", 38, 38, couts(1.15, 1.31, 38), false},
+        {"au bord : médiane 1.16, un tiers au-dessus de 1.2", 40, 40, [&] { auto v = couts(1.0, 1.17, 27); v.insert(v.end(), 13, 1.25); return v; }(), false},
         {"trop peu gardées", 25, 40, couts(0.5, 0.7, 25), false},
         {"rien", 0, 40, {}, false},
     };
