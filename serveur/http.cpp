@@ -233,6 +233,7 @@ void ServeurHttp::Etat::parler(const httplib::Request& req, httplib::Response& r
     // The first piece before the answer's head: a text that cannot be said is a clear error, not an empty sound.
     if (!r->tache->suivant(r->premier, erreur)) {
         if (erreur == rienADire) return repondreFaute(res, 400, erreur, "nothing_to_say");
+        if (erreur.rfind(ssmlMalForme, 0) == 0) return repondreFaute(res, 400, erreur, "invalid_ssml");
         return repondreFaute(res, 500, erreur, "render_failed");
     }
     res.set_header("X-Sample-Rate", std::to_string(taux));

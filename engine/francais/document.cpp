@@ -51,7 +51,7 @@ bool lireDocument(std::string_view texte, GenreTexte genre, const Lexique* lexiq
     if (genre == GenreTexte::ssml || (genre == GenreTexte::automatique && estSsml(propre))) {
         if (strict) {
             if (!lireSsmlStrict(propre, morceaux, erreur)) {
-                erreur = "SSML mal formé, " + erreur;
+                erreur = std::string(ssmlMalForme) + ", " + erreur;
                 return false;
             }
         } else {

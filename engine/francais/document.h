@@ -11,6 +11,9 @@
 
 namespace voxcat {
 
+// How an error of lireDocument on malformed SSML begins: the caller's fault, not the voice's.
+inline constexpr std::string_view ssmlMalForme = "SSML mal formé";
+
 enum class GenreTexte {
     automatique,  // SSML when it opens with <speak (after blanks and an XML declaration), else plain text
     texte,

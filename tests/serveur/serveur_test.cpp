@@ -242,6 +242,7 @@ TEST_F(ServeurTest, DemandesRefuseesClairement) {
         {corpsParole(phrase, "naturelle", "wav", 0.1), "application/json", 400, "invalid_speed"},
         {corpsParole(phrase, "naturelle", "wav", 5), "application/json", 400, "invalid_speed"},
         {corpsParole("?! ...", "naturelle", "wav"), "application/json", 400, "nothing_to_say"},
+        {corpsParole("<speak>Bonjour <break time=\"1s\"/</speak>", "naturelle", "wav"), "application/json", 400, "invalid_ssml"},
         {corpsParole(std::string(200000, 'a'), "naturelle", "wav"), "application/json", 413, "input_too_long"},
     };
     for (const Cas& c : cas) {
