@@ -2,6 +2,7 @@
 // An HTML page read by libxml2's HTML parser and walked without recursion, so that no nesting overruns the stack.
 #include "html.h"
 
+#include <cctype>
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
@@ -94,6 +95,21 @@ struct LibererContexte {
 
 }  // namespace
 
+// The page after a DOCTYPE that holds an internal subset ([...]), which no
+// page needs: HTML's parser would read its declarations as text ("ENTITY a
+// ..."), so it is left out whole; the page as it is otherwise.
+std::string_view sansSousEnsemble(std::string_view html) {
+    const std::size_t d = html.find_first_not_of(" \t\r\n");
+    if (d == std::string_view::npos || html.size() - d < 9) return html;
+    std::string tete(html.substr(d, 9));
+    for (char& c : tete) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (tete != "<!DOCTYPE") return html;
+    const std::size_t crochet = html.find_first_of("[>", d);
+    if (crochet == std::string_view::npos || html[crochet] != '[') return html;
+    const std::size_t fin = html.find("]>", crochet);
+    return fin == std::string_view::npos ? std::string_view() : html.substr(fin + 2);
+}
+
 bool texteDeHtml(std::string_view html, std::string& texte, std::string* titre, std::string* premierTitre) {
     texte.clear();
     if (titre) titre->clear();
@@ -106,6 +122,7 @@ bool texteDeHtml(std::string_view html, std::string& texte, std::string* titre, 
         for (unsigned char c : html) ajouterUtf8(recode, c);
         html = recode;
     }
+    html = sansSousEnsemble(html);
     std::unique_ptr<htmlParserCtxt, LibererContexte> contexte(htmlNewParserCtxt());
     if (!contexte) return false;
     std::unique_ptr<xmlDoc, LibererDoc> doc(

@@ -119,6 +119,8 @@ TEST(livres, html_et_markdown_en_texte) {
          "Titre & suite\n\nUn paragraphe gras écrit.\n\nun\n\ndeux\n\nligne\ndeux\n\na\n\nb\n"},
         {"a page not well formed", true, "<p>Un <i>mot<p>Deux</b> mots", "Un mot\n\nDeux mots\n"},
         {"no page at all", true, "", ""},
+        {"a DOCTYPE's internal subset, not read", true,
+         "<!DOCTYPE html [<!ENTITY b \"aaaa\">]><html><body><p>Bonjour.</p></body></html>", "Bonjour.\n"},
         {"headings, emphasis, lists, links, code", false,
          "---\ntitle: Le livre\n---\n# Titre\n\nDu *texte* et du **gras**, un [lien](http://a.b) et `x`.\n\n"
          "- un\n- deux\n\n```\ncode();\n```\n\n![image](i.png)\n\n> citée\n",
