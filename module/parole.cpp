@@ -141,6 +141,9 @@ struct Parole::Travail {
         {
             std::lock_guard<std::mutex> garde(verrou);
             arret = true;
+            // What was rendered ahead is never sent: its memory goes now, not at the next message.
+            file.clear();
+            enFile = 0;
         }
         signal.notify_all();
     }
@@ -270,9 +273,17 @@ struct Parole::Travail {
         }
         }
         if (!arret) clore();
-        std::lock_guard<std::mutex> garde(verrou);
-        produit = true;
-        signal.notify_all();
+        {
+            std::lock_guard<std::mutex> garde(verrou);
+            produit = true;
+            signal.notify_all();
+        }
+        // Stopped, the message's text, pieces and sound rendered ahead are let go
+        // here, off the thread that answers the server.
+        if (arret) {
+            elocution.reset();
+            malloc_trim(0);
+        }
     }
 
     // Sends what is produced, never more than avanceSecondes ahead of the
