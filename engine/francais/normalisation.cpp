@@ -824,7 +824,7 @@ Lu lireHeure(std::string_view t, std::size_t i) {
 }
 
 struct Suffixe {
-    const char* ecrit;
+    const char* ecrite;
     bool feminin;
     bool pluriel;
     int seulement;  // the only number it goes with (1 for er, 2 for nd), 0: any
@@ -838,19 +838,7 @@ const Suffixe suffixes[] = {
     {"ᵉ", false, false, 0},    {"ᵉʳ", false, false, 1},   {"ʳᵉ", true, false, 1},    {"ᵉˢ", false, true, 0},
 };
 
-const Suffixe* suffixeA(std::string_view t, std::size_t i, std::size_t& fin) {
-    const Suffixe* meilleur = nullptr;
-    std::size_t longueur = 0;
-    for (const Suffixe& s : suffixes) {
-        const std::size_t l = std::strlen(s.ecrit);
-        if (l > longueur && commencePar(t, i, s.ecrit) && finDeMot(t, i + l)) {
-            meilleur = &s;
-            longueur = l;
-        }
-    }
-    fin = i + longueur;
-    return meilleur;
-}
+const Suffixe* suffixeA(std::string_view t, std::size_t i, std::size_t& fin) { return symboleA(suffixes, t, i, fin); }
 
 std::string direOrdinal(unsigned long long n, const Suffixe& s, bool feminin) {
     std::string mot;
