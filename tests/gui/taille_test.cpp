@@ -267,7 +267,7 @@ private slots:
         ecrireSon("rendu1.wav", 544321);
     }
 
-    // The spec's voice panel keeps its places and fonts: measured, not held to.
+    // The voice panel keeps its fixed places and fonts: its texts are measured, not held to fit.
     void fenetrePrincipale() {
         MaFenetre fenetre;
         montrer(&fenetre);
