@@ -611,6 +611,19 @@ std::string direPaire(std::string_view p) {
     return cardinal(valeur(p));
 }
 
+// Four pairs of digits from k, apart as the first is from what stands before
+// it (a point, a hyphen or blanks), said onto dit: the end past them, or npos.
+std::size_t quatrePaires(std::string_view t, std::size_t k, std::string& dit) {
+    const char sep = k < t.size() ? t[k] : 0;
+    for (int p = 0; p < 4; ++p) {
+        const std::size_t l = sep == '.' || sep == '-' ? (k < t.size() && t[k] == sep ? 1 : 0) : blanc(t, k);
+        if (!l || finDesChiffres(t, k + l) != k + l + 2) return std::string_view::npos;
+        dit += " " + direPaire(t.substr(k + l, 2));
+        k += l + 2;
+    }
+    return k;
+}
+
 Lu lireTelephone(std::string_view t, std::size_t i) {
     Lu r;
     std::size_t j = i;
@@ -636,15 +649,9 @@ Lu lireTelephone(std::string_view t, std::size_t i) {
             r.fin = seul;
         } else if (seul - j == 1) {
             dit += std::string(" ") + petits[t[j] - '0'];
-            std::size_t k = seul;
-            const char sep = k < t.size() ? t[k] : 0;
-            for (int p = 0; p < 4; ++p) {
-                const std::size_t l = sep == '.' || sep == '-' ? (k < t.size() && t[k] == sep ? 1 : 0) : blanc(t, k);
-                if (!l || finDesChiffres(t, k + l) != k + l + 2) return r;
-                dit += " " + direPaire(t.substr(k + l, 2));
-                k += l + 2;
-            }
-            r.fin = k;
+            const std::size_t fin = quatrePaires(t, seul, dit);
+            if (fin == std::string_view::npos) return r;
+            r.fin = fin;
         } else {
             return r;
         }
@@ -656,15 +663,9 @@ Lu lireTelephone(std::string_view t, std::size_t i) {
             r.fin = k0;
         } else if (k0 - j == 2) {
             dit = direPaire(t.substr(j, 2));
-            std::size_t k = k0;
-            const char sep = k < t.size() ? t[k] : 0;
-            for (int p = 0; p < 4; ++p) {
-                const std::size_t l = sep == '.' || sep == '-' ? (k < t.size() && t[k] == sep ? 1 : 0) : blanc(t, k);
-                if (!l || finDesChiffres(t, k + l) != k + l + 2) return r;
-                dit += " " + direPaire(t.substr(k + l, 2));
-                k += l + 2;
-            }
-            r.fin = k;
+            const std::size_t fin = quatrePaires(t, k0, dit);
+            if (fin == std::string_view::npos) return r;
+            r.fin = fin;
         } else {
             return r;
         }
