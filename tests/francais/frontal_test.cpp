@@ -11,21 +11,14 @@
 #include "lexique.h"
 #include "outils_test.h"
 #include "phonemes.h"
+#include "sons_lus.h"
 
 namespace {
 
 const std::string voixEspeak = VOXCAT_SOURCE_DIR "/voix/espeak";
 const std::string voixNaturelle = VOXCAT_SOURCE_DIR "/voix/naturelle";
 
-std::string sons(const std::string& texte) {
-    std::vector<voxcat::PhonemeLu> p;
-    std::string erreur;
-    EXPECT_TRUE(voxcat::lirePhonemes(texte, p, erreur)) << erreur;
-    std::string s;
-    for (const auto& ph : p)
-        if (ph.nom != voxcat::nomPause) s += (ph.debutMot && !s.empty() ? " " : "") + ph.nom;
-    return s;
-}
+std::string sons(const std::string& texte) { return sonsLus(texte); }
 
 std::vector<std::int16_t> dire(const voxcat::VoixEnMemoire& voix, const std::string& texte, bool monotone) {
     voxcat::Reglages r;

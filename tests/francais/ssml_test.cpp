@@ -8,6 +8,7 @@
 
 #include "phonemes.h"
 #include "ssml.h"
+#include "sons_lus.h"
 
 namespace {
 
@@ -145,15 +146,7 @@ TEST(ssml, documents_bien_formes) {
 
 // <phoneme>'s IPA becomes the names libespeak-ng gives the same word.
 TEST(ssml, l_api_donne_les_sons_du_mot) {
-    const auto sons = [](const std::string& texte) {
-        std::vector<voxcat::PhonemeLu> p;
-        std::string erreur;
-        EXPECT_TRUE(voxcat::lirePhonemes(texte, p, erreur)) << erreur;
-        std::string s;
-        for (const auto& ph : p)
-            if (ph.nom != voxcat::nomPause) s += (ph.debutMot && !s.empty() ? " " : "") + ph.nom;
-        return s;
-    };
+    const auto sons = sonsLus;
     const struct {
         const char* ipa;
         const char* mot;
