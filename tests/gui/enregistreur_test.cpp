@@ -223,7 +223,8 @@ private slots:
             // The units said by the two sentences read: more than none,
             // fewer than the three sentences say.
             MaSeance* seance = fenetre.seance();
-            QTRY_VERIFY(seance->unitesCouvertes() >= 0);
+            // Counted off the GUI thread through libespeak-ng: seconds on a loaded, sanitized build.
+            QTRY_VERIFY_WITH_TIMEOUT(seance->unitesCouvertes() >= 0, 30000);
             QVERIFY(seance->unitesCouvertes() > 10);
             QVERIFY(seance->unitesCouvertes() < seance->unitesDuScript());
             QVERIFY(seance->unitesDuScript() < seance->unitesDeLaTable());
@@ -410,7 +411,7 @@ private slots:
         coeur.battre();
         // The keyboard alone: its mnemonic, Alt+C (which presses it a moment later).
         QTest::keyClick(&fenetre, Qt::Key_C, Qt::AltModifier);
-        QTRY_VERIFY(fenetre.seance()->construction()->enCours());
+        QTRY_VERIFY_WITH_TIMEOUT(fenetre.seance()->construction()->enCours(), 30000);
         QVERIFY(construite.wait(20000));
         const double pendant = coeur.pireMs();
         QCOMPARE(construite.first().first().toString(), essai->chemin("ma-voix"));
