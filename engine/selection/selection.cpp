@@ -19,12 +19,14 @@ namespace {
 constexpr double infini = std::numeric_limits<double>::infinity();
 constexpr double fonduBords = 0.002;    // s at a stretch's two ends
 constexpr double fonduSonore = 0.05;    // s at an end its recording cuts while it still sounds
+constexpr double extinction = 60;       // dB that end falls by over those
 constexpr double fonduEntree = 0.02;    // s at a start taken from inside speech
 constexpr double fonduSourd = 0.003;    // s of overlap at a join where one side is unvoiced
 constexpr double rampeNiveau = 0.08;    // s over which a level brought to its neighbour's comes back
 constexpr double sautNiveau = 3;        // dB a join may step before the level is matched
 constexpr double correctionNiveau = 8;  // dB at most
 constexpr double pauseCourte = 0.08;    // s: a pause of the recordings shorter than this is no pause
+constexpr double gardePause = 0.015;    // s of such a pause kept on each side of it
 // The floor of the pauses: the steadiest of the longest pauses of the recordings, at their typical level.
 constexpr std::size_t pausesFond = 24;   // the longest looked at
 constexpr double bordFond = 0.04;        // s left out at each end of a pause: the decay before, the breath after
@@ -40,7 +42,7 @@ constexpr double suiteMax = 0.25;       // s at most after the last phone
 constexpr double avantMax = 0.1;        // s at most before the first
 constexpr double sousCrete = 45;        // dB under the phone's loudest frame: the sound is over
 constexpr double remontee = 6;          // dB over the quietest frame since the phone: another sound
-constexpr double eteint = 30;           // dB under the phone's loudest frame: a sound that rises again after it had died
+constexpr double eteint = 40;           // dB under the phone's loudest frame: a sound that rises again after it had died
 
 double mediane(std::vector<float> v) {
     if (v.empty()) return 0;
@@ -167,6 +169,23 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(
         const bool finale = suivant_[i] < 0 || static_cast<int>(base.phones[suivant_[i]].nom) == pause_;
         durees[finale][p.nom].push_back(static_cast<float>(p.fin - p.debut) / static_cast<float>(base.frequence));
     }
+    // A phone whose louder edge lies far under its phoneme's typical one is
+    // the aligner's misplacing (a vowel laid on a pause, a stop with no
+    // burst): said, it is a hole in the word. Never a candidate, unless its
+    // phoneme has nothing else.
+    muet_.assign(n, 0);
+    for (auto& phones : parNom_) {
+        std::vector<float> bords;
+        for (std::uint32_t i : phones) bords.push_back(std::max(base.phones[i].niveau[0], base.phones[i].niveau[1]));
+        const double type = mediane(bords);
+        std::vector<std::uint32_t> sonores;
+        for (std::uint32_t i : phones)
+            if (std::max(base.phones[i].niveau[0], base.phones[i].niveau[1]) < type - poids_.muet)
+                muet_[i] = 1;
+            else
+                sonores.push_back(i);
+        if (!sonores.empty()) phones.swap(sonores);
+    }
     for (std::size_t k = 0; k < parNom_.size(); ++k)
         if (classe_[k] >= 0) {
             auto& v = parClasse_[classe_[k]];
@@ -223,7 +242,7 @@ double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, 
     const std::uint8_t t = traits_[phone];
     const bool vouluAvant = i == 0, vouluApres = i + 1 >= suite.size();
     if (((t & traitDebutMot) != 0) != suite[i].debutMot) c += poids_.debutMot;
-    if (((t & traitPauseApres) != 0) != vouluApres) c += poids_.finGroupe;
+    if (((t & traitPauseApres) != 0) != vouluApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
     if (((t & traitPauseAvant) != 0) != vouluAvant) c += poids_.debutGroupe;
     if (((t & traitAccent) != 0) != suite[i].accent) c += poids_.accent;
     return c + coutDuree_[vouluApres][phone];
@@ -292,7 +311,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
             double c = poids_.voisin * (ligneAvant[nomAvant_[p] + 1] + ligneApres[nomApres_[p] + 1]);
             const std::uint8_t ecarts = traits_[p] ^ voulus;
             if (ecarts & traitDebutMot) c += poids_.debutMot;
-            if (ecarts & traitPauseApres) c += poids_.finGroupe;
+            if (ecarts & traitPauseApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
             if (ecarts & traitPauseAvant) c += poids_.debutGroupe;
             if (ecarts & traitAccent) c += poids_.accent;
             return c + duree[p];
@@ -307,7 +326,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
         if (i > 0)
             for (const Noeud& a : treillis[i - 1]) {
                 const std::int32_t s = suivant_[a.phone];
-                if (s >= 0 && nomApres_[a.phone] == noms[i])  // s named from the table, not its record
+                if (s >= 0 && nomApres_[a.phone] == noms[i] && !muet_[s])  // s named from the table, not its record
                     tous.emplace_back(cible(static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s));
             }
         std::sort(tous.begin(), tous.end());
@@ -587,8 +606,18 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         if (!morceaux.empty() && choix[morceaux.back().dernier] >= 0 &&
             s.suivant(static_cast<std::uint32_t>(choix[morceaux.back().dernier])) == static_cast<std::int32_t>(p) &&
             morceaux.back().dernier + 1 == i) {
-            morceaux.back().dernier = i;
-            morceaux.back().fin = base.phones[p].fin;
+            const std::uint32_t avant = static_cast<std::uint32_t>(choix[i - 1]);
+            const long a = base.phones[avant].fin, b = base.phones[p].debut, garde = std::lround(gardePause * taux);
+            if (p == avant + 1 || b - a <= 2 * garde) {
+                morceaux.back().dernier = i;
+                morceaux.back().fin = base.phones[p].fin;
+                continue;
+            }
+            // Over a short pause of the speaker's the phrase goes on: its
+            // quiet, beside a phone's own closure or decay, would be a hole
+            // in it. A little of it is kept on each side.
+            morceaux.back().fin = a + garde;
+            morceaux.push_back({i, i, s.enregistrement(p), b - garde, base.phones[p].fin});
             continue;
         }
         morceaux.push_back({i, i, s.enregistrement(p), base.phones[p].debut, base.phones[p].fin});
@@ -701,9 +730,16 @@ bool joindre(const Selecteur& s, const std::vector<std::int32_t>& choix, Enregis
         const long l = sonore ? (debut ? entrees : coupes) : bords;
         const std::size_t f = std::min<std::size_t>(static_cast<std::size_t>(l), longueur / 2);
         for (std::size_t k = 0; k < f; ++k) {
-            const auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
+            auto g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / f));
+            // A sound cut while it lasts dies away as a voice does, by so
+            // many dB a ms, rather than on a curve still loud at its end.
+            if (sonore && !debut) g = static_cast<float>(std::pow(10.0, -extinction * (1 - (k + 0.5) / f) / 20));
             parole.son[debut ? depart + k : parole.son.size() - 1 - k] *= g;
         }
+        // Its last samples still go to nothing.
+        if (sonore && !debut)
+            for (std::size_t k = 0; k < std::min<std::size_t>(static_cast<std::size_t>(bords), f); ++k)
+                parole.son[parole.son.size() - 1 - k] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (k + 0.5) / bords));
     };
     fondre(sonoreAvant, true);
     fondre(sonoreApres, false);

@@ -24,6 +24,7 @@ struct PoidsSelection {
     double voisin = 1;        // a neighbour of another class; half for another phoneme of the same class
     double debutMot = 0.5;    // a word starts at one and not the other
     double finGroupe = 2;     // a pause follows one and not the other: lengthening and creak
+    double finCoupee = 2;     // more where the pause is wanted: a phone its speaker went on from ends the phrase cut, short
     double debutGroupe = 0.5; // a pause comes before one and not the other
     double accent = 0.3;      // stressed in one and not the other
     double duree = 1;         // per unit of |ln(duration / the phoneme's typical one in that place)|
@@ -32,6 +33,8 @@ struct PoidsSelection {
     double cepstre = 0.2;     // per unit of mel cepstral distance against each side's own continuation
     double f0 = 0.3;          // per semitone between the two sides
     double niveau = 0.05;     // per dB against the first side's own continuation
+    // A phone whose louder edge is this many dB under its phoneme's typical one is silence, not that phoneme.
+    double muet = 20;
     // Pruning.
     int candidats = 50;      // per phone, the best by target cost, with the successors of the previous phone's
     int predecesseurs = 16;  // the best paths each candidate is tried after (and always its own predecessor)
@@ -83,6 +86,7 @@ private:
     std::vector<float> dureeType_[2];              // per name, s: inside a group, before a pause
     std::vector<std::int16_t> nomAvant_, nomApres_;  // each phone's neighbours' names, the pause at an edge
     std::vector<std::uint8_t> traits_;
+    std::vector<std::uint8_t> muet_;               // 1 for a phone laid on silence (PoidsSelection::muet)
     std::vector<double> coutDuree_[2];             // each phone's duration term: inside a group, before a pause
     std::vector<float> demiTons_[2];               // F0 at each phone's start and end, semitones over 1 Hz; 0 unvoiced
 };

@@ -453,6 +453,33 @@ TEST(selection, une_pause_trop_breve_ne_separe_rien) {
     EXPECT_EQ(parole.son.size(), 2u * duree + 160);
 }
 
+// A phone the aligner laid on silence (its edges far under its phoneme's)
+// is no candidate: said, it would be a hole in the word. A phoneme that has
+// nothing else still has it.
+TEST(selection, un_phone_pose_sur_le_silence_n_est_pas_dit) {
+    Synthese s = synthetiser(enregistrements);
+    const float silence = static_cast<float>(60 - voxcat::PoidsSelection{}.muet - 5);
+    // The a of recording 4, alone between pauses: the best placed for an a said alone.
+    const std::uint32_t seul = s.base.enregistrements[4].premierPhone + 1;
+    for (float& n : s.base.phones[seul].niveau) n = silence;
+    // Every i.
+    const int i = s.base.numero("i");
+    for (voxcat::PhoneBase& p : s.base.phones)
+        if (p.nom == i) p.niveau[0] = p.niveau[1] = silence;
+    Dossier d;
+    const voxcat::BaseVoix base = charger(s, d);
+    const voxcat::Selecteur sel(base);
+    const auto a = sel.choisir(suite({"a"}));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_GE(a[0], 0);
+    EXPECT_NE(static_cast<std::uint32_t>(a[0]), seul);
+    EXPECT_EQ(base.noms[base.phones[a[0]].nom], "a");
+    const auto ii = sel.choisir(suite({"i"}));
+    ASSERT_EQ(ii.size(), 1u);
+    ASSERT_GE(ii[0], 0);
+    EXPECT_EQ(static_cast<int>(base.phones[ii[0]].nom), i);
+}
+
 // Pauses carry the recordings' floor: the steady one of their long pauses,
 // not one with a breath in it, looped for as long as a pause lasts.
 TEST(selection, une_pause_porte_le_fond_de_la_salle) {
