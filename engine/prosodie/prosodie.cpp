@@ -18,6 +18,19 @@ double borner(double v, double bas, double haut) { return std::isnan(v) ? 1.0 : 
 
 constexpr float plafond = 0.97f;  // the limiter's ceiling: 0.26 dB under full scale, no sample reaches it
 
+// A note's distance from the melody's median, in semitones, widened by a
+// range e over 1: the small moves of a sentence grow most (fourfold at e =
+// 2), the wide ones no further than a ceiling of 6 semitones either way,
+// as a speaker widens their range within what their voice says cleanly
+// (and psola moves cleanly, so that the pitch heard is the pitch asked).
+// Moves already past it stay as they were: a widened melody never narrows.
+double elargir(double d, double e) {
+    constexpr double plafondNote = 6;
+    const double pente = 1 + 3 * (e - 1);
+    const double a = std::fabs(d);
+    return std::copysign(std::max(a, plafondNote * std::tanh(pente * a / plafondNote)), d);
+}
+
 // Reads what libsonic has ready into y.
 void lireSonic(sonicStream flux, std::vector<std::int16_t>& y) {
     for (;;) {
@@ -417,38 +430,8 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                 finirAffirmations(places, m, taux_, poidsFin, hzFin);
             }
         }
-        if (etendue_ < 1 && flux_->reference == 0) {
-            // Narrowed, the melody closes on one median for the whole text,
-            // so that a flat voice stays on one pitch from piece to piece.
-            std::vector<double> f0s;
-            for (double f : f0DesMarques(m, taux_))
-                if (f >= f0Min && f <= f0Max) f0s.push_back(f);
-            if (!f0s.empty()) {
-                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(f0s.size() / 2), f0s.end());
-                flux_->reference = f0s[f0s.size() / 2];
-            }
-        } else if (etendue_ > 1) {
-            // Widened, it grows up from the voice's floor (the tenth
-            // percentile of the text's periods so far), as a speaker's range
-            // widens: the peaks go up, and only the lowest tenth of the notes
-            // goes lower, where the voice can hardly say them. A text's
-            // first piece may be one word: the floor is taken again with
-            // every piece.
-            std::vector<std::size_t>& h = flux_->hauteurs;
-            h.resize(static_cast<std::size_t>(48 * std::log2(f0Max / f0Min)) + 1, 0);
-            for (double f : f0DesMarques(m, taux_))
-                if (f >= f0Min && f <= f0Max) ++h[std::min(h.size() - 1, static_cast<std::size_t>(48 * std::log2(f / f0Min)))];
-            std::size_t total = 0;
-            for (std::size_t c : h) total += c;
-            std::size_t cumul = 0;
-            for (std::size_t i = 0; i < h.size() && total; ++i)
-                if ((cumul += h[i]) * 10 >= total) {
-                    flux_->reference = f0Min * std::exp2((i + 0.5) / 48);
-                    break;
-                }
-        }
-        const double h = hauteur_, e = etendue_, ref = flux_->reference;
-        auto cible = [&contour, &poidsFin, &hzFin, h, e, ref](double t, double f0) {
+        // A period's pitch with the intonation's move, at the voice's own range.
+        auto melodie = [&contour, &poidsFin, &hzFin](double t, double f0) {
             double st = 0;
             if (!contour.empty()) {
                 const double u = t / 0.01;
@@ -466,9 +449,77 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
                     }
                 }
             }
-            if (e == 1 || ref <= 0) return f0 * h * std::exp2(st / 12);
+            return f0 * std::exp2(st / 12);
+        };
+        std::vector<double> lissee;  // for a widened melody: each mark's smoothed pitch, log2 Hz
+        if (etendue_ < 1 && flux_->reference == 0) {
+            // Narrowed, the melody closes on one median for the whole text,
+            // so that a flat voice stays on one pitch from piece to piece.
+            std::vector<double> f0s;
+            for (double f : f0DesMarques(m, taux_))
+                if (f >= f0Min && f <= f0Max) f0s.push_back(f);
+            if (!f0s.empty()) {
+                std::nth_element(f0s.begin(), f0s.begin() + static_cast<long>(f0s.size() / 2), f0s.end());
+                flux_->reference = f0s[f0s.size() / 2];
+            }
+        } else if (etendue_ > 1) {
+            // Widened, it spreads from the median of the melody's periods
+            // so far (elargir), as they would sound at the voice's own
+            // range. A text's first piece may be one word: the median is
+            // taken again with every piece.
+            std::vector<std::size_t>& h = flux_->hauteurs;
+            h.resize(static_cast<std::size_t>(48 * std::log2(f0Max / f0Min)) + 1, 0);
+            const std::vector<double> f0s = f0DesMarques(m, taux_);
+            std::vector<double> notes(f0s.size(), 0);  // log2 Hz, 0 where unvoiced
+            for (std::size_t k = 0; k < f0s.size(); ++k) {
+                if (f0s[k] <= 0) continue;
+                const double f = melodie(static_cast<double>(m[k]) / taux_, f0s[k]);
+                notes[k] = std::log2(f);
+                // Each period counts for its length: the median of the time
+                // the melody spends at each pitch, as it is heard, where the
+                // high notes' shorter periods would weigh more.
+                if (f >= f0Min && f <= f0Max)
+                    h[std::min(h.size() - 1, static_cast<std::size_t>(48 * std::log2(f / f0Min)))] +=
+                        static_cast<std::size_t>(std::lround(taux_ / f0s[k]));
+            }
+            // What widens is the melody over some 50 ms of periods, within
+            // their voiced stretch: each period's own jitter, grown with it,
+            // would make the voice rough.
+            lissee.assign(notes.size(), 0);
+            const double demi = 0.025 * taux_;
+            for (std::size_t k = 0; k < notes.size(); ++k) {
+                if (notes[k] == 0) continue;
+                double somme = 0;
+                int n = 0;
+                for (std::size_t j = k; j < notes.size() && notes[j] != 0 && m[j] - m[k] <= demi; ++j) somme += notes[j], ++n;
+                for (std::size_t j = k; j-- > 0 && notes[j] != 0 && m[k] - m[j] <= demi;) somme += notes[j], ++n;
+                lissee[k] = somme / n;
+            }
+            std::size_t total = 0;
+            for (std::size_t c : h) total += c;
+            std::size_t cumul = 0;
+            for (std::size_t i = 0; i < h.size() && total; ++i)
+                if ((cumul += h[i]) * 2 >= total) {
+                    flux_->reference = f0Min * std::exp2((i + 0.5) / 48);
+                    break;
+                }
+        }
+        const double h = hauteur_, e = etendue_, ref = flux_->reference;
+        auto cible = [&melodie, &lissee, &m, taux = taux_, h, e, ref](double t, double f0) {
+            const double f = melodie(t, f0);
+            if (e == 1 || ref <= 0) return f * h;
+            if (e > 1) {
+                // The period's own pitch, moved as the smoothed melody at its nearest mark is widened.
+                const double p = t * taux;
+                std::size_t k = static_cast<std::size_t>(
+                    std::lower_bound(m.begin(), m.end(), p, [](std::size_t a, double b) { return a < b; }) - m.begin());
+                if (k == m.size() || (k > 0 && p - m[k - 1] < m[k] - p)) --k;
+                if (k >= lissee.size() || lissee[k] == 0) return f * h;
+                const double d = 12 * (lissee[k] - std::log2(ref));
+                return f * std::exp2((elargir(d, e) - d) / 12) * h;
+            }
             // The pitch wanted, its distance from the reference scaled in semitones.
-            return ref * std::pow(f0 * std::exp2(st / 12) / ref, e) * h;
+            return ref * std::pow(f / ref, e) * h;
         };
         x = psola(x.data(), x.size(), taux_, m, cible);
     }
