@@ -143,7 +143,7 @@ TEST(pieces, de_la_base_le_texte_commence_a_son_premier_son) {
         std::string texte;
         double auPlus, auMoins;  // ms before the first sample above -30 dBFS
     };
-    for (const Cas& c : std::vector<Cas>{{"Bonjour.", 15, 0},
+    for (const Cas& c : std::vector<Cas>{{"Bonjour.", 20, 0},  // its /b/'s voice bar
                                          {"Le petit chat dort.", 8, 0},  // 18 ms of murmur before its /l/
                                          {"Il fait beau.", 8, 0},
                                          {"« Pourquoi ? »", 20, 0},
