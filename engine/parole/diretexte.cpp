@@ -89,6 +89,11 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
 
 constexpr double ampleurSelection = 0.3;   // of the contour laid on speech that keeps its own melody
 constexpr int pauseSansPonctuation = 150;  // ms between clauses that no mark ends
+// The speaker of the database pauses for less than the punctuation's pauses
+// of the units: in her recordings a comma libespeak-ng reads there holds a
+// median 126 ms of quiet (102 to 174 between quartiles, under 80 at 13 % of
+// them, whatever the clauses' lengths), a full stop inside a recording 225.
+constexpr int pauseVirguleBase = 125, pausePointBase = 225;  // ms
 
 // Where speech said from the recordings may start: the silence a recording
 // holds before its first sound (a stop's closure, the breath before an /l/,
@@ -232,7 +237,8 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
     std::size_t i = 0;
     while (i < phonemes.size()) {
         if (phonemes[i].nom == nomPause) {
-            const int ms = phonemes[i].pause > 0 ? phonemes[i].pause : pauseSansPonctuation;
+            const int lue = phonemes[i].pause > 0 ? phonemes[i].pause : pauseSansPonctuation;
+            const int ms = lue == pauseVirgule ? pauseVirguleBase : lue == pausePoint ? pausePointBase : lue;
             pause = std::max(pause, ms);
             if (!phrase.mots.empty()) {
                 if (phonemes[i].pause >= pausePoint) {

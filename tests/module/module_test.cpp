@@ -169,7 +169,8 @@ TEST(sd_voxcat, comme_dire_avec_l_intonation) {
         EXPECT_TRUE(std::equal(attendu.echantillons.begin(), attendu.echantillons.end(), a.begin())) << v;
         const std::vector<std::int16_t> pauseFinale(a.begin() + static_cast<std::ptrdiff_t>(attendu.echantillons.size()),
                                                     a.end());
-        EXPECT_GE(pauseFinale.size(), 44100u * 35 / 100) << v;
+        // A full stop's pause: the units' 400 ms, the speaker's own 225 from her database.
+        EXPECT_GE(pauseFinale.size(), 44100u * (v == voix ? 35 : 20) / 100) << v;
         EXPECT_LE(pauseFinale.size(), 44100u * 60 / 100) << v;
         EXPECT_LT(crete(pauseFinale), 1000) << v;
     }
