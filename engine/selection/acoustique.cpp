@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "fichier.h"
+#include "reechantillonnage.h"
+#include "spectre.h"
 
 namespace voxcat {
 
@@ -31,28 +33,63 @@ std::vector<Trait> traitsAcoustiques() {
 
 // Groups of at least this many occurrences, each split taking at least this
 // share of the phoneme's spread away.
-constexpr std::size_t feuilleMin = 12;
-constexpr double gainMin = 0.01;
-constexpr int profondeurMax = 10;
+// Chosen by how near the groups of half the recordings come to the other half's phones.
+constexpr std::size_t feuilleMin = 6;
+constexpr double gainMin = 0.005;
+constexpr int profondeurMax = 14;
 
+constexpr int trames = dimensionAcoustique / dimensionCepstre;
+
+// The mean of the frames' distances.
 double ecart(const float* a, const float* b) {
-    double s[2] = {0, 0};
-    for (int c = 0; c < 2; ++c)
+    double t = 0;
+    for (int c = 0; c < trames; ++c) {
+        double s = 0;
         for (int k = 0; k < dimensionCepstre; ++k) {
             const double d = a[c * dimensionCepstre + k] - b[c * dimensionCepstre + k];
-            s[c] += d * d;
+            s += d * d;
         }
-    return 0.5 * (std::sqrt(s[0]) + std::sqrt(s[1]));
+        t += std::sqrt(s);
+    }
+    return t / trames;
 }
 
 }  // namespace
 
-void decrirePhone(const PhoneBase& p, float* x) {
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < dimensionCepstre; ++k) x[c * dimensionCepstre + k] = p.cepstre[c][k];
+bool decrireBase(const BaseVoix& base, const std::string& dossier, std::vector<float>& descriptions,
+                 std::string& erreur) {
+    descriptions.assign(base.phones.size() * dimensionAcoustique, 0.0f);
+    BaseVoix ici = base;
+    ici.dossier = dossier;
+    const AnalyseMel analyse;
+    std::vector<float> son, a16;
+    for (std::size_t r = 0; r < base.enregistrements.size(); ++r) {
+        const EnregistrementBase& e = base.enregistrements[r];
+        if (!lireEnregistrement(ici, r, son, erreur)) return false;
+        if (base.frequence == analyse.frequence) a16.swap(son);
+        else if (!reechantillonner(son, base.frequence, analyse.frequence, a16, erreur)) return false;
+        const std::vector<double> c = cepstresMel(std::vector<double>(a16.begin(), a16.end()), analyse);
+        const long n = static_cast<long>(c.size()) / analyse.nombre;
+        for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i) {
+            const PhoneBase& p = base.phones[i];
+            float* x = &descriptions[static_cast<std::size_t>(i) * dimensionAcoustique];
+            for (int k = 0; k < dimensionCepstre; ++k) {
+                x[k] = p.cepstre[0][k];
+                x[2 * dimensionCepstre + k] = p.cepstre[1][k];
+                x[dimensionCepstre + k] = 0.5f * (p.cepstre[0][k] + p.cepstre[1][k]);
+            }
+            if (n == 0) continue;
+            // The frame whose centre lies nearest the phone's middle.
+            const double milieu = 0.5 * (p.debut + p.fin) * analyse.frequence / base.frequence;
+            const long t = std::clamp(std::lround((milieu - analyse.longueur / 2.0) / analyse.avance), 0L, n - 1);
+            for (int k = 0; k < dimensionCepstre && k < analyse.nombre; ++k)
+                x[dimensionCepstre + k] = static_cast<float>(c[static_cast<std::size_t>(t * analyse.nombre + k)]);
+        }
+    }
+    return true;
 }
 
-Acoustique construireAcoustique(const BaseVoix& base) {
+Acoustique construireAcoustique(const BaseVoix& base, const std::vector<float>& descriptions) {
     Acoustique a;
     const std::size_t noms = base.noms.size();
     const int pause = base.numero(nomPause);
@@ -74,7 +111,8 @@ Acoustique construireAcoustique(const BaseVoix& base) {
         std::vector<float> x(parNom[k].size() * dimensionAcoustique);
         for (std::size_t m = 0; m < parNom[k].size(); ++m) {
             c.push_back(contextes[parNom[k][m]]);
-            decrirePhone(base.phones[parNom[k][m]], &x[m * dimensionAcoustique]);
+            std::copy_n(&descriptions[static_cast<std::size_t>(parNom[k][m]) * dimensionAcoustique], dimensionAcoustique,
+                        &x[m * dimensionAcoustique]);
         }
         a.arbres[k] = construireArbre(c, x, dimensionAcoustique, reglages);
         const ArbreRegression& arbre = a.arbres[k];
@@ -84,9 +122,14 @@ Acoustique construireAcoustique(const BaseVoix& base) {
         for (std::size_t m = 0; m < parNom[k].size(); ++m)
             for (std::size_t f = 0; f < l; ++f)
                 plus = std::max(plus, d[m * l + f] = ecart(&x[m * dimensionAcoustique], arbre.centre(static_cast<int>(f))));
-        // One byte each, the largest 255.
+        // One byte each, the largest 255; a byte's worth counted in the
+        // phoneme's own spread (its occurrences' mean distance to their
+        // group's centre): a noisy fricative's spectrum weighs no more than a vowel's.
         const float echelle = plus > 0 ? static_cast<float>(plus / 255) : 1.0f;
-        a.echelles[k] = echelle;
+        double etendue = 0;
+        for (std::size_t m = 0; m < parNom[k].size(); ++m) etendue += d[m * l + static_cast<std::size_t>(arbre.feuille(c[m]))];
+        etendue /= static_cast<double>(parNom[k].size());
+        a.echelles[k] = etendue > 0 ? static_cast<float>(echelle / etendue) : echelle;
         for (std::size_t m = 0; m < parNom[k].size(); ++m) {
             a.rangees[parNom[k][m]] = static_cast<std::uint32_t>(a.distances.size());
             for (std::size_t f = 0; f < l; ++f)
@@ -204,7 +247,9 @@ bool lireAcoustique(const std::string& octets, const BaseVoix& base, Acoustique&
 
 bool ecrireFichierAcoustique(const std::string& dossier, const BaseVoix& base, std::string& erreur) {
     const std::string chemin = dossier + "/" + fichierAcoustique;
-    const std::string octets = ecrireAcoustique(construireAcoustique(base), base);
+    std::vector<float> descriptions;
+    if (!decrireBase(base, dossier, descriptions, erreur)) return false;
+    const std::string octets = ecrireAcoustique(construireAcoustique(base, descriptions), base);
     if (!remplacerFichier(chemin, [&](std::FILE* f) { return std::fwrite(octets.data(), 1, octets.size(), f) == octets.size(); })) {
         erreur = messageFichier(chemin, std::strerror(errno));
         return false;
