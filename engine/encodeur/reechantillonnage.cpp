@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,10 +41,14 @@ bool reechantillonner(const std::vector<float>& x, int de, int vers, std::vector
 
 namespace {
 
-// The filter of one ratio vers/de = L/M (reduced): L phases of tapsParPhase taps each.
+// The filter of one ratio vers/de = L/M (reduced): L phases of tapsParPhase
+// taps each. Output q of every run of L outputs (which takes M inputs) has
+// phase q x M mod L and lies decalages[q] inputs into the run: the phases are
+// laid in that order, so that the outputs walk through them one by one.
 struct Polyphase {
     int l = 0, m = 0;
-    std::vector<float> taps;  // phase by phase, each laid for the input samples in increasing order
+    std::vector<float> taps;  // output by output of a run, each laid for the input samples in increasing order
+    std::vector<std::uint32_t> decalages;
 };
 
 // Made for speech coded with a 7 kHz band at 16 kHz (G.722, the natural
@@ -55,8 +61,10 @@ constexpr int tapsParPhase = 48;   // input samples each output sample weighs, a
 constexpr double kaiserBeta = 7.5; // with these taps, the deepest stopband from 0.53
 constexpr double coupure = 0.48;   // cycles per input sample: the -6 dB point
 constexpr int maxPhases = 1024;
-constexpr int voies = 8;           // sums kept apart, which the compiler lays in two vectors
+constexpr int voies = 8;           // sums kept apart, in one vector of eight (two of four without AVX)
 static_assert(tapsParPhase % voies == 0 && voies == 8);
+typedef float Huit __attribute__((vector_size(32)));
+typedef float Quatre __attribute__((vector_size(16)));
 
 // The zeroth-order modified Bessel function, by its series.
 double besselI0(double x) {
@@ -70,7 +78,7 @@ double besselI0(double x) {
 }
 
 Polyphase calculer(int l, int m) {
-    Polyphase f{l, m, std::vector<float>(static_cast<std::size_t>(l) * tapsParPhase)};
+    Polyphase f{l, m, std::vector<float>(static_cast<std::size_t>(l) * tapsParPhase), std::vector<std::uint32_t>(l)};
     const double demi = tapsParPhase / 2.0;
     const double i0Beta = besselI0(kaiserBeta);
     for (int phase = 0; phase < l; ++phase) {
@@ -90,6 +98,13 @@ Polyphase calculer(int l, int m) {
         for (int k = 0; k < tapsParPhase; ++k)
             f.taps[static_cast<std::size_t>(phase) * tapsParPhase + k] = static_cast<float>(h[k] / somme);
     }
+    // Laid again in the order the outputs of a run take them.
+    std::vector<float> parPhase = f.taps;
+    for (int q = 0; q < l; ++q) {
+        const long long pos = static_cast<long long>(q) * m;
+        f.decalages[q] = static_cast<std::uint32_t>(pos / l);
+        std::copy_n(parPhase.begin() + (pos % l) * tapsParPhase, tapsParPhase, f.taps.begin() + q * tapsParPhase);
+    }
     return f;
 }
 
@@ -103,14 +118,58 @@ std::shared_ptr<const Polyphase> filtre(int l, int m) {
     return f;
 }
 
-// One output sample: the taps h against the inputs e, each sum taking every
-// voies-th product, the compiler's vectors with no test inside.
+// One output sample: the taps h against the inputs e, each of the voies sums
+// taking every voies-th product, then the sums added as
+// ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), the halves of the vector first.
 inline float produit(const float* h, const float* e) {
-    float s[voies] = {};
-    for (int k = 0; k < tapsParPhase; k += voies)
-        for (int q = 0; q < voies; ++q) s[q] += h[k + q] * e[k + q];
-    // Added in registers, lane by lane: a sum left through memory would wait on its own store.
-    return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+    Huit a, b, s;
+    std::memcpy(&a, h, sizeof a);
+    std::memcpy(&b, e, sizeof b);
+    s = a * b;
+    for (int k = voies; k < tapsParPhase; k += voies) {
+        std::memcpy(&a, h + k, sizeof a);
+        std::memcpy(&b, e + k, sizeof b);
+        s += a * b;
+    }
+    Quatre bas, haut;
+    std::memcpy(&bas, &s, sizeof bas);
+    std::memcpy(&haut, reinterpret_cast<const char*>(&s) + sizeof bas, sizeof haut);
+    const Quatre q = bas + haut;
+    return (q[0] + q[2]) + (q[1] + q[3]);
+}
+
+// The outputs of x through filter f. On a processor with AVX2 the eight
+// sums lie in one vector, half the instructions, each lane adding the same
+// products in the same order: the same samples to the bit (no FMA, which
+// would round otherwise).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void filtrer(const Polyphase& f, const std::vector<float>& x, std::vector<float>& sortie) {
+    constexpr std::size_t t = tapsParPhase, avant = t / 2 - 1;  // inputs weighed before the output's time
+    const std::size_t n = sortie.size(), nx = x.size(), l = static_cast<std::size_t>(f.l);
+    const float* const entree = x.data();
+    const float* const taps = f.taps.data();
+    const std::uint32_t* const decalages = f.decalages.data();
+    float* const vers = sortie.data();
+    // Outputs whose inputs all lie in x go straight from it; the few at the
+    // edges from a copy of theirs with silence around it.
+    float bord[t];
+    std::size_t run = 0, q = 0;  // the run of l outputs, and the output in it
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t i = run + decalages[q];  // the input sample at or before the output's time
+        const float* h = taps + q * t;
+        if (i >= avant && i + t - avant <= nx) {
+            vers[j] = produit(h, entree + i - avant);
+        } else {
+            for (std::size_t k = 0; k < t; ++k) {
+                const std::size_t e = i + k;  // input i - avant + k, offset by avant
+                bord[k] = e >= avant && e - avant < nx ? entree[e - avant] : 0.0f;
+            }
+            vers[j] = produit(h, bord);
+        }
+        if (++q == l) q = 0, run += static_cast<std::size_t>(f.m);
+    }
 }
 
 }  // namespace
@@ -131,28 +190,8 @@ bool reechantillonnerPolyphase(const std::vector<float>& x, int de, int vers, st
         return ok;
     }
     const std::shared_ptr<const Polyphase> f = filtre(l, m);
-    constexpr std::size_t t = tapsParPhase, avant = t / 2 - 1;  // inputs weighed before the output's time
-    const std::size_t n = (x.size() * static_cast<std::size_t>(l) + static_cast<std::size_t>(m) - 1) / static_cast<std::size_t>(m);
-    sortie.resize(n);
-    // Outputs whose inputs all lie in x go straight from it; the few at the
-    // edges from a copy of theirs with silence around it.
-    float bord[t];
-    std::size_t i = 0;  // the input sample at or before the output's time
-    int phase = 0;      // the output's time past it, in 1/l of a sample
-    for (std::size_t j = 0; j < n; ++j) {
-        const float* h = f->taps.data() + static_cast<std::size_t>(phase) * t;
-        if (i >= avant && i + t - avant <= x.size()) {
-            sortie[j] = produit(h, x.data() + i - avant);
-        } else {
-            for (std::size_t k = 0; k < t; ++k) {
-                const std::size_t e = i + k;  // input i - avant + k, offset by avant
-                bord[k] = e >= avant && e - avant < x.size() ? x[e - avant] : 0.0f;
-            }
-            sortie[j] = produit(h, bord);
-        }
-        phase += m;
-        while (phase >= l) phase -= l, ++i;
-    }
+    sortie.resize((x.size() * static_cast<std::size_t>(l) + static_cast<std::size_t>(m) - 1) / static_cast<std::size_t>(m));
+    filtrer(*f, x, sortie);
     return true;
 }
 

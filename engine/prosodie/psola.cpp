@@ -260,12 +260,14 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
                          const CibleF0& cible, double duree) {
     duree = std::clamp(duree, 0.25, 4.0);
     const std::size_t nSortie = static_cast<std::size_t>(std::llround(n * duree));
-    // The output and the sum of the windows laid on each sample, side by
-    // side: two arrays apart would lie at the same offset from a page and
-    // slow every write of one down to a read of the other. The output is
-    // then drawn to the front of the same array.
-    std::vector<float> somme(2 * nSortie + 2, 0.f);
-    if (n == 0 || nSortie == 0) return std::vector<float>(nSortie, 0.f);
+    // The output and the sum of the windows laid on each sample. The sums
+    // lie 16 floats further into their array: two arrays of that size start
+    // at the same offset from a page, and each write to one would wait on a
+    // read of the other at the same index.
+    constexpr std::size_t decalage = 16;
+    std::vector<float> sortie(nSortie, 0.f), poids(nSortie + 2 + decalage, 0.f);
+    if (n == 0 || nSortie == 0) return sortie;
+    float* const sommes = poids.data() + decalage;
 
     // Every mark, voiced or not: the voiced ones given, the unvoiced
     // stretches cut evenly into grains near grainSourd, from 0 to n.
@@ -309,6 +311,21 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
 
     const float* const tableau = fenetre.data();
 
+    // The rising half of the window over each length of grain, read off the
+    // table as a grain of that length reads it: the loops over a grain then
+    // take their weights from memory in order, in vectors.
+    std::vector<std::vector<float>> montees;
+    const auto montee = [&](std::size_t longueur) -> const float* {
+        if (longueur >= montees.size()) montees.resize(longueur + 1);
+        std::vector<float>& m = montees[longueur];
+        if (m.empty()) {
+            const float pas = float(tailleFenetre) / longueur;
+            m.resize(longueur + 1);
+            for (std::size_t u = 0; u <= longueur; ++u) m[u] = tableau[static_cast<int>(static_cast<float>(u) * pas + 0.5f)];
+        }
+        return m.data();
+    };
+
     std::size_t j = 0;  // the grain nearest the time the output has reached
     double s = 0;
     while (s <= nSortie) {  // the grain at n too: its rising half ends the signal
@@ -326,18 +343,27 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
         const long de = std::max({gauche ? 1 - static_cast<long>(gauche) : 0L, -centre, -c});
         const long jusque = std::min({static_cast<long>(droite), static_cast<long>(nSortie) - centre,
                                       static_cast<long>(n) - c});
-        const float pasG = gauche ? float(tailleFenetre) / gauche : 0.f, pasD = droite ? float(tailleFenetre) / droite : 0.f;
-        float* acc = somme.data() + 2 * centre;
-        const float* entree = x + c;
-        for (long k = de; k < std::min(jusque, 1L); ++k) {  // the rising half and the mark
-            const float f = k ? tableau[static_cast<int>((k + static_cast<long>(gauche)) * pasG + 0.5f)] : 1.f;
-            acc[2 * k] += f * entree[k];
-            acc[2 * k + 1] += f;
+        float* const acc = sortie.data() + centre;
+        float* const w = sommes + centre;
+        const float* const entree = x + c;
+        if (gauche) {  // the rising half, r[k] for k in (-gauche, 0)
+            const float* const r = montee(gauche) + gauche;
+            for (long k = de; k < std::min(jusque, 0L); ++k) {
+                acc[k] += r[k] * entree[k];
+                w[k] += r[k];
+            }
         }
-        for (long k = std::max(de, 1L); k < jusque; ++k) {  // the falling half
-            const float f = 1.f - tableau[static_cast<int>(k * pasD + 0.5f)];
-            acc[2 * k] += f * entree[k];
-            acc[2 * k + 1] += f;
+        if (de <= 0 && jusque > 0) {  // the mark, inside the output
+            acc[0] += entree[0];
+            w[0] += 1.f;
+        }
+        if (droite) {  // the falling half
+            const float* const r = montee(droite);
+            for (long k = std::max(de, 1L); k < jusque; ++k) {
+                const float f = 1.f - r[k];
+                acc[k] += f * entree[k];
+                w[k] += f;
+            }
         }
 
         double rho = 1;
@@ -351,13 +377,10 @@ std::vector<float> psola(const float* x, std::size_t n, double taux, const std::
     }
     // Where raised periods overlap, their windows add up to more than 1: the
     // sum is divided out so that a higher voice is not a louder one. Where
-    // lowered periods leave gaps the sum dips under 1 and is left alone.
-    for (std::size_t i = 0; i < nSortie; ++i) {
-        const float v = somme[2 * i], w = somme[2 * i + 1];
-        somme[i] = w > 1.f ? v / w : v;
-    }
-    somme.resize(nSortie);
-    return somme;
+    // lowered periods leave gaps the sum dips under 1 and is left alone
+    // (divided by 1).
+    for (std::size_t i = 0; i < nSortie; ++i) sortie[i] /= std::max(sommes[i], 1.f);
+    return sortie;
 }
 
 }  // namespace voxcat
