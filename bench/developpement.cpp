@@ -19,6 +19,7 @@
 #include "base.h"
 #include "construction.h"
 #include "mcd.h"
+#include "modeleprosodique.h"
 #include "phonemes.h"
 
 namespace fs = std::filesystem;
@@ -161,9 +162,11 @@ int main(int argc, char* argv[]) {
     if (!mkdtemp(modele)) return 1;
     const fs::path tmp = modele, sans = tmp / "voix";
     fs::create_directories(sans);
-    // The voice's files, but its index, as links.
+    // The voice's files, but its index and its prosody model, as links.
+    const bool prosodie = fs::exists(fs::path(voix) / voxcat::fichierProsodie);
     for (const auto& f : fs::directory_iterator(voix))
-        if (f.path().filename() != voxcat::fichierIndex) fs::create_symlink(fs::absolute(f.path()), sans / f.path().filename());
+        if (f.path().filename() != voxcat::fichierIndex && f.path().filename() != voxcat::fichierProsodie)
+            fs::create_symlink(fs::absolute(f.path()), sans / f.path().filename());
     if (!garder.empty()) fs::create_directories(garder);
 
     std::printf("| prompt | s | MCD | ratio |\n|---|---:|---:|---:|\n");
@@ -179,6 +182,10 @@ int main(int argc, char* argv[]) {
             for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i) b.phones[i].nom = pause;
         }
         std::ofstream((sans / voxcat::fichierIndex).string(), std::ios::binary) << voxcat::ecrireIndex(b);
+        // The model grown without them too: it would otherwise have learnt their very lengths and melody.
+        if (prosodie)
+            std::ofstream((sans / voxcat::fichierProsodie).string(), std::ios::binary)
+                << voxcat::ecrireProsodie(voxcat::apprendreProsodie(b, voxcat::contextesBase(b)));
         std::ofstream((tmp / "texte.txt").string()) << m.texte << "\n";
         const std::string sortie = (tmp / "essai.wav").string();
         const std::string commande = "'" + dire + "' -v '" + sans.string() + "' -o " + sortie + " " + (tmp / "texte.txt").string();

@@ -54,6 +54,7 @@ std::shared_ptr<const MarquesVoix> marquesDe(const std::string& dossier, std::st
 // its index changes; the recordings' sound decoded for one text kept for the next.
 struct BaseChargee {
     BaseVoix base;
+    ModeleProsodie prosodie;
     std::unique_ptr<Selecteur> selecteur;
     std::unique_ptr<Enregistrements> enregistrements;
     std::vector<float> fond;  // the recordings' room tone at the units' rate, for the pauses
@@ -68,9 +69,9 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
     auto it = lues.find(dossier);
     if (it != lues.end() && it->second.first == quand) return it->second.second;
     auto b = std::make_shared<BaseChargee>();
-    if (!chargerBase(dossier, b->base, erreur)) return nullptr;
+    if (!chargerBase(dossier, b->base, erreur) || !chargerProsodie(dossier, b->base, b->prosodie, erreur)) return nullptr;
     if (!b->base.vide()) {
-        b->selecteur = std::make_unique<Selecteur>(b->base);
+        b->selecteur = std::make_unique<Selecteur>(b->base, PoidsSelection{}, &b->prosodie);
         b->enregistrements = std::make_unique<Enregistrements>(b->base);
         // The room tone where the builder found it (marques.txt), else looked for now.
         std::vector<float> fond;
@@ -221,6 +222,44 @@ bool rendreEnPieces(RenduMemoire& rendeur, const MarquesVoix* mv, std::string_vi
     return true;
 }
 
+// Where each stretch between pauses sits in its sentence, for the prosody
+// model: its rank, how many follow, whether a sentence ends with it, whether
+// that sentence asks (the text's marks matched from the last sentence back).
+std::vector<PlaceGroupe> placesDesGroupes(const std::vector<PhonemeLu>& phonemes, const std::string& texte) {
+    std::vector<PlaceGroupe> places;
+    std::vector<std::size_t> phrases;  // each sentence's first stretch
+    std::size_t premier = 0;
+    const auto finirPhrase = [&] {
+        if (places.size() == premier) return;
+        for (std::size_t k = premier; k < places.size(); ++k) {
+            places[k].rang = static_cast<int>(k - premier);
+            places[k].restants = static_cast<int>(places.size() - 1 - k);
+        }
+        places.back().fin = finPhrase;
+        phrases.push_back(premier);
+        premier = places.size();
+    };
+    bool dedans = false;
+    for (const PhonemeLu& p : phonemes) {
+        if (p.nom != nomPause) {
+            if (!dedans) places.push_back({0, 0, finInterieure, false});
+            dedans = true;
+            continue;
+        }
+        dedans = false;
+        if (p.pause >= pausePoint) finirPhrase();
+    }
+    finirPhrase();
+    const std::vector<char> genres = genresDesPhrases(texte);
+    for (std::size_t k = 0; k < phrases.size() && k < genres.size(); ++k) {
+        if (genres[genres.size() - 1 - k] != '?') continue;
+        const std::size_t d = phrases[phrases.size() - 1 - k];
+        const std::size_t f = k == 0 ? places.size() : phrases[phrases.size() - k];
+        for (std::size_t g = d; g < f; ++g) places[g].question = true;
+    }
+    return places;
+}
+
 // A piece of text spoken from the voice's database: its phonemes, each
 // stretch between pauses chosen and joined, the pauses as silence, then
 // brought to the units' rate, with its sentences and words placed. pause:
@@ -233,6 +272,8 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
     std::vector<PhonemeLu> phonemes;
     if (!lirePhonemes(texte, phonemes, erreur)) return false;
     const double rapport = taux / b.base.frequence;
+    const std::vector<PlaceGroupe> places = placesDesGroupes(phonemes, texte);
+    std::size_t groupe = 0;
     Phrase phrase;
     std::size_t i = 0;
     while (i < phonemes.size()) {
@@ -272,7 +313,9 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         // Each stretch brought to the units' rate alone, so that a text said
         // in pieces gives the very samples of the text said at once.
         ParoleChoisie parole;
-        const std::vector<std::int32_t> choix = b.selecteur->choisir(suite, arret);
+        const std::vector<std::int32_t> choix =
+            b.selecteur->choisir(suite, groupe < places.size() ? places[groupe] : PlaceGroupe{}, arret);
+        ++groupe;
         if (arret && *arret) {
             erreur = pieceArretee;
             return false;

@@ -407,7 +407,7 @@ bool ecrireBase(const std::string& dossier, const BaseVoix& base, const std::str
             return false;
         }
     }
-    return true;
+    return ecrireFichierProsodie(dossier, base, erreur);
 }
 
 }  // namespace voxcat

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "faute.h"
 #include "fichier.h"
@@ -22,8 +24,8 @@ constexpr double periodeMax = 1.0 / 50;  // s
 // What a leaf may say: speech's lengths and pitches, far on either side.
 constexpr float dureeMinLn = -9.3f;      // ln(0.1 ms)
 constexpr float dureeMaxLn = 2.4f;       // ln(11 s): past what the index allows a phone
-constexpr float demiTonsMin = 36;        // 8 Hz
-constexpr float demiTonsMax = 144;       // 4 kHz
+constexpr float demiTonsMin = -36;       // three octaves under the key, and over it
+constexpr float demiTonsMax = 36;
 
 float demiTons(double hz) { return hz > 0 ? static_cast<float>(12 * std::log2(hz)) : 0.0f; }
 
@@ -47,7 +49,7 @@ bool arbreConforme(const ArbreRegression& a, int dimension, std::uint32_t noms, 
         }
     }
     for (float v : a.centres)
-        if (!(v == 0 || (v >= bas && v <= haut))) {
+        if (!(v >= bas && v <= haut)) {
             raison = "valeur de feuille hors de la parole (" + std::to_string(v) + ")";
             return false;
         }
@@ -60,6 +62,7 @@ std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base) {
     std::vector<ProsodiePhone> p(base.phones.size());
     const int pause = base.numero(nomPause);
     const double frequence = base.frequence;
+    std::vector<float> milieux;
     for (const EnregistrementBase& e : base.enregistrements) {
         const auto premiere = base.marques.begin() + e.premiereMarque;
         const auto derniere = premiere + e.marques;
@@ -85,6 +88,21 @@ std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base) {
                 r.demiTons[1] = demiTons(frequence / periodes[periodes.size() / 2]);
             }
         }
+        // The key: the median of the middles.
+        milieux.clear();
+        for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i)
+            if (p[i].demiTons[1] > 0) milieux.push_back(p[i].demiTons[1]);
+        float cle = 0;
+        if (!milieux.empty()) {
+            std::nth_element(milieux.begin(), milieux.begin() + static_cast<long>(milieux.size() / 2), milieux.end());
+            cle = milieux[milieux.size() / 2];
+        }
+        for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i)
+            for (int k = 0; k < 3; ++k) {
+                float& v = p[i].demiTons[k];
+                if (v > 0 && cle > 0) p[i].voise |= static_cast<std::uint8_t>(1 << k), v -= cle;
+                else v = 0;
+            }
     }
     return p;
 }
@@ -94,8 +112,10 @@ ProsodiePhone ModeleProsodie::predire(const Contexte& c) const {
     const int d = duree.feuille(c);
     if (d >= 0) p.duree = duree.centre(d)[0];
     const int f = f0.feuille(c);
-    if (f >= 0)
+    if (f >= 0) {
         for (int k = 0; k < 3; ++k) p.demiTons[k] = f0.centre(f)[k];
+        p.voise = 7;
+    }
     return p;
 }
 
@@ -124,13 +144,12 @@ ModeleProsodie apprendreProsodie(const BaseVoix& base, const std::vector<Context
         vd.push_back(p[i].duree);
         // The melody of a phone voiced in its middle; an edge the tracker
         // found unvoiced takes the middle's value.
-        const float milieu = p[i].demiTons[1];
-        if (milieu <= 0) continue;
+        if (!(p[i].voise & 2)) continue;
         cf.push_back(contextes[i]);
-        for (int k = 0; k < 3; ++k) vf.push_back(p[i].demiTons[k] > 0 ? p[i].demiTons[k] : milieu);
+        for (int k = 0; k < 3; ++k) vf.push_back((p[i].voise >> k & 1) ? p[i].demiTons[k] : p[i].demiTons[1]);
     }
-    if (!cd.empty()) m.duree = construireArbre(cd, vd, 1, reglages.duree);
-    if (!cf.empty()) m.f0 = construireArbre(cf, vf, 3, reglages.f0);
+    m.duree = construireArbre(cd, vd, 1, reglages.duree);
+    m.f0 = construireArbre(cf, vf, 3, reglages.f0);
     return m;
 }
 
@@ -173,6 +192,16 @@ bool lireProsodie(const std::string& octets, const BaseVoix& base, ModeleProsodi
         return false;
     }
     m = std::move(lu);
+    return true;
+}
+
+bool ecrireFichierProsodie(const std::string& dossier, const BaseVoix& base, std::string& erreur) {
+    const std::string chemin = dossier + "/" + fichierProsodie;
+    const std::string o = ecrireProsodie(apprendreProsodie(base, contextesBase(base)));
+    if (!remplacerFichier(chemin, [&](std::FILE* f) { return std::fwrite(o.data(), 1, o.size(), f) == o.size(); })) {
+        erreur = messageFichier(chemin, std::strerror(errno));
+        return false;
+    }
     return true;
 }
 

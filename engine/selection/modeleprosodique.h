@@ -18,10 +18,14 @@ namespace voxcat {
 constexpr const char* fichierProsodie = "prosodie.arbres";
 constexpr int versionProsodie = 1;
 
-// A phone's prosody: its length and its melody at its start, middle and end.
+// A phone's prosody: its length and its melody at its start, middle and
+// end, in semitones over its utterance's key (the median pitch of its
+// recording's phones): a sitting's or a sentence's level is not the
+// phone's, its place in the melody is.
 struct ProsodiePhone {
     float duree = 0;                  // ln of seconds; 0 for none
-    float demiTons[3] = {0, 0, 0};    // semitones over 1 Hz; 0 unvoiced there
+    float demiTons[3] = {0, 0, 0};
+    std::uint8_t voise = 0;           // bit k: demiTons[k] is known (voiced there)
 };
 
 // Each phone of the database's, indexed as base.phones (a pause's is all
@@ -57,6 +61,9 @@ std::string ecrireProsodie(const ModeleProsodie& m);
 // number of names, every name a question asks about among them, a leaf's
 // duration and pitch within what speech has. False with the reason (in French).
 bool lireProsodie(const std::string& octets, const BaseVoix& base, ModeleProsodie& m, std::string& raison);
+
+// ecrireFichierProsodie (base.h, which ecrireBase calls) grows base's
+// model and writes it into dossier, whole or not at all.
 
 // Loads dossier's model for base. A voice without a database: true, m left
 // empty. A database without the model, or a model that cannot be read or

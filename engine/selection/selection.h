@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base.h"
+#include "contexte.h"
+#include "modeleprosodique.h"
 #include "phonemes.h"
 
 namespace voxcat {
@@ -27,7 +29,11 @@ struct PoidsSelection {
     double finCoupee = 2;     // more where the pause is wanted: a phone its speaker went on from ends the phrase cut, short
     double debutGroupe = 0.5; // a pause comes before one and not the other
     double accent = 0.3;      // stressed in one and not the other
-    double duree = 1;         // per unit of |ln(duration / the phoneme's typical one in that place)|
+    double duree = 1;         // per unit of |ln(duration / the one wanted)|: the model's, else the phoneme's typical one in that place
+    // Per semitone between the model's melody and the phone's over their keys
+    // (start, middle, end; where both are voiced). 0.1 scored the same on the
+    // leave-one-out set with fewer F0 jumps, but took harder onsets for a text's first sound.
+    double f0Modele = 0;
     // Join cost, zero between phones contiguous in a recording.
     double jointure = 1;      // every join between stretches of different places
     double cepstre = 0.2;     // per unit of mel cepstral distance against each side's own continuation
@@ -44,7 +50,10 @@ struct PoidsSelection {
 // phoneme, each phone's neighbours, each phoneme's typical durations.
 class Selecteur {
 public:
-    explicit Selecteur(const BaseVoix& base, const PoidsSelection& poids = PoidsSelection{});
+    // prosodie, when given (and kept alive as long), is the speaker's
+    // prosody model the target cost measures durations and melody against.
+    explicit Selecteur(const BaseVoix& base, const PoidsSelection& poids = PoidsSelection{},
+                       const ModeleProsodie* prosodie = nullptr);
 
     // For a stretch of phonemes between two pauses (none of them a pause),
     // a phone of the database for each: the sequence whose target and join
@@ -54,9 +63,16 @@ public:
     // search gives up and returns no choice at all (an empty vector).
     std::vector<std::int32_t> choisir(const std::vector<PhonemeLu>& suite,
                                       const std::atomic<bool>* arret = nullptr) const;
+    // The same for a stretch that sits in its utterance as place says (the
+    // first overload: the utterance's only stretch).
+    std::vector<std::int32_t> choisir(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place,
+                                      const std::atomic<bool>* arret = nullptr) const;
 
     // The costs, each alone, for measures and tests.
-    double coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const;
+    double coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone,
+                     const PlaceGroupe& place = PlaceGroupe{}) const;
+    // What the model wants of each phoneme of suite in place; empty without a model.
+    std::vector<ProsodiePhone> prosodieVoulue(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place) const;
     double coutJointure(std::uint32_t a, std::uint32_t b) const;
 
     const BaseVoix& base() const { return base_; }
@@ -89,6 +105,8 @@ private:
     std::vector<std::uint8_t> muet_;               // 1 for a phone laid on silence (PoidsSelection::muet)
     std::vector<double> coutDuree_[2];             // each phone's duration term: inside a group, before a pause
     std::vector<float> demiTons_[2];               // F0 at each phone's start and end, semitones over 1 Hz; 0 unvoiced
+    const ModeleProsodie* prosodie_ = nullptr;
+    std::vector<ProsodiePhone> mesures_;           // each phone's prosody, for the model's terms
 };
 
 // The recordings' sound where speech uses it, decoded block by block (one
