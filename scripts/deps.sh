@@ -24,6 +24,8 @@ paquets=(cmake make g++ libsndfile1-dev libsamplerate0-dev libespeak-ng-dev libs
 # dire plays through libpulse-simple; it reads EPUB through libzip, HTML and
 # XML through libxml2, Markdown through libcmark.
 paquets+=(libpulse-dev libzip-dev libxml2-dev libcmark-dev)
+# The natural voice's recordings are decoded by libFLAC.
+paquets+=(libflac-dev)
 for besoin in "$@"; do
   case "$besoin" in
     build) ;;

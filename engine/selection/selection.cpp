@@ -2,8 +2,8 @@
 // Unit selection: pruned Viterbi over every occurrence of each phoneme, then pitch-synchronous joins.
 #include "selection.h"
 
+#include <FLAC/stream_decoder.h>
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,25 +125,9 @@ bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::
     return true;
 }
 
-// The model's terms of the target cost: the candidate's length and melody
-// against those wanted (a semitone counts up to an octave, a mean over the
-// points both voice).
-double coutProsodie(const ProsodiePhone& voulue, const ProsodiePhone& phone, const PoidsSelection& poids) {
-    double c = 0;
-    if (voulue.duree != 0 && phone.duree != 0) c += poids.duree * std::fabs(static_cast<double>(phone.duree - voulue.duree));
-    double ecart = 0;
-    int points = 0;
-    for (int k = 0; k < 3; ++k)
-        if ((voulue.voise & phone.voise) >> k & 1)
-            ecart += std::min(12.0, static_cast<double>(std::fabs(phone.demiTons[k] - voulue.demiTons[k]))), ++points;
-    if (points) c += poids.f0Modele * ecart / points;
-    return c;
-}
-
 }  // namespace
 
-Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const ModeleProsodie* prosodie)
-    : base_(base), poids_(poids), prosodie_(prosodie && !prosodie->vide() ? prosodie : nullptr) {
+Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(base), poids_(poids) {
     const std::size_t n = base.phones.size();
     pause_ = base.numero(nomPause);
     for (std::size_t k = 0; k < base.noms.size(); ++k) {
@@ -236,14 +220,6 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const Mo
             demiTons_[f][i] = p.f0[f] > 0 ? static_cast<float>(12 * std::log2(static_cast<double>(p.f0[f]))) : 0;
         }
     }
-    if (prosodie_) mesures_ = prosodieBase(base);
-}
-
-std::vector<ProsodiePhone> Selecteur::prosodieVoulue(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place) const {
-    std::vector<ProsodiePhone> v;
-    if (!prosodie_) return v;
-    for (const Contexte& c : contextesVoulus(base_, suite, place)) v.push_back(prosodie_->predire(c));
-    return v;
 }
 
 int Selecteur::numero(const std::string& nom) const {
@@ -259,8 +235,7 @@ double Selecteur::voisinageNoms(int nomVoulu, int nom) const {
     return classe_[nom] >= 0 && classe_[nom] == classe_[nomVoulu] ? 0.5 : 1;
 }
 
-double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone,
-                            const PlaceGroupe& place) const {
+double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const {
     const int avant = i == 0 ? pause_ : numero(suite[i - 1].nom);
     const int apres = i + 1 >= suite.size() ? pause_ : numero(suite[i + 1].nom);
     double c = poids_.voisin * (voisinageNoms(avant, nomAvant_[phone]) + voisinageNoms(apres, nomApres_[phone]));
@@ -270,7 +245,6 @@ double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, 
     if (((t & traitPauseApres) != 0) != vouluApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
     if (((t & traitPauseAvant) != 0) != vouluAvant) c += poids_.debutGroupe;
     if (((t & traitAccent) != 0) != suite[i].accent) c += poids_.accent;
-    if (prosodie_) return c + coutProsodie(prosodieVoulue(suite, place)[i], mesures_[phone], poids_);
     return c + coutDuree_[vouluApres][phone];
 }
 
@@ -304,13 +278,7 @@ const std::vector<std::uint32_t>& Selecteur::candidats(int nom, const std::strin
 }
 
 std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite, const std::atomic<bool>* arret) const {
-    return choisir(suite, PlaceGroupe{}, arret);
-}
-
-std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place,
-                                             const std::atomic<bool>* arret) const {
     const std::size_t n = suite.size();
-    const std::vector<ProsodiePhone> voulue = prosodieVoulue(suite, place);
     struct Noeud {
         std::uint32_t phone;
         double total;
@@ -346,7 +314,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
             if (ecarts & traitPauseApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
             if (ecarts & traitPauseAvant) c += poids_.debutGroupe;
             if (ecarts & traitAccent) c += poids_.accent;
-            return c + (prosodie_ ? coutProsodie(voulue[i], mesures_[p], poids_) : duree[p]);
+            return c + duree[p];
         };
         tous.clear();
         for (std::uint32_t p : candidats(noms[i], suite[i].nom)) tous.emplace_back(cible(p), p);
@@ -472,29 +440,65 @@ bool enTeteDeTrame(const unsigned char* p, std::size_t n, std::uint64_t& numero)
     return crc == p[k];
 }
 
-// libsndfile's view of a stream in memory.
-struct Memoire {
-    const std::string* octets;
-    sf_count_t position = 0;
+// Frames of one recording given to libFLAC after its stream's header, as
+// it asks for them, read from base.sons in place; their samples written
+// straight into the block's, as coded.
+struct LectureFlac {
+    int fd;
+    std::uint64_t octet;          // the recording's stream in base.sons
+    std::uint32_t entete;         // bytes of its header
+    std::uint32_t debut, fin;     // the frames read, bytes into the stream
+    int frequence;
+    std::int16_t* sortie;
+    std::size_t place;            // samples sortie holds
+    std::uint64_t lus = 0;        // bytes given so far, header then frames
+    std::size_t ecrits = 0;
+    bool bon = true;
 };
 
-sf_count_t memoireTaille(void* m) { return static_cast<sf_count_t>(static_cast<Memoire*>(m)->octets->size()); }
-sf_count_t memoirePosition(void* m) { return static_cast<Memoire*>(m)->position; }
-sf_count_t memoireAller(sf_count_t o, int d, void* v) {
-    Memoire& m = *static_cast<Memoire*>(v);
-    const sf_count_t n = memoireTaille(v);
-    const sf_count_t p = d == SEEK_SET ? o : d == SEEK_CUR ? m.position + o : n + o;
-    if (p < 0 || p > n) return -1;
-    return m.position = p;
+FLAC__StreamDecoderReadStatus lireFlac(const FLAC__StreamDecoder*, FLAC__byte octets[], std::size_t* n, void* v) {
+    LectureFlac& l = *static_cast<LectureFlac*>(v);
+    const std::uint64_t total = l.entete + static_cast<std::uint64_t>(l.fin - l.debut);
+    if (l.lus >= total) {
+        *n = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    // The header, then the frames: never both in one read.
+    const bool entete = l.lus < l.entete;
+    const std::uint64_t reste = entete ? l.entete - l.lus : total - l.lus;
+    const std::uint64_t depuis = entete ? l.lus : l.debut + (l.lus - l.entete);
+    const ssize_t k = ::pread(l.fd, octets, static_cast<std::size_t>(std::min<std::uint64_t>(*n, reste)),
+                              static_cast<off_t>(l.octet + depuis));
+    if (k <= 0) {
+        *n = 0;
+        l.bon = false;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    *n = static_cast<std::size_t>(k);
+    l.lus += static_cast<std::uint64_t>(k);
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
-sf_count_t memoireLire(void* d, sf_count_t n, void* v) {
-    Memoire& m = *static_cast<Memoire*>(v);
-    const sf_count_t k = std::max<sf_count_t>(0, std::min(n, memoireTaille(v) - m.position));
-    std::memcpy(d, m.octets->data() + m.position, static_cast<std::size_t>(k));
-    m.position += k;
-    return k;
+
+FLAC__StreamDecoderWriteStatus ecrireFlac(const FLAC__StreamDecoder*, const FLAC__Frame* trame,
+                                          const FLAC__int32* const canaux[], void* v) {
+    LectureFlac& l = *static_cast<LectureFlac*>(v);
+    const FLAC__FrameHeader& h = trame->header;
+    if (h.channels != 1 || h.bits_per_sample != 16 || static_cast<int>(h.sample_rate) != l.frequence ||
+        h.blocksize > l.place - l.ecrits) {
+        l.bon = false;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const FLAC__int32* const c = canaux[0];
+    std::int16_t* const s = l.sortie + l.ecrits;
+    for (unsigned k = 0; k < h.blocksize; ++k) s[k] = static_cast<std::int16_t>(c[k]);
+    l.ecrits += h.blocksize;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
-sf_count_t memoireEcrire(const void*, sf_count_t, void*) { return 0; }
+
+// A frame that does not decode (lost sync, a bad header or CRC) makes the whole stretch wrong.
+void fauteFlac(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* v) {
+    static_cast<LectureFlac*>(v)->bon = false;
+}
 
 }  // namespace
 
@@ -541,20 +545,19 @@ bool Enregistrements::decoderBlocs(std::size_t i, std::uint32_t premier, std::ui
         t.insert(t.end(), debuts.begin(), debuts.end());
     }
     if (t.size() != blocs + 1) return false;
-    // The stream's header, then the frames wanted, as one stream.
-    std::string flux, frames;
-    const std::uint32_t debut = t[1 + premier], fin = jusqua < blocs ? t[1 + jusqua] : e.octets;
-    if (!lireOctets(0, t[0], flux) || !lireOctets(debut, fin - debut, frames)) return false;
-    flux += frames;
-    Memoire m{&flux};
-    SF_VIRTUAL_IO io{memoireTaille, memoireAller, memoireLire, memoireEcrire, memoirePosition};
-    SF_INFO info{};
-    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &m);
+    // The stream's header, then the frames wanted.
     const std::uint32_t n = std::min(e.echantillons, jusqua * echantillonsBloc) - premier * echantillonsBloc;
     x.resize(n);
-    const bool bon = f && info.channels == 1 && info.samplerate == base_.frequence &&
-                     sf_readf_short(f, x.data(), n) == static_cast<sf_count_t>(n);
-    if (f) sf_close(f);
+    LectureFlac l{fd_, e.octet, t[0], t[1 + premier], jusqua < blocs ? t[1 + jusqua] : e.octets, base_.frequence,
+                  x.data(), n};
+    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
+    bool bon = d && FLAC__stream_decoder_init_stream(d, lireFlac, nullptr, nullptr, nullptr, nullptr, ecrireFlac, nullptr,
+                                                     fauteFlac, &l) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+    bon = bon && FLAC__stream_decoder_process_until_end_of_stream(d) && l.bon && l.ecrits == n;
+    if (d) {
+        FLAC__stream_decoder_finish(d);
+        FLAC__stream_decoder_delete(d);
+    }
     return bon;
 }
 
