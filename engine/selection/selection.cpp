@@ -125,9 +125,25 @@ bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::
     return true;
 }
 
+// The model's terms of the target cost: the candidate's length and melody
+// against those wanted (a semitone counts up to an octave, a mean over the
+// points both voice).
+double coutProsodie(const ProsodiePhone& voulue, const ProsodiePhone& phone, const PoidsSelection& poids) {
+    double c = 0;
+    if (voulue.duree != 0 && phone.duree != 0) c += poids.duree * std::fabs(static_cast<double>(phone.duree - voulue.duree));
+    double ecart = 0;
+    int points = 0;
+    for (int k = 0; k < 3; ++k)
+        if ((voulue.voise & phone.voise) >> k & 1)
+            ecart += std::min(12.0, static_cast<double>(std::fabs(phone.demiTons[k] - voulue.demiTons[k]))), ++points;
+    if (points) c += poids.f0Modele * ecart / points;
+    return c;
+}
+
 }  // namespace
 
-Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(base), poids_(poids) {
+Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const ModeleProsodie* prosodie)
+    : base_(base), poids_(poids), prosodie_(prosodie && !prosodie->vide() ? prosodie : nullptr) {
     const std::size_t n = base.phones.size();
     pause_ = base.numero(nomPause);
     for (std::size_t k = 0; k < base.noms.size(); ++k) {
@@ -220,6 +236,14 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids) : base_(
             demiTons_[f][i] = p.f0[f] > 0 ? static_cast<float>(12 * std::log2(static_cast<double>(p.f0[f]))) : 0;
         }
     }
+    if (prosodie_) mesures_ = prosodieBase(base);
+}
+
+std::vector<ProsodiePhone> Selecteur::prosodieVoulue(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place) const {
+    std::vector<ProsodiePhone> v;
+    if (!prosodie_) return v;
+    for (const Contexte& c : contextesVoulus(base_, suite, place)) v.push_back(prosodie_->predire(c));
+    return v;
 }
 
 int Selecteur::numero(const std::string& nom) const {
@@ -235,7 +259,8 @@ double Selecteur::voisinageNoms(int nomVoulu, int nom) const {
     return classe_[nom] >= 0 && classe_[nom] == classe_[nomVoulu] ? 0.5 : 1;
 }
 
-double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone) const {
+double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, std::uint32_t phone,
+                            const PlaceGroupe& place) const {
     const int avant = i == 0 ? pause_ : numero(suite[i - 1].nom);
     const int apres = i + 1 >= suite.size() ? pause_ : numero(suite[i + 1].nom);
     double c = poids_.voisin * (voisinageNoms(avant, nomAvant_[phone]) + voisinageNoms(apres, nomApres_[phone]));
@@ -245,6 +270,7 @@ double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, 
     if (((t & traitPauseApres) != 0) != vouluApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
     if (((t & traitPauseAvant) != 0) != vouluAvant) c += poids_.debutGroupe;
     if (((t & traitAccent) != 0) != suite[i].accent) c += poids_.accent;
+    if (prosodie_) return c + coutProsodie(prosodieVoulue(suite, place)[i], mesures_[phone], poids_);
     return c + coutDuree_[vouluApres][phone];
 }
 
@@ -278,7 +304,13 @@ const std::vector<std::uint32_t>& Selecteur::candidats(int nom, const std::strin
 }
 
 std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite, const std::atomic<bool>* arret) const {
+    return choisir(suite, PlaceGroupe{}, arret);
+}
+
+std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place,
+                                             const std::atomic<bool>* arret) const {
     const std::size_t n = suite.size();
+    const std::vector<ProsodiePhone> voulue = prosodieVoulue(suite, place);
     struct Noeud {
         std::uint32_t phone;
         double total;
@@ -314,7 +346,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
             if (ecarts & traitPauseApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
             if (ecarts & traitPauseAvant) c += poids_.debutGroupe;
             if (ecarts & traitAccent) c += poids_.accent;
-            return c + duree[p];
+            return c + (prosodie_ ? coutProsodie(voulue[i], mesures_[p], poids_) : duree[p]);
         };
         tous.clear();
         for (std::uint32_t p : candidats(noms[i], suite[i].nom)) tous.emplace_back(cible(p), p);
