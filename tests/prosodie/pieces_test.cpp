@@ -158,9 +158,12 @@ TEST(pieces, de_la_base_le_texte_commence_a_son_premier_son) {
         EXPECT_LE(ms, c.auPlus) << c.texte;
         EXPECT_GE(ms, c.auMoins) << c.texte;
         EXPECT_LT(std::abs(int{son[0]}), 50) << c.texte;
+        // The lead-in, up to the sound itself (a burst or a bright vowel may
+        // step harder once it has begun), within the first 10 ms.
+        const std::size_t avant = std::min<std::size_t>(441, fort - son.begin());
         int saut = 0;
-        for (std::size_t k = 1; k < 441; ++k) saut = std::max(saut, std::abs(son[k] - son[k - 1]));
-        EXPECT_LT(saut, 300) << c.texte << ": the largest step from one sample to the next in the first 10 ms";
+        for (std::size_t k = 1; k < avant; ++k) saut = std::max(saut, std::abs(son[k] - son[k - 1]));
+        EXPECT_LT(saut, 300) << c.texte << ": the largest step from one sample to the next before the first sound";
     }
 }
 
