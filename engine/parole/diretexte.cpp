@@ -260,6 +260,21 @@ std::vector<PlaceGroupe> placesDesGroupes(const std::vector<PhonemeLu>& phonemes
     return places;
 }
 
+// Samples at full scale 1 to 16 bits, rounded half away from zero as
+// lround does, without its call and with no branch, in vectors: v + 0.5 is
+// exact in a float under 2^22, and where the sum rounds into the next power
+// of two its integer part is the same; bounded after the half step, the
+// same samples as before it.
+void en16Bits(const float* x, std::size_t n, std::int16_t* vers) {
+    for (std::size_t k = 0; k < n; ++k) {
+        float v = x[k] * 32768.0f;
+        v += std::copysign(0.5f, v);
+        v = v < -32768.f ? -32768.f : v;
+        v = v > 32767.f ? 32767.f : v;
+        vers[k] = static_cast<std::int16_t>(static_cast<std::int32_t>(v));
+    }
+}
+
 // A piece of text spoken from the voice's database: its phonemes, each
 // stretch between pauses chosen and joined, the pauses as silence, then
 // brought to the units' rate, with its sentences and words placed. pause:
@@ -301,10 +316,7 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
             poserFond(b.fond, static_cast<int>(taux), static_cast<std::size_t>(pause * taux / 1000), fond);
             const std::size_t debut = r.son.size();
             r.son.resize(debut + fond.size());
-            for (std::size_t k = 0; k < fond.size(); ++k) {
-                const double v = std::clamp(fond[k] * 32768.0f, -32768.0f, 32767.0f);
-                r.son[debut + k] = static_cast<std::int16_t>(static_cast<std::int32_t>(v + std::copysign(0.5, v)));
-            }
+            en16Bits(fond.data(), fond.size(), r.son.data() + debut);
         }
         pause = 0;
         std::size_t j = i;
@@ -328,13 +340,7 @@ bool rendreParSelection(const BaseChargee& b, const std::string& texte, int& pau
         const std::size_t coupe = premiers ? couperSilenceDeTete(son, finPhone, estSonante(suite.front().nom)) : 0;
         const std::size_t debut = r.son.size();
         r.son.resize(debut + son.size() - std::min(coupe, son.size()));
-        std::int16_t* vers = r.son.data() + debut;
-        for (std::size_t k = coupe; k < son.size(); ++k) {
-            // Rounded half away from zero as lround does, without its call:
-            // in double, where v + 0.5 is exact.
-            const double v = std::clamp(son[k] * 32768.0f, -32768.0f, 32767.0f);
-            *vers++ = static_cast<std::int16_t>(static_cast<std::int32_t>(v + std::copysign(0.5, v)));
-        }
+        if (son.size() > coupe) en16Bits(son.data() + coupe, son.size() - coupe, r.son.data() + debut);
         // A place in the stretch's recordings, at the units' rate, in r.son.
         const auto ici = [&](std::size_t x) {
             return static_cast<std::size_t>(std::lround(static_cast<double>(x) * rapport));

@@ -398,8 +398,9 @@ void Prosodie::appliquerPiece(const std::vector<std::int16_t>& son, const std::v
         return;
     }
     if (!flux_) flux_ = std::make_unique<Flux>();
-    std::vector<float> x(son.size());
-    for (std::size_t i = 0; i < son.size(); ++i) x[i] = son[i] / 32768.f;
+    // Made from the samples themselves, not cleared first.
+    std::vector<float> x(son.begin(), son.end());
+    for (float& v : x) v /= 32768.f;
 
     if (!monotone_ || hauteur_ != 1 || etendue_ != 1) {
         const std::vector<std::size_t> trouvees = marques ? std::vector<std::size_t>{}
