@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "acoustique.h"
 #include "aligneur.h"
 #include "base.h"
 #include "construction.h"
@@ -165,9 +166,16 @@ int main(int argc, char* argv[]) {
     // The voice's files, but its index and its prosody model, as links.
     const bool prosodie = fs::exists(fs::path(voix) / voxcat::fichierProsodie);
     for (const auto& f : fs::directory_iterator(voix))
-        if (f.path().filename() != voxcat::fichierIndex && f.path().filename() != voxcat::fichierProsodie)
+        if (f.path().filename() != voxcat::fichierIndex && f.path().filename() != voxcat::fichierProsodie &&
+            f.path().filename() != voxcat::fichierAcoustique)
             fs::create_symlink(fs::absolute(f.path()), sans / f.path().filename());
     if (!garder.empty()) fs::create_directories(garder);
+    // Every phone's sound described once; each prompt's groups are drawn from the others'.
+    std::vector<float> descriptions;
+    if (!voxcat::decrireBase(base, voix, descriptions, erreur)) {
+        std::fprintf(stderr, "developpement-bench: %s\n", erreur.c_str());
+        return 1;
+    }
 
     std::printf("| prompt | s | MCD | ratio |\n|---|---:|---:|---:|\n");
     double somme = 0, pire = 0, rapports = 0;
@@ -182,6 +190,9 @@ int main(int argc, char* argv[]) {
             for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i) b.phones[i].nom = pause;
         }
         std::ofstream((sans / voxcat::fichierIndex).string(), std::ios::binary) << voxcat::ecrireIndex(b);
+        // The acoustic groups without them: the held-out recording is in no centre.
+        std::ofstream((sans / voxcat::fichierAcoustique).string(), std::ios::binary)
+            << voxcat::ecrireAcoustique(voxcat::construireAcoustique(b, descriptions), b);
         // The model grown without them too: it would otherwise have learnt their very lengths and melody.
         if (prosodie)
             std::ofstream((sans / voxcat::fichierProsodie).string(), std::ios::binary)

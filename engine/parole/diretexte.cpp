@@ -55,6 +55,7 @@ std::shared_ptr<const MarquesVoix> marquesDe(const std::string& dossier, std::st
 struct BaseChargee {
     BaseVoix base;
     ModeleProsodie prosodie;
+    Acoustique acoustique;
     std::unique_ptr<Selecteur> selecteur;
     std::unique_ptr<Enregistrements> enregistrements;
     std::vector<float> fond;  // the recordings' room tone at the units' rate, for the pauses
@@ -69,9 +70,11 @@ std::shared_ptr<const BaseChargee> baseDe(const std::string& dossier, std::strin
     auto it = lues.find(dossier);
     if (it != lues.end() && it->second.first == quand) return it->second.second;
     auto b = std::make_shared<BaseChargee>();
-    if (!chargerBase(dossier, b->base, erreur) || !chargerProsodie(dossier, b->base, b->prosodie, erreur)) return nullptr;
+    if (!chargerBase(dossier, b->base, erreur) || !chargerProsodie(dossier, b->base, b->prosodie, erreur) ||
+        !chargerAcoustique(dossier, b->base, b->acoustique, erreur))
+        return nullptr;
     if (!b->base.vide()) {
-        b->selecteur = std::make_unique<Selecteur>(b->base, PoidsSelection{}, &b->prosodie);
+        b->selecteur = std::make_unique<Selecteur>(b->base, PoidsSelection{}, &b->prosodie, &b->acoustique);
         b->enregistrements = std::make_unique<Enregistrements>(b->base);
         // The room tone where the builder found it (marques.txt), else looked for now.
         std::vector<float> fond;

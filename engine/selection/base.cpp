@@ -407,7 +407,8 @@ bool ecrireBase(const std::string& dossier, const BaseVoix& base, const std::str
             return false;
         }
     }
-    return ecrireFichierProsodie(dossier, base, erreur);
+    // The groups the search's acoustic target reads, from the index just written.
+    return ecrireFichierAcoustique(dossier, base, erreur) && ecrireFichierProsodie(dossier, base, erreur);
 }
 
 }  // namespace voxcat

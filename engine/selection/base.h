@@ -88,9 +88,12 @@ bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>&
 bool coderFlac(const std::vector<std::int16_t>& x, int frequence, std::string& octets, std::string& erreur);
 
 // Writes base.index and base.sons into dossier, sons being the FLAC streams
-// one after another as base's recordings say, and the prosody model of its
-// phones (modeleprosodique.h) grown from the index. False naming the file.
+// one after another as base's recordings say, the acoustic groups of its
+// phones (acoustique.h) and their prosody model (modeleprosodique.h), both
+// built from the index. False naming the file.
 bool ecrireBase(const std::string& dossier, const BaseVoix& base, const std::string& sons, std::string& erreur);
+// Those groups alone (acoustique.cpp), built from base and written into dossier.
+bool ecrireFichierAcoustique(const std::string& dossier, const BaseVoix& base, std::string& erreur);
 // The prosody model of its phones alone (modeleprosodique.cpp), the same way.
 bool ecrireFichierProsodie(const std::string& dossier, const BaseVoix& base, std::string& erreur);
 

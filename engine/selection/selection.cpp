@@ -142,8 +142,11 @@ double coutProsodie(const ProsodiePhone& voulue, const ProsodiePhone& phone, con
 
 }  // namespace
 
-Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const ModeleProsodie* prosodie)
-    : base_(base), poids_(poids), prosodie_(prosodie && !prosodie->vide() ? prosodie : nullptr) {
+Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const ModeleProsodie* prosodie,
+                     const Acoustique* acoustique)
+    : base_(base), poids_(poids), prosodie_(prosodie && !prosodie->vide() ? prosodie : nullptr),
+      acoustique_(acoustique && !acoustique->vide() && acoustique->rangees.size() == base.phones.size() ? acoustique
+                                                                                                         : nullptr) {
     const std::size_t n = base.phones.size();
     pause_ = base.numero(nomPause);
     for (std::size_t k = 0; k < base.noms.size(); ++k) {
@@ -246,6 +249,14 @@ std::vector<ProsodiePhone> Selecteur::prosodieVoulue(const std::vector<PhonemeLu
     return v;
 }
 
+std::vector<int> Selecteur::groupesVoulus(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place) const {
+    std::vector<int> g(suite.size(), -1);
+    if (!acoustique_) return g;
+    const std::vector<Contexte> c = contextesVoulus(base_, suite, place);
+    for (std::size_t i = 0; i < suite.size(); ++i) g[i] = acoustique_->feuille(c[i][traitPhoneme], c[i]);
+    return g;
+}
+
 int Selecteur::numero(const std::string& nom) const {
     const auto it = numeros_.find(nom);
     return it == numeros_.end() ? -2 : it->second;
@@ -270,6 +281,7 @@ double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, 
     if (((t & traitPauseApres) != 0) != vouluApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
     if (((t & traitPauseAvant) != 0) != vouluAvant) c += poids_.debutGroupe;
     if (((t & traitAccent) != 0) != suite[i].accent) c += poids_.accent;
+    c += coutAcoustique(numero(suite[i].nom), groupesVoulus(suite, place)[i], phone);
     if (prosodie_) return c + coutProsodie(prosodieVoulue(suite, place)[i], mesures_[phone], poids_);
     return c + coutDuree_[vouluApres][phone];
 }
@@ -311,6 +323,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
                                              const std::atomic<bool>* arret) const {
     const std::size_t n = suite.size();
     const std::vector<ProsodiePhone> voulue = prosodieVoulue(suite, place);
+    const std::vector<int> groupes = groupesVoulus(suite, place);
     struct Noeud {
         std::uint32_t phone;
         double total;
@@ -346,6 +359,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
             if (ecarts & traitPauseApres) c += poids_.finGroupe + (vouluApres ? poids_.finCoupee : 0);
             if (ecarts & traitPauseAvant) c += poids_.debutGroupe;
             if (ecarts & traitAccent) c += poids_.accent;
+            c += coutAcoustique(noms[i], groupes[i], p);
             return c + (prosodie_ ? coutProsodie(voulue[i], mesures_[p], poids_) : duree[p]);
         };
         tous.clear();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "acoustique.h"
 #include "base.h"
 #include "contexte.h"
 #include "modeleprosodique.h"
@@ -34,6 +35,7 @@ struct PoidsSelection {
     // (start, middle, end; where both are voiced). 0.1 scored the same on the
     // leave-one-out set with fewer F0 jumps, but took harder onsets for a text's first sound.
     double f0Modele = 0;
+    double acoustique = 1;    // per unit of distance to the centre of the group its wanted context falls in (acoustique.h)
     // Join cost, zero between phones contiguous in a recording.
     double jointure = 1;      // every join between stretches of different places
     double cepstre = 0.2;     // per unit of mel cepstral distance against each side's own continuation
@@ -51,9 +53,10 @@ struct PoidsSelection {
 class Selecteur {
 public:
     // prosodie, when given (and kept alive as long), is the speaker's
-    // prosody model the target cost measures durations and melody against.
+    // prosody model the target cost measures durations and melody against;
+    // acoustique, the groups of the database's phones it measures their sound against.
     explicit Selecteur(const BaseVoix& base, const PoidsSelection& poids = PoidsSelection{},
-                       const ModeleProsodie* prosodie = nullptr);
+                       const ModeleProsodie* prosodie = nullptr, const Acoustique* acoustique = nullptr);
 
     // For a stretch of phonemes between two pauses (none of them a pause),
     // a phone of the database for each: the sequence whose target and join
@@ -86,6 +89,14 @@ private:
     // What the target cost compares of each phone, laid flat for the search's inner loop.
     enum : std::uint8_t { traitDebutMot = 1, traitAccent = 2, traitPauseAvant = 4, traitPauseApres = 8 };
     double voisinageNoms(int nomVoulu, int nom) const;
+    // The group of its phoneme each wanted phoneme falls in (-1 none), and a
+    // phone's distance to it: a phone of another phoneme has none.
+    std::vector<int> groupesVoulus(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place) const;
+    double coutAcoustique(int nom, int groupe, std::uint32_t phone) const {
+        if (groupe < 0 || base_.phones[phone].nom != nom || acoustique_->rangees[phone] == Acoustique::aucuneRangee)
+            return 0;
+        return poids_.acoustique * acoustique_->distance(phone, nom, groupe);
+    }
     int numero(const std::string& nom) const;
     // The phones that may say phoneme nom (its number, or -2 with its name for one the database lacks).
     const std::vector<std::uint32_t>& candidats(int nom, const std::string& nomLu) const;
@@ -107,6 +118,7 @@ private:
     std::vector<float> demiTons_[2];               // F0 at each phone's start and end, semitones over 1 Hz; 0 unvoiced
     const ModeleProsodie* prosodie_ = nullptr;
     std::vector<ProsodiePhone> mesures_;           // each phone's prosody, for the model's terms
+    const Acoustique* acoustique_ = nullptr;
 };
 
 // The recordings' sound where speech uses it, decoded block by block (one

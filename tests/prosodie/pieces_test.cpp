@@ -147,7 +147,7 @@ TEST(pieces, de_la_base_le_texte_commence_a_son_premier_son) {
                                          {"Le petit chat dort.", 8, 0},  // 18 ms of murmur before its /l/
                                          {"Il fait beau.", 8, 0},
                                          {"« Pourquoi ? »", 20, 0},
-                                         {"Fais attention.", 120, 60},  // its /f/, all under -30 dBFS
+                                         {"Fais attention.", 120, 30},  // its /f/, under -30 dBFS a while
                                          {"Six cent quarante-deux.", 80, 30}}) {
         std::vector<std::int16_t> son;
         std::string erreur;

@@ -18,7 +18,7 @@ using voxcat::Trait;
 
 // "bonjour, partir": the syllables' parts and the counts from both ends.
 TEST(contexte, syllabes_mots_et_groupe) {
-    const std::vector<std::string> noms = {"b", "o~", "Z", "u", "R", "p", "a", "R", "t", "i", "R", "_"};
+    const std::vector<std::string> noms = {"b", "O~", "Z", "u", "r", "p", "a", "r", "t", "i", "r", "_"};
     std::vector<voxcat::PhoneDuGroupe> g;
     for (std::size_t k = 0; k + 1 < noms.size(); ++k)
         g.push_back({static_cast<int>(k), voxcat::classePhoneme(noms[k]), k == 0 || k == 5, k == 3 || k == 9});
@@ -29,7 +29,7 @@ TEST(contexte, syllabes_mots_et_groupe) {
     voxcat::contextesGroupe(g, place, 11, c);
     ASSERT_EQ(c.size(), 11u);
     using namespace voxcat;
-    // R of "partir" between a and t closes its syllable; t opens the next.
+    // r of "partir" between a and t closes its syllable; t opens the next.
     const std::vector<std::int16_t> parts = {partAttaque, partNoyau, partAttaque, partNoyau, partCoda, partAttaque,
                                              partNoyau,   partCoda,  partAttaque, partNoyau, partCoda};
     const std::vector<std::int16_t> syllabeMotFin = {1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0};
@@ -52,9 +52,9 @@ TEST(contexte, syllabes_mots_et_groupe) {
     EXPECT_EQ(c[9][traitApres2], 11);
     EXPECT_EQ(c[1][traitAvant], 0);
     EXPECT_EQ(c[1][traitApres2], 3);
-    // An obstruent before a liquid opens the syllable with it: "ap-prend" p R.
+    // An obstruent before a liquid opens the syllable with it: "a-prend" p r.
     std::vector<voxcat::PhoneDuGroupe> h;
-    for (const char* n : {"a", "p", "R", "a~"}) h.push_back({0, voxcat::classePhoneme(n), h.empty(), false});
+    for (const char* n : {"a", "p", "r", "A~"}) h.push_back({0, voxcat::classePhoneme(n), h.empty(), false});
     c.clear();
     voxcat::contextesGroupe(h, place, 11, c);
     EXPECT_EQ(c[1][traitPartSyllabe], partAttaque);

@@ -204,7 +204,8 @@ TEST(base, refuse_ce_qui_ne_va_pas_en_nommant_le_fichier) {
     voxcat::BaseVoix b = s.base;
     b.enregistrements[0].echantillons += 1;
     std::string erreur;
-    ASSERT_TRUE(voxcat::ecrireBase(d.chemin().string(), b, s.sons, erreur)) << erreur;
+    ASSERT_TRUE(voxcat::ecrireBase(d.chemin().string(), s.base, s.sons, erreur)) << erreur;
+    d.ecrire("base.index", voxcat::ecrireIndex(b));
     ASSERT_TRUE(voxcat::chargerBase(d.chemin().string(), b, erreur)) << erreur;
     std::vector<float> son;
     EXPECT_FALSE(voxcat::lireEnregistrement(b, 0, son, erreur));

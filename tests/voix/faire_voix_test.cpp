@@ -89,8 +89,8 @@ TEST(faire_voix, voix_complete_et_les_memes_octets_a_chaque_fois) {
     ASSERT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_NE(r.sortie.find("3 enregistrements (0 écarté), 7 unités dont 4 entières"), std::string::npos) << r.sortie;
     EXPECT_EQ(fichiers(d / "voix"),
-              (std::vector<std::string>{"base.index", "base.sons", "espace.dp", "exemple.txt", "hh.dp", "il.dp",
-                                        "le.dp", "ma.dp", "marques.txt", "mi.dp", "prosodie.arbres", "ta.dp"}));
+              (std::vector<std::string>{"base.acoustique", "base.index", "base.sons", "espace.dp", "exemple.txt", "hh.dp",
+                                        "il.dp", "le.dp", "ma.dp", "marques.txt", "mi.dp", "prosodie.arbres", "ta.dp"}));
     // The database: every recording, at libespeak-ng's rate, each decoding
     // to the length its index gives; its phones those of the sentences.
     voxcat::BaseVoix base;
