@@ -191,7 +191,8 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const Mo
     // A phone whose louder edge lies far under its phoneme's typical one is
     // the aligner's misplacing (a vowel laid on a pause, a stop with no
     // burst): said, it is a hole in the word. Never a candidate, unless its
-    // phoneme has nothing else.
+    // phoneme has nothing else; it comes only as the next phone of its
+    // recording (and a join beside it costs more).
     muet_.assign(n, 0);
     for (auto& phones : parNom_) {
         std::vector<float> bords;
@@ -289,6 +290,10 @@ double Selecteur::coutCible(const std::vector<PhonemeLu>& suite, std::size_t i, 
 double Selecteur::coutJointure(std::uint32_t a, std::uint32_t b) const {
     const std::int32_t apresA = suivant_[a], avantB = precedent_[b];
     if (apresA == static_cast<std::int32_t>(b)) return 0;
+    // A phone laid on silence is said only inside its own recording's
+    // stretch, where its neighbours hold its sound: a stretch that ends or
+    // starts on it leaves a hole.
+    const double muette = (muet_[a] || muet_[b]) ? poids_.jointureMuette : 0;
     const PhoneBase& pa = base_.phones[a];
     const PhoneBase& pb = base_.phones[b];
     // Each side against the other's own continuation: a's last frame against
@@ -299,7 +304,7 @@ double Selecteur::coutJointure(std::uint32_t a, std::uint32_t b) const {
                    distance(base_.phones[apresA].cepstre[0], pb.cepstre[0]));
     else
         d = distance(pa.cepstre[1], pb.cepstre[0]);
-    double c = poids_.jointure + poids_.cepstre * d;
+    double c = poids_.jointure + muette + poids_.cepstre * d;
     const float fa = demiTons_[1][a], fb = demiTons_[0][b];
     if (fa > 0 && fb > 0) c += poids_.f0 * std::min(12.0, static_cast<double>(std::fabs(fa - fb)));
     const double attendu = apresA >= 0 ? base_.phones[apresA].niveau[0] : pa.niveau[1];
@@ -372,7 +377,7 @@ std::vector<std::int32_t> Selecteur::choisir(const std::vector<PhonemeLu>& suite
         if (i > 0)
             for (const Noeud& a : treillis[i - 1]) {
                 const std::int32_t s = suivant_[a.phone];
-                if (s >= 0 && nomApres_[a.phone] == noms[i] && !muet_[s])  // s named from the table, not its record
+                if (s >= 0 && nomApres_[a.phone] == noms[i])  // s named from the table, not its record
                     tous.emplace_back(cible(static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s));
             }
         std::sort(tous.begin(), tous.end());

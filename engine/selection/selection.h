@@ -41,6 +41,7 @@ struct PoidsSelection {
     double cepstre = 0.2;     // per unit of mel cepstral distance against each side's own continuation
     double f0 = 0.3;          // per semitone between the two sides
     double niveau = 0.05;     // per dB against the first side's own continuation
+    double jointureMuette = 4;  // a join on either side of a phone laid on silence (muet)
     // A phone whose louder edge is this many dB under its phoneme's typical one is silence, not that phoneme.
     double muet = 20;
     // Pruning.

@@ -456,7 +456,8 @@ TEST(selection, une_pause_trop_breve_ne_separe_rien) {
 
 // A phone the aligner laid on silence (its edges far under its phoneme's)
 // is no candidate: said, it would be a hole in the word. A phoneme that has
-// nothing else still has it.
+// nothing else still has it, and inside its own recording's stretch, where
+// its neighbours hold its sound, it is said as recorded.
 TEST(selection, un_phone_pose_sur_le_silence_n_est_pas_dit) {
     Synthese s = synthetiser(enregistrements);
     const float silence = static_cast<float>(60 - voxcat::PoidsSelection{}.muet - 5);
@@ -467,9 +468,13 @@ TEST(selection, un_phone_pose_sur_le_silence_n_est_pas_dit) {
     const int i = s.base.numero("i");
     for (voxcat::PhoneBase& p : s.base.phones)
         if (p.nom == i) p.niveau[0] = p.niveau[1] = silence;
+    // The t of recording 0, between its two a.
+    for (float& n : s.base.phones[2].niveau) n = silence;
     Dossier d;
     const voxcat::BaseVoix base = charger(s, d);
     const voxcat::Selecteur sel(base);
+    EXPECT_EQ(sel.choisir(suite({"a", "t", "a"})), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_NE(sel.choisir(suite({"t"}))[0], 2);
     const auto a = sel.choisir(suite({"a"}));
     ASSERT_EQ(a.size(), 1u);
     ASSERT_GE(a[0], 0);
