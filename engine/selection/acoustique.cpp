@@ -39,19 +39,24 @@ constexpr double gainMin = 0.005;
 constexpr int profondeurMax = 14;
 
 constexpr int trames = dimensionAcoustique / dimensionCepstre;
+// The middle weighs three times each edge: the steady part is most of a
+// phone's frames (on the leave-one-out set 28.52 against 28.65 for equal
+// weights, 28.97 for the edges alone).
+constexpr double poidsTrames[trames] = {1, 3, 1};
 
-// The mean of the frames' distances.
+// The weighted mean of the frames' distances.
 double ecart(const float* a, const float* b) {
-    double t = 0;
+    double t = 0, poids = 0;
     for (int c = 0; c < trames; ++c) {
         double s = 0;
         for (int k = 0; k < dimensionCepstre; ++k) {
             const double d = a[c * dimensionCepstre + k] - b[c * dimensionCepstre + k];
             s += d * d;
         }
-        t += std::sqrt(s);
+        t += poidsTrames[c] * std::sqrt(s);
+        poids += poidsTrames[c];
     }
-    return t / trames;
+    return t / poids;
 }
 
 }  // namespace

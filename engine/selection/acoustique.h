@@ -41,7 +41,8 @@ public:
         return nom >= 0 && static_cast<std::size_t>(nom) < arbres.size() ? arbres[nom].feuille(c) : -1;
     }
     // Phone's distance to the centre of its phoneme's group feuille: the mean
-    // over the three frames of their mel cepstral distances, in units of the
+    // over the three frames of their mel cepstral distances (the middle's
+    // weighing three times each edge's), in units of the
     // phoneme's spread (its occurrences' mean distance to their own group's centre).
     double distance(std::uint32_t phone, int nom, int feuille) const {
         return static_cast<double>(distances[rangees[phone] + static_cast<std::uint32_t>(feuille)]) * echelles[nom];
