@@ -170,6 +170,10 @@ MaFenetre::MaFenetre() : QWidget() {
     choixVoix->setObjectName("voix");
     choixVoix->setAccessibleName("Voix");
     choixVoix->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Orca says a combo box by its label and the item its list has selected,
+    // which Qt 5 does not tell it: the voice shown goes in the description,
+    // which Orca says after them.
+    connect(choixVoix, &QComboBox::currentTextChanged, choixVoix, &QComboBox::setAccessibleDescription);
     legendeVoix->setBuddy(choixVoix);
     boutonEnregistrer = new QPushButton("Enregistrer &ma voix…", this);
     boutonEnregistrer->setAccessibleName("Enregistrer ma voix");

@@ -2,6 +2,7 @@
 // pupitre: the desktop launcher; the window lives until "ON OFF" quits the event loop.
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication application(argc, argv);
+    // QApplication sets the C library's locale from the desktop's: in French
+    // strtod would stop at the point of a voice's "gain -5.8" and refuse the
+    // voice. Numbers are read in the "C" locale; Qt's own follow QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     MaFenetre fenetre;
     fenetre.show();
     // The window goes first, then the application, on the way out.
