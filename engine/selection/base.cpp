@@ -2,6 +2,7 @@
 // The database's two files: the index written and read with every check, the recordings as FLAC streams.
 #include "base.h"
 
+#include <FLAC/stream_encoder.h>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -70,37 +71,31 @@ struct Lecteur {
     std::size_t reste() const { return o.size() - i; }
 };
 
-// A FLAC stream in memory, for libsndfile's virtual I/O.
-struct Memoire {
+// A FLAC stream written in memory by libFLAC, which goes back to its start
+// at the end to complete the stream's header.
+struct Ecrit {
     std::string octets;
-    sf_count_t position = 0;
+    std::uint64_t position = 0;
 };
 
-sf_count_t vTaille(void* m) { return static_cast<sf_count_t>(static_cast<Memoire*>(m)->octets.size()); }
-sf_count_t vChercher(sf_count_t decalage, int depuis, void* m) {
-    auto* x = static_cast<Memoire*>(m);
-    const sf_count_t base = depuis == SEEK_CUR ? x->position : depuis == SEEK_END ? vTaille(m) : 0;
-    x->position = std::max<sf_count_t>(0, base + decalage);
-    return x->position;
+FLAC__StreamEncoderWriteStatus ecrireFlac(const FLAC__StreamEncoder*, const FLAC__byte o[], std::size_t n, std::uint32_t,
+                                          std::uint32_t, void* v) {
+    Ecrit& e = *static_cast<Ecrit*>(v);
+    if (e.octets.size() < e.position + n) e.octets.resize(e.position + n);
+    std::memcpy(&e.octets[e.position], o, n);
+    e.position += n;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
-sf_count_t vLire(void* p, sf_count_t n, void* m) {
-    auto* x = static_cast<Memoire*>(m);
-    const sf_count_t reste = std::max<sf_count_t>(0, vTaille(m) - x->position);
-    n = std::min(n, reste);
-    if (n > 0) std::memcpy(p, x->octets.data() + x->position, static_cast<std::size_t>(n));
-    x->position += n;
-    return n;
+FLAC__StreamEncoderSeekStatus allerFlac(const FLAC__StreamEncoder*, FLAC__uint64 position, void* v) {
+    Ecrit& e = *static_cast<Ecrit*>(v);
+    if (position > e.octets.size()) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    e.position = position;
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
 }
-sf_count_t vEcrire(const void* p, sf_count_t n, void* m) {
-    auto* x = static_cast<Memoire*>(m);
-    const auto fin = static_cast<std::size_t>(x->position + n);
-    if (x->octets.size() < fin) x->octets.resize(fin);
-    std::memcpy(&x->octets[static_cast<std::size_t>(x->position)], p, static_cast<std::size_t>(n));
-    x->position += n;
-    return n;
+FLAC__StreamEncoderTellStatus ouFlac(const FLAC__StreamEncoder*, FLAC__uint64* position, void* v) {
+    *position = static_cast<Ecrit*>(v)->position;
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
 }
-sf_count_t vOu(void* m) { return static_cast<Memoire*>(m)->position; }
-SF_VIRTUAL_IO memoireVirtuelle{vTaille, vChercher, vLire, vEcrire, vOu};
 
 // One recording's FLAC stream read in place in base.sons, only the bytes
 // libFLAC asks for: a seek reads a few frames, not the whole stream.
@@ -371,26 +366,35 @@ bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>&
 }
 
 bool coderFlac(const std::vector<std::int16_t>& x, int frequence, std::string& octets, std::string& erreur) {
-    Memoire m;
-    SF_INFO info{};
-    info.samplerate = frequence;
-    info.channels = 1;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open_virtual(&memoireVirtuelle, SFM_WRITE, &info, &m);
-    if (!f) {
-        erreur = std::string("FLAC : ") + sf_strerror(nullptr);
+    FLAC__StreamEncoder* c = FLAC__stream_encoder_new();
+    if (!c) {
+        erreur = "FLAC : pas de mémoire";
         return false;
     }
-    // The most compression libFLAC offers: the bytes are written once and read often.
-    double niveau = 1.0;
-    sf_command(f, SFC_SET_COMPRESSION_LEVEL, &niveau, sizeof niveau);
-    const bool bon = sf_write_short(f, x.data(), static_cast<sf_count_t>(x.size())) == static_cast<sf_count_t>(x.size());
-    sf_close(f);
+    // libFLAC's best compression, with frames of echantillonsTrame and
+    // predictors of order ordreFlac: speaking decodes a few frames at a time
+    // and wastes less of the short ones, which also decode faster.
+    Ecrit e;
+    bool bon = FLAC__stream_encoder_set_channels(c, 1) && FLAC__stream_encoder_set_bits_per_sample(c, 16) &&
+               FLAC__stream_encoder_set_sample_rate(c, static_cast<std::uint32_t>(frequence)) &&
+               FLAC__stream_encoder_set_compression_level(c, 8) &&
+               FLAC__stream_encoder_set_blocksize(c, echantillonsTrame) &&
+               FLAC__stream_encoder_set_max_lpc_order(c, ordreFlac) &&
+               FLAC__stream_encoder_init_stream(c, ecrireFlac, allerFlac, ouFlac, nullptr, &e) ==
+                   FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    std::vector<FLAC__int32> t(std::min<std::size_t>(x.size(), 1 << 16));
+    for (std::size_t i = 0; bon && i < x.size(); i += t.size()) {
+        const std::size_t n = std::min(t.size(), x.size() - i);
+        std::copy_n(x.begin() + static_cast<long>(i), n, t.begin());
+        bon = FLAC__stream_encoder_process_interleaved(c, t.data(), static_cast<std::uint32_t>(n));
+    }
+    bon = FLAC__stream_encoder_finish(c) && bon;
+    FLAC__stream_encoder_delete(c);
     if (!bon) {
         erreur = "FLAC : écriture incomplète";
         return false;
     }
-    octets = std::move(m.octets);
+    octets = std::move(e.octets);
     return true;
 }
 

@@ -84,7 +84,12 @@ bool lireExtrait(const BaseVoix& base, std::size_t i, std::uint32_t debut, std::
 // False with the file named in erreur as lireExtrait.
 bool lireEnregistrement(const BaseVoix& base, std::size_t i, std::vector<float>& son, std::string& erreur);
 
-// One recording coded as FLAC (16-bit, mono): samples in the 16-bit range.
+// The FLAC frames the recordings are coded in: the blocks speaking decodes.
+constexpr std::uint32_t echantillonsTrame = 1024;
+constexpr std::uint32_t ordreFlac = 8;  // the predictors' highest order
+
+// One recording coded as FLAC (16-bit, mono, frames of echantillonsTrame):
+// samples in the 16-bit range.
 bool coderFlac(const std::vector<std::int16_t>& x, int frequence, std::string& octets, std::string& erreur);
 
 // Writes base.index and base.sons into dossier, sons being the FLAC streams

@@ -129,8 +129,8 @@ private:
 // threads.
 class Enregistrements {
 public:
-    static constexpr std::uint32_t echantillonsBloc = 4096;            // libFLAC's frame at its best compression
-    static constexpr std::size_t octetsParDefaut = std::size_t{4} << 20;  // 131 s of 16 kHz recordings
+    static constexpr std::uint32_t echantillonsBloc = echantillonsTrame;  // one FLAC frame
+    static constexpr std::size_t octetsParDefaut = std::size_t{2} << 20;  // 65 s of 16 kHz recordings
 
     explicit Enregistrements(const BaseVoix& base, std::size_t octetsMax = octetsParDefaut)
         : base_(base), octetsMax_(octetsMax) {}

@@ -262,7 +262,7 @@ TEST(base, un_extrait_se_lit_comme_l_enregistrement_entier) {
         std::uint32_t debut, fin;
     };
     const std::vector<Cas> cas = {{0, 0, 0},       {0, 0, n0},         {0, bloc - 1, bloc + 1}, {0, bloc, 2 * bloc},
-                                  {0, 100, 9000}, {0, n0 - 10, n0},    {1, 0, 5000},            {1, 4095, 4096},
+                                  {0, 100, 2 * bloc + 808}, {0, n0 - 10, n0},    {1, 0, 5000},            {1, 4095, 4096},
                                   {0, 2 * bloc + 7, 3 * bloc + 999}};
     for (const Cas& c : cas) {
         std::vector<std::int16_t> extrait;
