@@ -130,7 +130,7 @@ private:
 class Enregistrements {
 public:
     static constexpr std::uint32_t echantillonsBloc = echantillonsTrame;  // one FLAC frame
-    static constexpr std::size_t octetsParDefaut = std::size_t{2} << 20;  // 65 s of 16 kHz recordings
+    static constexpr std::size_t octetsParDefaut = std::size_t{3} << 19;  // 49 s of 16 kHz recordings
 
     explicit Enregistrements(const BaseVoix& base, std::size_t octetsMax = octetsParDefaut)
         : base_(base), octetsMax_(octetsMax) {}
