@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -111,9 +112,10 @@ void imprimer(const Ligne& l) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: naturelle-bench [--espeak] DIRE TRANSCRIPTION ENREGISTREMENTS RESERVE VOIX...\n"
+                 "usage: naturelle-bench [--espeak] [--garder DOSSIER] DIRE TRANSCRIPTION ENREGISTREMENTS RESERVE VOIX...\n"
                  "  each prompt named in RESERVE (one name a line) spoken by each VOIX through DIRE\n"
-                 "  and compared with its recording; --espeak adds espeak-ng -v fr\n");
+                 "  and compared with its recording; --espeak adds espeak-ng -v fr; --garder keeps each\n"
+                 "  pair of the first VOIX as DOSSIER/NAME.ref.wav (the recording) and DOSSIER/NAME.wav\n");
     return 2;
 }
 
@@ -122,7 +124,13 @@ int usage() {
 int main(int argc, char* argv[]) {
     int a = 1;
     bool espeak = false;
-    if (a < argc && std::string(argv[a]) == "--espeak") espeak = true, ++a;
+    std::string garder;
+    for (; a < argc && argv[a][0] == '-'; ++a) {
+        const std::string o = argv[a];
+        if (o == "--espeak") espeak = true;
+        else if (o == "--garder" && a + 1 < argc) garder = argv[++a];
+        else return usage();
+    }
     if (argc - a < 5) return usage();
     const std::string dire = argv[a], transcription = argv[a + 1], sons = argv[a + 2], reserve = argv[a + 3];
     std::vector<std::string> voix(argv + a + 4, argv + argc);
@@ -156,6 +164,7 @@ int main(int argc, char* argv[]) {
         lignesVoix.emplace_back().nom = n.substr(n.find_last_of('/') + 1);
     }
     if (espeak) lignesVoix.emplace_back().nom = "espeak-ng -v fr";
+    if (!garder.empty()) std::filesystem::create_directories(garder);
 
     std::printf("| prompt | s |");
     for (const auto& l : lignesVoix) std::printf(" %s MCD | ratio |", l.nom.c_str());
@@ -189,6 +198,13 @@ int main(int argc, char* argv[]) {
             lignesVoix[k].rapport.push_back(d.rapportDurees);
             coutures(essai, lignesVoix[k].c);
             std::printf(" %.1f | %.2f |", d.mcd, d.rapportDurees);
+            if (k == 0 && !garder.empty()) {
+                std::string n = nom;
+                std::replace(n.begin(), n.end(), '/', '-');
+                const auto remplacer = std::filesystem::copy_options::overwrite_existing;
+                std::filesystem::copy_file(chemin, std::filesystem::path(garder) / (n + ".ref.wav"), remplacer);
+                std::filesystem::copy_file(sortie, std::filesystem::path(garder) / (n + ".wav"), remplacer);
+            }
         }
         std::printf("\n");
         std::fflush(stdout);

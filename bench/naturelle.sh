@@ -10,20 +10,24 @@
 # adjacent voiced frames), for the recordings themselves, the natural voice,
 # the espeak voice and espeak-ng. With --construire, first times a whole
 # build of the voice on one thread into a temporary directory (and measures
-# that one instead).
-# Usage: bench/naturelle.sh [BUILD_DIR] [--inedits] [--construire]
+# that one instead). --voix DIR measures that natural voice; GARDER=DIR keeps
+# its pairs (NAME.ref.wav, NAME.wav) for another measure.
+# Usage: bench/naturelle.sh [BUILD_DIR] [--voix DIR] [--inedits] [--construire]
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construit=$racine/build
 inedits=0
 construire=0
-for a in "$@"; do
-  case "$a" in
+voix=$racine/voix/naturelle
+while (($#)); do
+  case "$1" in
     --inedits) inedits=1 ;;
     --construire) construire=1 ;;
-    -*) echo "usage: bench/naturelle.sh [BUILD_DIR] [--inedits] [--construire]" >&2; exit 2 ;;
-    *) construit=$(realpath -m "$a") ;;
+    --voix) voix=$(realpath -m "${2:?}"); shift ;;
+    -*) echo "usage: bench/naturelle.sh [BUILD_DIR] [--voix DIR] [--inedits] [--construire]" >&2; exit 2 ;;
+    *) construit=$(realpath -m "$1") ;;
   esac
+  shift
 done
 sons=/usr/share/asterisk/sounds/fr_CA_f_June
 transcription=/usr/share/doc/asterisk-core-sounds-fr/core-sounds-fr.txt.gz
@@ -34,7 +38,6 @@ cmake --build "$construit" -j2 --target naturelle-bench dire voxcat faire-voix >
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-voix=$racine/voix/naturelle
 if ((construire)); then
   debut=$(date +%s)
   FILS=1 "$racine/scripts/build-natural-voice.sh" "$construit" "$tmp/naturelle" >"$tmp/construction.log" 2>&1 ||
@@ -57,5 +60,7 @@ while read -r nom; do
   ffmpeg -nostdin -loglevel error -f g722 -i "$sons/$nom.g722" -ar 16000 "$tmp/sons/$nom.wav"
 done <"$tmp/mesures.txt"
 
-"$construit/bench/naturelle-bench" --espeak "$construit/tools/dire" "$tmp/transcription.txt" "$tmp/sons" \
+banc=("$construit/bench/naturelle-bench" --espeak)
+[ -z "${GARDER:-}" ] || banc+=(--garder "$GARDER")
+"${banc[@]}" "$construit/tools/dire" "$tmp/transcription.txt" "$tmp/sons" \
   "$tmp/mesures.txt" "$voix" "$racine/voix/espeak"
