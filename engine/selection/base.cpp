@@ -68,6 +68,19 @@ struct Lecteur {
         std::memcpy(&v, &b, 4);
         return v;
     }
+    // n floats in a row: on a little-endian machine their bytes as they lie.
+    void reels(float* v, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (reste() < 4 * n) {
+            ok = false;
+            return;
+        }
+        std::memcpy(v, o.data() + i, 4 * n);
+        i += 4 * n;
+#else
+        for (std::size_t k = 0; k < n; ++k) v[k] = reel();
+#endif
+    }
     std::size_t reste() const { return o.size() - i; }
 };
 
@@ -227,8 +240,7 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b,
         p.fin = static_cast<std::uint32_t>(l.entier(4));
         for (float& v : p.f0) v = l.reel();
         for (float& v : p.niveau) v = l.reel();
-        for (auto& c : p.cepstre)
-            for (float& v : c) v = l.reel();
+        for (auto& c : p.cepstre) l.reels(c, dimensionCepstre);
     }
     for (auto& m : b.marques) m = static_cast<std::uint32_t>(l.entier(4));
     if (!l.ok) return tronque();
