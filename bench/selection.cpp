@@ -215,8 +215,9 @@ int main(int argc, char* argv[]) {
                 1000 * (recherche + jointures) / parole);
     std::printf("recordings decoded (FLAC)         %7.2f ms CPU per s of speech, each stretch alone\n",
                 1000 * decodage / parole);
-    std::printf("  with the cache of %zu MiB          %7.2f ms CPU per s of speech (%.1f MiB held at the end)\n",
-                voxcat::Enregistrements::octetsParDefaut >> 20, 1000 * decodagePartage / parole, partage.octets() / 1048576.0);
+    std::printf("  with the cache of %.1f MiB        %7.2f ms CPU per s of speech (%.1f MiB held at the end)\n",
+                voxcat::Enregistrements::octetsParDefaut / 1048576.0, 1000 * decodagePartage / parole,
+                partage.octets() / 1048576.0);
     std::printf("brought to 44.1 kHz               %7.2f ms CPU per s of speech\n", 1000 * reechantillonnage / parole);
 
     std::printf("\"%s\", medians of %d runs:\n", phrase.c_str(), fois);
