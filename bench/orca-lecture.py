@@ -3,6 +3,8 @@
 """Orca, GNOME's screen reader, reading a GTK window through speech-dispatcher, headless.
 
 Usage: /usr/bin/python3 bench/orca-lecture.py [BUILD_DIR] [--modules voxcat,espeak-ng] [--runs N] [--verifier] [--court]
+                                             [--points 0.2,0.5,...]
+       /usr/bin/python3 bench/orca-lecture.py [BUILD_DIR] --pupitre [TABS] [--verifier]
 
 For each module in turn, as the default module of a private speech-dispatcher:
 Xvfb, a private D-Bus session (which starts AT-SPI when Orca asks for it),
@@ -17,8 +19,19 @@ punctuation, rate, pitch). It prints, each module beside the other:
   time from each message's END to the next message, the longest silence
   at the sink between two sentences;
 - key to silence during say-all and letter echo (key to sound), medians;
+  the key stops say-all at the same parts of each module's own first line
+  (--points, 0.2 to 0.8 by default: a line's end would be the server's
+  easy case, its sound all read), and what the module was doing then, from
+  its protocol: each module runs behind a relay that notes every line
+  between it and the server with its time (ORCA_SANS_RELAIS=1: not);
 - what each setting changes: duration and median F0 of the sentence heard.
 --court: no settings, the first Orca only (speech, echo, say-all, stops).
+--pupitre: pupitre (BUILD_DIR/gui/pupitre, in a working directory laid out
+for it) under Orca with voxcat: what Orca had the module say when the window
+took the focus and at each of TABS Tab presses (13 by default: one round), then
+on the voices' box (arrows, its list opened); with --verifier it ends 1 if a
+Tab said nothing, said only a role, showed a voice as unusable or said a
+list without its item.
 --verifier: ends 1 unless voxcat's speech was heard, say-all went through
 every sentence with its marks in order, a key silenced it, and each
 setting changed what was heard (no timing is checked but the bounds of a
@@ -97,6 +110,100 @@ def lancer_orca(args):
     g["otherOrcas"] = lambda: []
     g["setProcessName"] = lambda nom: None
     sys.exit(g["main"]())
+
+
+def relais(chemin, programme, args):
+    """The module behind a relay that notes every line between it and the
+    server with the time it passed (CLOCK_MONOTONIC, the bench's clock):
+    '>' from the server, '<' from the module, an audio block as its sample
+    count and rate. Bytes are passed on as they come, before they are noted."""
+    p = subprocess.Popen([programme] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    journal = open(chemin, "a", buffering=1)
+    verrou = threading.Lock()
+
+    def noter(t, sens, ligne):
+        with verrou:
+            journal.write(f"{t:.6f} {sens} {ligne}\n")
+
+    def ecrire(fd, d):
+        while d:
+            d = d[os.write(fd, d):]
+
+    def passer(entree, sortie, sens):
+        reste, bloc, charge = b"", {}, False
+        while True:
+            try:
+                d = os.read(entree, 65536)
+            except OSError:
+                d = b""
+            t = time.monotonic()
+            if not d:
+                break
+            try:
+                ecrire(sortie, d)
+            except OSError:
+                break
+            reste += d
+            *lignes, reste = reste.split(b"\n")
+            for l in lignes:
+                if charge:  # an audio block's payload: escaped, no line feed in it
+                    charge = False
+                    continue
+                texte = l.decode("utf-8", "replace")
+                if sens == "<" and texte.startswith("705-"):
+                    if texte == "705-AUDIO":
+                        charge = True
+                    elif "=" in texte:
+                        k, v = texte[4:].split("=", 1)
+                        bloc[k] = v
+                    continue
+                if sens == "<" and texte == "705 AUDIO":
+                    noter(t, sens, f"705 {bloc.get('num_samples', '?')} {bloc.get('sample_rate', '?')}")
+                    bloc = {}
+                    continue
+                noter(t, sens, texte[:100])
+        if sens == ">":
+            p.stdin.close()
+
+    versModule = threading.Thread(target=passer, args=(0, p.stdin.fileno(), ">"), daemon=True)
+    versModule.start()
+    passer(p.stdout.fileno(), 1, "<")
+    return p.wait()
+
+
+def protocole_module(chemin):
+    """The relay's log as messages: each SPEAK (or CHAR, KEY) with the times of
+    its BEGIN, audio blocks (time, seconds of sound), END or STOP event, and of
+    the server's STOP while it was spoken."""
+    msgs, courant, genre = [], None, None
+    try:
+        lignes = open(chemin, encoding="utf-8", errors="replace").read().splitlines()
+    except FileNotFoundError:
+        return []
+    for l in lignes:
+        champs = l.split(" ", 2)
+        if len(champs) < 3:
+            continue
+        t, sens, texte = float(champs[0]), champs[1], champs[2]
+        if sens == ">":
+            if texte in ("SPEAK", "CHAR", "KEY", "SOUND_ICON"):
+                genre = texte
+            elif texte == "STOP" and courant is not None and courant["stop"] is None:
+                courant["stop"] = t
+        elif texte.startswith("200 OK SPEAKING"):
+            courant = {"genre": genre, "debut": None, "audio": [], "fin": None, "arret": None, "stop": None}
+            msgs.append(courant)
+        elif courant is not None and texte.startswith("701"):
+            courant["debut"] = t
+        elif courant is not None and texte.startswith("705 "):
+            n, taux = texte.split()[1:3]
+            if n.isdigit() and taux.isdigit():
+                courant["audio"].append((t, int(n) / int(taux)))
+        elif courant is not None and texte.startswith("702"):
+            courant["fin"] = t
+        elif courant is not None and texte.startswith("703"):
+            courant["arret"] = t
+    return msgs
 
 
 class Ecoute(threading.Thread):
@@ -286,9 +393,16 @@ class Banc:
         os.makedirs(f"{t}/modules", exist_ok=True)
         os.makedirs(f"{t}/logs", exist_ok=True)
         sd = os.path.join(self.build, "module", "sd_voxcat")
-        if not os.path.exists(f"{t}/modules/sd_voxcat"):
-            os.symlink(sd, f"{t}/modules/sd_voxcat")
-            os.symlink("/usr/lib/speech-dispatcher-modules/sd_espeak-ng", f"{t}/modules/sd_espeak-ng")
+        # Each module behind the relay, which notes its protocol's timings
+        # (ORCA_SANS_RELAIS: the module itself).
+        for nom, programme in (("voxcat", sd), ("espeak-ng", "/usr/lib/speech-dispatcher-modules/sd_espeak-ng")):
+            if os.environ.get("ORCA_SANS_RELAIS"):
+                os.symlink(programme, f"{t}/modules/sd_{nom}")
+                continue
+            with open(f"{t}/modules/sd_{nom}", "w") as f:
+                f.write(f"#!/bin/sh\nexec /usr/bin/python3 {os.path.abspath(__file__)} --relais "
+                        f"{t}/module-protocole.log {programme} \"$@\"\n")
+            os.chmod(f"{t}/modules/sd_{nom}", 0o755)
         shutil.copy(os.path.join(racine, "paquet", "voxcat.conf"), f"{conf}/modules/voxcat.conf")
         open(f"{conf}/modules/espeak-ng.conf", "w").close()
         with open(f"{conf}/speechd.conf", "w") as f:
@@ -307,10 +421,12 @@ class Banc:
         self.ecoute.start()
 
     def temps_module(self):
-        """CPU seconds of the module's process, the server's child."""
+        """CPU seconds of the module's process: the server's child, or the child of the relay it started."""
         serveur = [p for p in self.processus if p.args and p.args[0] == "speech-dispatcher"][0].pid
-        enfants = subprocess.run(["pgrep", "-P", str(serveur), "-x", f"sd_{self.module}"[:15]], capture_output=True,
-                                 text=True).stdout.split()
+        relais = subprocess.run(["pgrep", "-P", str(serveur)], capture_output=True, text=True).stdout.split()
+        enfants = [e for r in [str(serveur)] + relais
+                   for e in subprocess.run(["pgrep", "-P", r, "-x", f"sd_{self.module}"[:15]], capture_output=True,
+                                           text=True).stdout.split()]
         if not enfants:
             return None
         champs = open(f"/proc/{enfants[0]}/stat").read().rsplit(")", 1)[1].split()
@@ -367,14 +483,39 @@ class Banc:
             time.sleep(0.05)
         self.calme(secondes)
 
-    def pendant_le_son(self, limite=5):
-        """Until the sink has been loud for the last 100 ms: a key then cuts speech, not a pause."""
+    def pendant_le_son(self, trames=10, limite=5):
+        """Until the sink has been loud for the last trames (10 ms each): a key then cuts speech, not a pause."""
         fin = time.monotonic() + limite
         while time.monotonic() < fin:
-            rms = self.ecoute.recent(10)
-            if len(rms) >= 10 and (rms > SEUIL).all():
+            rms = self.ecoute.recent(trames)
+            if len(rms) >= trames and (rms > SEUIL).all():
                 return
             time.sleep(0.005)
+
+    def dit(self, avant, calme=0.4, limite=5):
+        """What Orca had the server say since the log's offset avant, once it
+        has said something and then sent nothing for calme seconds."""
+        fin = time.monotonic() + limite
+        taille, depuis = -1, time.monotonic()
+        while time.monotonic() < fin:
+            texte = self.protocole()
+            if len(texte) != taille:
+                taille, depuis = len(texte), time.monotonic()
+            elif dits(texte[avant:]) and time.monotonic() - depuis >= calme:
+                break
+            time.sleep(0.05)
+        return dits(self.protocole()[avant:])
+
+    def premier_son(self, depuis, limite=3):
+        """The time the sink first sounded after depuis (limite seconds at most), or None."""
+        fin = time.monotonic() + limite
+        while time.monotonic() < fin:
+            _, rms, temps = self.ecoute.son()
+            s = premier_son(rms, temps, depuis, limite)
+            if s is not None:
+                return depuis + s
+            time.sleep(0.01)
+        return None
 
     def touche(self, *touches):
         t = time.monotonic()
@@ -437,6 +578,27 @@ def sons_par_message(ev):
     return msgs
 
 
+# Where in its first line the key stops say-all, as parts of the line.
+POINTS = (0.2, 0.4, 0.6, 0.8, 0.3, 0.5, 0.7)
+
+
+def arret_module(msgs, k):
+    """What the module was doing when the key k came: the message it spoke,
+    whether it had already sent that message's END, how far its audio ran
+    ahead of the time since its first block, and when its STOP and 703 came."""
+    avant = [m for m in msgs if m["debut"] is not None and m["debut"] <= k]
+    if not avant:
+        return {}
+    m = avant[-1]
+    envoye = sum(d for tb, d in m["audio"] if tb <= k)
+    joue = k - m["audio"][0][0] if m["audio"] and m["audio"][0][0] <= k else 0.0
+    return {"fin_envoyee": m["fin"] is not None and m["fin"] <= k,
+            "avance": 1000 * (envoye - joue),
+            "reste": 1000 * sum(d for tb, d in m["audio"] if tb > k),
+            "stop": None if m["stop"] is None else 1000 * (m["stop"] - k),
+            "reponse": None if m["stop"] is None or m["arret"] is None else 1000 * (m["arret"] - m["stop"])}
+
+
 def mesurer(build, module, runs, t, court=False):
     b = Banc(build, module, t)
     r = {"module": module}
@@ -486,24 +648,42 @@ def mesurer(build, module, runs, t, court=False):
         # Each sentence's pause: the silences over 150 ms, in order.
         r["pauses"] = [float((d - 1) * 10) for d in numpy.diff(fort) if d > 15] if len(fort) else []
 
-        # A key during say-all: from the key to silence.
+        # The first line's length: the sound its module sent for it, or
+        # without the relay, its sound heard up to the first silence over
+        # 300 ms (the pause after a sentence; some words hold 200 ms holes).
+        premier = [m for m in protocole_module(f"{t}/module-protocole.log") if m["genre"] == "SPEAK" and m["debut"]
+                   and m["debut"] > k and m["audio"]]
+        coupes = numpy.nonzero(numpy.diff(fort) > 30)[0] if len(fort) else []
+        r["ligne"] = (sum(d for _, d in premier[0]["audio"]) if premier
+                      else float((fort[coupes[0]] - fort[0] + 1) / 100) if len(coupes) else 2.0)
+
+        # A key during say-all: from the key to silence, pressed at the same
+        # points of each module's own first line, so that the key lands while
+        # the module is still speaking that line whatever its speed.
         arrets = []
-        for _ in range(runs):
+        for n in range(runs):
+            part = POINTS[n % len(POINTS)]
             b.reponse(b.touche("ctrl+Home"))
-            b.touche("KP_Add")
-            time.sleep(1.5)
-            b.pendant_le_son()
+            k0 = b.touche("KP_Add")
+            son = b.premier_son(k0)
+            if son is None:
+                continue
+            time.sleep(max(0.0, son + part * r["ligne"] - time.monotonic()))
+            b.pendant_le_son(trames=3, limite=0.3)
             k = b.touche("Control_L")
             time.sleep(1.0)
             b.calme()
-            arrets.append(k)
-        r["arret"] = arrets
-        # Measured on the whole recording.
+            arrets.append((k, son))
+        # Measured on the whole recording, and on the module's protocol.
         x, rms, temps = b.ecoute.son()
         r["tab"] = premier_son(rms, temps, r["tab"])
         r["echo"] = [premier_son(rms, temps, k) for k in r["echo"]]
-        r["arret"] = [silence_apres(rms, temps, k) for k in r["arret"]]
-        r["arret"] = [None if a is None else 1000 * a for a in r["arret"]]
+        pm = protocole_module(f"{t}/module-protocole.log")
+        r["arret"], r["arrets"] = [], []
+        for k, son in arrets:
+            a = silence_apres(rms, temps, k)
+            r["arret"].append(None if a is None else 1000 * a)
+            r["arrets"].append(dict(arret_module(pm, k), point=(k - son) / r["ligne"]))
 
         r["reglages"], r["majuscules"] = {}, {}
         journal = open(f"{t}/logs/speech-dispatcher.log", errors="replace").read()
@@ -576,9 +756,114 @@ def mesurer(build, module, runs, t, court=False):
     return r
 
 
+# Orca's French names of the roles a control may have: a text of nothing
+# else names no control.
+ROLES = ("bouton", "bouton radio", "case à cocher", "zone de texte", "texte", "liste déroulante", "zone de liste",
+         "curseur", "glissière", "compteur", "barre de progression", "étiquette", "panneau", "cadre", "onglet",
+         "menu", "tableau", "zone de saisie", "bouton fléché", "inconnu", "boîte de dialogue", "sélectionné",
+         "non sélectionné", "coché", "non coché", "modifiable", "lecture seule", "vide", "tab", "tabulation")
+
+
+def dits(protocole):
+    """What the server was asked to say in this part of its log (the data
+    after each "230 OK RECEIVING DATA", up to its "."), the marks taken out."""
+    textes, courant = [], None
+    for _, l in messages_ssip(protocole):
+        if "REPLY:|230" in l:
+            courant = []
+        elif courant is not None and "DATA:|" in l:
+            ligne = l.split("DATA:|", 1)[1].split("\n|")[0]
+            if ligne.strip() != ".":
+                courant.append(ligne)
+                continue
+            texte = re.sub(r"<[^>]*>", "", " ".join(courant))
+            texte = texte.replace("&apos;", "'").replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
+            texte = " ".join(texte.replace("&amp;", "&").split())
+            if texte:
+                textes.append(texte)
+            courant = None
+    return textes
+
+
+def sans_nom(textes):
+    """Whether what Orca said for a focus names nothing: only roles and states."""
+    reste = " ".join(textes).lower()
+    for role in sorted(ROLES, key=len, reverse=True):
+        reste = re.sub(rf"(?<!\w){re.escape(role)}(?!\w)", " ", reste)
+    return not re.search(r"\w", reste)
+
+
+def mesurer_pupitre(build, t, tabs):
+    """pupitre under Orca: its window focused, then Tab after Tab, what Orca
+    had the module say for each control that took the focus."""
+    b = Banc(build, "voxcat", t)
+    r = {"module": "voxcat", "tabs": []}
+    try:
+        b.demarrer()
+        b.demarrer_orca({})
+        dossier = f"{t}/parole"
+        subprocess.run([os.path.join(racine, "scripts", "layout.sh"), dossier, build], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        b.lancer([os.path.join(build, "gui", "pupitre")], f"{t}/pupitre.out", cwd=dossier)
+        w = subprocess.run(["xdotool", "search", "--sync", "--name", "^pupitre$"], env=b.env, capture_output=True,
+                           text=True, timeout=30).stdout.split()[0]
+        avant = len(b.protocole())
+        subprocess.run(["xdotool", "windowfocus", "--sync", w], env=b.env, check=True)
+        b.attendre(lambda: "SPEAK" in b.protocole()[avant:], 20, "speech on pupitre's focus")
+        r["focus"] = b.dit(avant, 1.0)
+        r["son"] = float(b.ecoute.son()[1].max())
+        # What Orca sends is what counts: each key cuts the speech before it.
+        r["bas"] = None
+        for _ in range(tabs):
+            avant = len(b.protocole())
+            b.touche("Tab")
+            r["tabs"].append(b.dit(avant))
+            if r["bas"] is None and any("liste déroulante" in d for d in r["tabs"][-1]):
+                # The voices' list: Down on the closed box, then the list
+                # opened (Alt+Down) and Down in it, closed again by Escape.
+                r["bas"] = []
+                for touche in ("Down", "Up", "alt+Down", "Down", "Escape"):
+                    avant = len(b.protocole())
+                    b.touche(touche)
+                    r["bas"].append((touche, b.dit(avant, limite=1.5)))
+    finally:
+        b.fermer()
+    return r
+
+
+def imprimer_pupitre(r):
+    print(f"pupitre focused: {' | '.join(r['focus']) or '(nothing said)'}")
+    for n, textes in enumerate(r["tabs"], 1):
+        marque = "  (names nothing)" if textes and sans_nom(textes) else ""
+        print(f"Tab {n:2d}: {' | '.join(textes) or '(nothing said)'}{marque}")
+    for touche, textes in r["bas"] or []:
+        print(f"  on the voices, {touche}: {' | '.join(textes) or '(nothing said)'}")
+
+
+def verifier_pupitre(r):
+    fautes = []
+    if r["son"] <= SEUIL:
+        fautes.append("no sound at the sink while Orca read pupitre")
+    for n, textes in enumerate(r["tabs"], 1):
+        if not textes:
+            fautes.append(f"Tab {n}: Orca said nothing")
+        elif sans_nom(textes):
+            fautes.append(f"Tab {n}: a control with no name: {' | '.join(textes)}")
+        elif any("inutilisable" in d for d in textes):
+            fautes.append(f"Tab {n}: a voice shown as unusable: {' | '.join(textes)}")
+        elif any("liste déroulante" in d for d in textes) and len([d for d in textes if d != "tabulation"]) < 2:
+            fautes.append(f"Tab {n}: a list said without the item it shows: {' | '.join(textes)}")
+    return fautes
+
+
 def mediane(v):
     v = [x for x in v if x is not None]
     return f"{statistics.median(v):.0f}" if v else "-"
+
+
+def mediane1(v):
+    v = [x for x in v if x is not None]
+    return f"{statistics.median(v):.1f}" if v else "-"
 
 
 def imprimer(resultats):
@@ -588,12 +873,17 @@ def imprimer(resultats):
     def ligne(nom, f):
         print(f"{nom:44s}" + "".join(f"{f(r):>18s}" for r in resultats))
 
+    def chaque(nom, f):  # a list per module, each on its own line
+        print(nom)
+        for r in resultats:
+            print(f"    {r['module']:12s}{f(r)}")
+
     ligne("messages the module spoke (server's log)", lambda r: str(r["module_parle"]))
     ligne("the module's CPU time (s)", lambda r: "-" if r["module_cpu"] is None else f"{r['module_cpu']:.1f}")
     ligne("sound at the sink on the window's focus (peak RMS)", lambda r: f"{r['son_focus']:.0f}")
     ligne("letter echo, key to sound, median (ms)",
           lambda r: mediane([None if e is None else 1000 * e for e in r["echo"]]))
-    ligne("  each (ms)", lambda r: " ".join("-" if e is None else f"{1000 * e:.0f}" for e in r["echo"]))
+    chaque("  each (ms)", lambda r: " ".join("-" if e is None else f"{1000 * e:.0f}" for e in r["echo"]))
     ligne("say-all: messages / marks sent / reported", lambda r: f"{r['lecture_messages']}/{r['lecture_marques']}/"
           f"{r['lecture_rendues']}")
     ligne("  marks reported in order", lambda r: "yes" if r["lecture_ordre"] else "NO")
@@ -602,7 +892,18 @@ def imprimer(resultats):
     ligne("  longest silence between sentences (ms)", lambda r: f"{r.get('silence_max', 0):.0f}")
     ligne("  sound, first to last (s)", lambda r: f"{r.get('lecture_duree', 0):.1f}")
     ligne("key to silence in say-all, median (ms)", lambda r: mediane(r["arret"]))
-    ligne("  each (ms)", lambda r: " ".join("-" if e is None else f"{e:.0f}" for e in r["arret"]))
+    chaque("  each (ms)", lambda r: " ".join("-" if e is None else f"{e:.0f}" for e in r["arret"]))
+    ligne("  the line it stopped (s)", lambda r: f"{r['ligne']:.2f}")
+    chaque("  where the key landed (part of the line)",
+          lambda r: " ".join(f"{a['point']:.2f}" for a in r["arrets"]))
+    ligne("  the line's END already sent by the module",
+          lambda r: f"{sum(1 for a in r['arrets'] if a.get('fin_envoyee'))} of {len(r['arrets'])}")
+    ligne("  its audio sent ahead of its first block's time (ms)",
+          lambda r: mediane([a.get("avance") for a in r["arrets"]]))
+    ligne("  its audio sent after the key (ms)", lambda r: mediane([a.get("reste") for a in r["arrets"]]))
+    ligne("  key to the module's STOP / STOP to its 703 (ms)",
+          lambda r: f"{mediane([a.get('stop') for a in r['arrets']])} / "
+                    f"{mediane1([a.get('reponse') for a in r['arrets']])}")
     for nom in resultats[0]["reglages"]:  # empty with --court
         ligne(f"'{nom}': sentence's sound (s) / F0 (Hz)",
               lambda r: f"{r['reglages'][nom]['duree']:.2f} / " +
@@ -643,10 +944,12 @@ def main():
     args = sys.argv[1:]
     if args and args[0] == "--fenetre":
         return fenetre(args[1], args[2])
+    if args and args[0] == "--relais":
+        return relais(args[1], args[2], args[3:])
     if args and args[0] == "--orca":
         return lancer_orca(args[1:])
     build = os.path.abspath(args.pop(0)) if args and not args[0].startswith("--") else os.path.join(racine, "build")
-    modules, runs, verif, court = ["voxcat", "espeak-ng"], 5, False, False
+    modules, runs, verif, court, pupitre = ["voxcat", "espeak-ng"], 5, False, False, 0
     while args:
         a = args.pop(0)
         if a == "--modules":
@@ -657,6 +960,11 @@ def main():
             verif = True
         elif a == "--court":
             court = True
+        elif a == "--points":
+            global POINTS
+            POINTS = tuple(float(x) for x in args.pop(0).split(","))
+        elif a == "--pupitre":
+            pupitre = int(args.pop(0)) if args and args[0].isdigit() else 14
         else:
             sys.exit(__doc__)
     for outil in ("orca", "Xvfb", "xdotool", "pulseaudio", "parec", "speech-dispatcher", "dbus-daemon", "localedef"):
@@ -664,6 +972,24 @@ def main():
             sys.exit(f"orca-lecture.py: {outil} is missing (scripts/deps.sh bench)")
     if not os.access(os.path.join(build, "module", "sd_voxcat"), os.X_OK):
         sys.exit(f"orca-lecture.py: {build}/module/sd_voxcat is missing (cmake --build {build})")
+    if pupitre:
+        if not os.access(os.path.join(build, "gui", "pupitre"), os.X_OK):
+            sys.exit(f"orca-lecture.py: {build}/gui/pupitre is missing (cmake --build {build} --target pupitre)")
+        t = tempfile.mkdtemp(prefix="orca-pupitre.")
+        try:
+            debut = time.monotonic()
+            r = mesurer_pupitre(build, t, pupitre)
+            print(f"pupitre: {time.monotonic() - debut:.0f} s", file=sys.stderr)
+        finally:
+            if os.environ.get("ORCA_GARDER"):
+                print(f"kept {t}", file=sys.stderr)
+            else:
+                shutil.rmtree(t, ignore_errors=True)
+        imprimer_pupitre(r)
+        fautes = verifier_pupitre(r) if verif else []
+        for f in fautes:
+            print("FAIL:", f)
+        return 1 if fautes else 0
     resultats = []
     for module in modules:
         t = tempfile.mkdtemp(prefix=f"orca-{module}.")
