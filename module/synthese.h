@@ -21,7 +21,7 @@ namespace voxcat {
 struct ReglagesDuServeur {
     int vitesse = 0;
     int hauteur = 0;
-    int etendue = 0;   // pitch_range: -100 a flat voice, 0 the voice's own range, 100 twice as wide
+    int etendue = 0;   // pitch_range: -100 a flat voice, 0 the voice's own range, 100 wider
     int volume = 100;  // speech-dispatcher's default: full loudness
 };
 
@@ -29,7 +29,8 @@ struct ReglagesDuServeur {
 // (+100), pitch half an octave down or up (and a third higher for a capital
 // letter said by its pitch: hausseCapitale, 0.3 a third higher), volume 0
 // (-100), 1 (0: the voice's standard loudness) to 2 (+100), as espeak-ng's
-// module does; the melody's range flat (-100) to twice the voice's own (+100).
+// module does; the melody's range 0 (-100: flat) to 2 (+100: its moves
+// widened up to fourfold, as the prosody stage's elargir does).
 Reglages reglagesProsodie(const ReglagesDuServeur& serveur, bool capitale, double hausseCapitale = 0.3);
 
 // Whether the voice in dossier can be read: its units, its marks and its
