@@ -42,6 +42,7 @@ constexpr double suiteMax = 0.25;       // s at most after the last phone
 constexpr double avantMax = 0.1;        // s at most before the first
 constexpr double sousCrete = 45;        // dB under the phone's loudest frame: the sound is over
 constexpr double remontee = 6;          // dB over the quietest frame since the phone: another sound
+constexpr double calmeFin = 0.010;      // s of quiet that end a sound
 constexpr double eteint = 40;           // dB under the phone's loudest frame: a sound that rises again after it had died
 
 double mediane(std::vector<float> v) {
@@ -105,6 +106,8 @@ bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::
     const long pas = avant ? -trame : trame;
     long k = avant ? debutPhone - trame : finPhone, coupe = -1, plusBas = avant ? debutPhone : finPhone;
     double bas = 300;
+    long calmes = 0;  // frames in a row under seuil
+    const long calme = std::lround(calmeFin * base.frequence);
     sonore = true;  // until it dies away
     for (; k >= 0 && k + trame <= static_cast<long>(x.size()); k += pas) {
         const double d = decibels(&x[k], trame);
@@ -114,12 +117,19 @@ bool prolonger(const Selecteur& s, const std::vector<std::int32_t>& choix, std::
             sonore = bas > crete - eteint;
             break;
         }
-        if (d <= seuil) {
+        // A start begins after its first quiet frame. An end is over once
+        // 10 ms in a row lie under the threshold, and keeps them: a voice's
+        // slow decay, cut at its first quiet 5 ms, still ended 35 dB under
+        // the loudest ("Bonne nuit, à demain.").
+        calmes = d <= seuil ? calmes + 1 : 0;
+        if (calmes > 0 && (avant || calmes * trame >= calme)) {
             sonore = false;
+            if (!avant) k += pas;
             break;
         }
         if (d < bas) bas = d, plusBas = avant ? k : k + trame;
     }
+    if (calmes > 0) sonore = false;  // quiet, if for less than calmeFin before the pause ended
     if (coupe < 0) coupe = avant ? k + trame : k;  // where the sound ended, or as far as the pause goes
     borne = a + coupe;
     return true;

@@ -310,11 +310,12 @@ TEST(selection, le_passage_contigu_l_emporte) {
     const voxcat::Selecteur sel(base);
     const auto choix = sel.choisir(suite({"a", "t", "a"}));
     EXPECT_EQ(choix, (std::vector<std::int32_t>{1, 2, 3}));
-    // Spoken: recording 0's stretch itself, no join, faded only at its ends.
+    // Spoken: recording 0's stretch itself, no join, faded only at its ends,
+    // with the 10 ms of its pause that show its sound is over.
     voxcat::Enregistrements enr(base);
     voxcat::ParoleChoisie parole;
     ASSERT_TRUE(voxcat::joindre(sel, choix, enr, parole, erreur)) << erreur;
-    ASSERT_EQ(parole.son.size(), 3u * duree);
+    ASSERT_EQ(parole.son.size(), 3u * duree + taux / 100);
     std::vector<float> x;
     ASSERT_TRUE(voxcat::lireEnregistrement(base, 0, x, erreur)) << erreur;
     for (std::size_t k = 100; k + 100 < parole.son.size(); ++k) ASSERT_EQ(parole.son[k], x[duree + k]) << k;
@@ -328,7 +329,7 @@ TEST(selection, le_passage_contigu_l_emporte) {
     // over one period (80 samples at 200 Hz) from there.
     voxcat::ParoleChoisie jointe;
     ASSERT_TRUE(voxcat::joindre(sel, {16, 13}, enr, jointe, erreur)) << erreur;
-    EXPECT_EQ(jointe.son.size(), 2u * duree - 80);
+    EXPECT_EQ(jointe.son.size(), 2u * duree - 80 + taux / 100);
     EXPECT_EQ(jointe.fins, (std::vector<std::size_t>{duree - 80, 2u * duree - 80}));
     EXPECT_EQ(jointe.marques.size(), 2u * duree / 80 - 1);
 }
@@ -425,8 +426,9 @@ TEST(selection, une_fin_de_mot_n_est_pas_coupee) {
     const double apres = (static_cast<double>(parole.son.size()) - (duree + a)) / taux;
     EXPECT_GT(apres, 0.05);
     EXPECT_LT(apres, 0.1);
+    // Its last 10 ms as quiet as the threshold: cut at the first quiet 5 ms, they held a decay 40 dB under.
     const std::size_t dix = taux / 100;
-    EXPECT_LT(decibels(&parole.son[parole.son.size() - dix], dix) - decibels(&parole.son[duree], dix), -35);
+    EXPECT_LT(decibels(&parole.son[parole.son.size() - dix], dix) - decibels(&parole.son[duree], dix), -44);
     // The phone ends where the aligner put it; only the sound runs on.
     EXPECT_EQ(parole.fins, (std::vector<std::size_t>{duree, duree + a}));
 }
@@ -451,7 +453,7 @@ TEST(selection, une_pause_trop_breve_ne_separe_rien) {
     voxcat::ParoleChoisie parole;
     std::string erreur;
     ASSERT_TRUE(voxcat::joindre(sel, sel.choisir(suite({"a", "i"})), enr, parole, erreur)) << erreur;
-    EXPECT_EQ(parole.son.size(), 2u * duree + 160);
+    EXPECT_EQ(parole.son.size(), 2u * duree + 160 + taux / 100);
 }
 
 // A phone the aligner laid on silence (its edges far under its phoneme's)
