@@ -81,17 +81,29 @@ Polyphase calculer(int l, int m) {
     Polyphase f{l, m, std::vector<float>(static_cast<std::size_t>(l) * tapsParPhase), std::vector<std::uint32_t>(l)};
     const double demi = tapsParPhase / 2.0;
     const double i0Beta = besselI0(kaiserBeta);
+    // The taps of every phase before their sums: the sinc and the window are
+    // even, so phase l - p at tap T - 1 - k, whose time is the opposite of
+    // phase p's at tap k to the bit, takes its value (half the phases
+    // computed, the same taps).
+    const auto temps = [&](int phase, int k) { return static_cast<double>(phase) / l + demi - 1 - k; };
+    std::vector<double> valeurs(static_cast<std::size_t>(l) * tapsParPhase);
     for (int phase = 0; phase < l; ++phase) {
         // Output at input time i + phase / l weighs inputs i - T/2 + 1 ... i + T/2.
-        std::vector<double> h(tapsParPhase);
+        double* h = &valeurs[static_cast<std::size_t>(phase) * tapsParPhase];
+        const int miroir = l - phase;
         double somme = 0;
         for (int k = 0; k < tapsParPhase; ++k) {
-            const double d = static_cast<double>(phase) / l + demi - 1 - k;  // time from the input sample to the output
-            const double x = 2 * coupure * d;
-            const double sinc = x == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
-            const double r = d / demi;
-            const double w = r * r < 1 ? besselI0(kaiserBeta * std::sqrt(1 - r * r)) / i0Beta : 0;
-            h[k] = sinc * w;
+            const double d = temps(phase, k);  // time from the input sample to the output
+            const int k2 = tapsParPhase - 1 - k;
+            if (miroir < phase && temps(miroir, k2) == -d) {
+                h[k] = valeurs[static_cast<std::size_t>(miroir) * tapsParPhase + k2];
+            } else {
+                const double x = 2 * coupure * d;
+                const double sinc = x == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
+                const double r = d / demi;
+                const double w = r * r < 1 ? besselI0(kaiserBeta * std::sqrt(1 - r * r)) / i0Beta : 0;
+                h[k] = sinc * w;
+            }
             somme += h[k];
         }
         // Each phase passes DC at exactly 1: no ripple at the output rate's period.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "fichier.h"
 
@@ -62,7 +63,7 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
     int premiere[nbUnites] = {};
     // Read word by word without a string stream per line: dire loads these
     // marks at every start, and the streams took longer than the voice itself.
-    std::string ligne;
+    std::string_view ligne;
     std::size_t debutLigne = 0;
     for (int numero = 1; debutLigne < contenu.size(); ++numero) {
         std::size_t finLigne = contenu.find('\n', debutLigne);
@@ -73,7 +74,7 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         };
         if (finLigne - debutLigne > maxOctetsLigneMarques)
             return refuser("plus de " + std::to_string(maxOctetsLigneMarques) + " octets");
-        ligne.assign(contenu, debutLigne, finLigne - debutLigne);
+        ligne = std::string_view(contenu).substr(debutLigne, finLigne - debutLigne);
         debutLigne = finLigne + 1;
         // Up to the line's end, not to a NUL byte, which would hide the rest of the line.
         const char* p = ligne.data();
@@ -90,7 +91,7 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         // The line itself, cut where it would drown the message; a NUL byte,
         // which would end the message where it is printed, shown as \0.
         auto mauvaise = [&] {
-            std::string montree = ligne.size() > 80 ? ligne.substr(0, 80) + "..." : ligne;
+            std::string montree = ligne.size() > 80 ? std::string(ligne.substr(0, 80)) + "..." : std::string(ligne);
             for (std::size_t k; (k = montree.find('\0')) != std::string::npos;) montree.replace(k, 1, "\\0");
             return refuser(montree);
         };
@@ -100,7 +101,7 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
             if (bande_ || !mot(nombre) || mot(reste) || !entier(nombre, v) || v == 0 || v > 999999) return mauvaise();
             // Below this the filter would take the speech out with the hiss.
             if (v < bandeMinimale)
-                return refuser(ligne + " (une bande sous " + std::to_string(bandeMinimale) +
+                return refuser(std::string(ligne) + " (une bande sous " + std::to_string(bandeMinimale) +
                                " Hz ne garde pas la parole)");
             bande_ = static_cast<int>(v);
             continue;
@@ -124,11 +125,16 @@ bool MarquesVoix::charger(const std::string& dossier, std::string& erreur) {
         if (i < 0) return mauvaise();
         if (connue_[i]) return refuser(nom + " déjà marquée ligne " + std::to_string(premiere[i]));
         std::vector<std::uint32_t>& m = marques_[i];
-        std::string nombre;
-        while (mot(nombre)) {
-            std::uint32_t v = 0;
-            if (!entier(nombre, v) || (!m.empty() && v <= m.back())) return mauvaise();
-            m.push_back(v);
+        // The numbers read where they lie: a unit's line is most of the file.
+        for (;;) {
+            while (p < finMots && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+            if (p == finMots) break;
+            std::uint64_t v = 0;
+            const char* const debut = p;
+            for (; p < finMots && *p >= '0' && *p <= '9' && v <= 0xFFFFFFFFu; ++p) v = 10 * v + static_cast<unsigned>(*p - '0');
+            const bool fini = p == finMots || *p == ' ' || *p == '\t' || *p == '\r';
+            if (p == debut || !fini || v > 0xFFFFFFFFu || (!m.empty() && v <= m.back())) return mauvaise();
+            m.push_back(static_cast<std::uint32_t>(v));
         }
         connue_[i] = true;
         premiere[i] = numero;

@@ -68,21 +68,33 @@ struct Lecteur {
         std::memcpy(&v, &b, 4);
         return v;
     }
-    // n floats in a row: on a little-endian machine their bytes as they lie.
-    void reels(float* v, std::size_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (reste() < 4 * n) {
-            ok = false;
-            return;
-        }
-        std::memcpy(v, o.data() + i, 4 * n);
-        i += 4 * n;
-#else
-        for (std::size_t k = 0; k < n; ++k) v[k] = reel();
-#endif
-    }
     std::size_t reste() const { return o.size() - i; }
 };
+
+// Fixed fields at p, where the bytes are known to be there: one load each
+// on a little-endian machine, byte by byte elsewhere.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+template <typename T>
+T champ(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void champsReels(const unsigned char* p, float* v, std::size_t n) { std::memcpy(v, p, 4 * n); }
+#else
+template <typename T>
+T champ(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < sizeof(T); ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
+    return static_cast<T>(v);
+}
+void champsReels(const unsigned char* p, float* v, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto b = champ<std::uint32_t>(p + 4 * k);
+        std::memcpy(&v[k], &b, 4);
+    }
+}
+#endif
 
 // A FLAC stream written in memory by libFLAC, which goes back to its start
 // at the end to complete the stream's header.
@@ -223,27 +235,34 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b,
     b.enregistrements.resize(nbEnr);
     b.phones.resize(nbPhones);
     b.marques.resize(nbMarques);
+    // Every byte is there (the count above): the fields are read in place.
+    const auto* q = reinterpret_cast<const unsigned char*>(octets.data()) + l.i;
     for (auto& r : b.enregistrements) {
-        r.octet = l.entier(8);
-        r.octets = static_cast<std::uint32_t>(l.entier(4));
-        r.echantillons = static_cast<std::uint32_t>(l.entier(4));
-        r.premierPhone = static_cast<std::uint32_t>(l.entier(4));
-        r.phones = static_cast<std::uint32_t>(l.entier(4));
-        r.premiereMarque = static_cast<std::uint32_t>(l.entier(4));
-        r.marques = static_cast<std::uint32_t>(l.entier(4));
+        r.octet = champ<std::uint64_t>(q);
+        r.octets = champ<std::uint32_t>(q + 8);
+        r.echantillons = champ<std::uint32_t>(q + 12);
+        r.premierPhone = champ<std::uint32_t>(q + 16);
+        r.phones = champ<std::uint32_t>(q + 20);
+        r.premiereMarque = champ<std::uint32_t>(q + 24);
+        r.marques = champ<std::uint32_t>(q + 28);
+        q += octetsEnregistrement;
     }
+    // name u16, flags u8, a zero byte, start and end u32, then 28 floats: F0, level, the two cepstra
     for (auto& p : b.phones) {
-        p.nom = static_cast<std::uint16_t>(l.entier(2));
-        p.drapeaux = static_cast<std::uint8_t>(l.entier(1));
-        l.entier(1);
-        p.debut = static_cast<std::uint32_t>(l.entier(4));
-        p.fin = static_cast<std::uint32_t>(l.entier(4));
-        for (float& v : p.f0) v = l.reel();
-        for (float& v : p.niveau) v = l.reel();
-        for (auto& c : p.cepstre) l.reels(c, dimensionCepstre);
+        p.nom = champ<std::uint16_t>(q);
+        p.drapeaux = q[2];
+        p.debut = champ<std::uint32_t>(q + 4);
+        p.fin = champ<std::uint32_t>(q + 8);
+        champsReels(q + 12, p.f0, 2);
+        champsReels(q + 20, p.niveau, 2);
+        champsReels(q + 28, p.cepstre[0], dimensionCepstre);
+        champsReels(q + 28 + 4 * dimensionCepstre, p.cepstre[1], dimensionCepstre);
+        q += octetsPhone;
     }
-    for (auto& m : b.marques) m = static_cast<std::uint32_t>(l.entier(4));
-    if (!l.ok) return tronque();
+    for (auto& m : b.marques) {
+        m = champ<std::uint32_t>(q);
+        q += 4;
+    }
 
     // Everything a reader will index by stays inside what it indexes.
     std::uint64_t octet = 0, phone = 0, marque = 0;
@@ -276,11 +295,14 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b,
             bool bon = p.nom < b.noms.size() && p.debut <= p.fin && p.fin <= r.echantillons &&
                        p.fin - p.debut <= maxSecondesPhone * b.frequence &&
                        (i == r.premierPhone || p.debut >= b.phones[i - 1].debut);
-            for (int c = 0; c < 2 && bon; ++c) {
-                bon = std::isfinite(p.f0[c]) && p.f0[c] >= 0 && p.f0[c] < 2000 && std::isfinite(p.niveau[c]) &&
-                      std::fabs(p.niveau[c]) < 1000;
-                for (float v : p.cepstre[c]) bon = bon && std::isfinite(v) && std::fabs(v) < 1e4f;
-            }
+            // A comparison that holds is never NaN or infinite: each number
+            // checked by one, the cepstra all at once.
+            for (int c = 0; c < 2; ++c)
+                bon = bon && p.f0[c] >= 0 && p.f0[c] < 2000 && std::fabs(p.niveau[c]) < 1000;
+            int finis = 0;
+            for (const auto& cepstre : p.cepstre)
+                for (float v : cepstre) finis += std::fabs(v) < 1e4f;
+            bon = bon && finis == 2 * dimensionCepstre;
             if (!bon) {
                 raison = "le phonème " + std::to_string(i) + " sort de " + quel;
                 return false;

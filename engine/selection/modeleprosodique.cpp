@@ -58,11 +58,14 @@ bool arbreConforme(const ArbreRegression& a, int dimension, std::uint32_t noms, 
 
 }  // namespace
 
-std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base) {
+std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base) { return prosodieBase(base, nullptr); }
+
+std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base, const std::vector<float>* bords) {
     std::vector<ProsodiePhone> p(base.phones.size());
     const int pause = base.numero(nomPause);
     const double frequence = base.frequence;
     std::vector<float> milieux;
+    std::vector<double> periodes;
     for (const EnregistrementBase& e : base.enregistrements) {
         const auto premiere = base.marques.begin() + e.premiereMarque;
         const auto derniere = premiere + e.marques;
@@ -71,14 +74,14 @@ std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base) {
             if (static_cast<int>(q.nom) == pause || q.fin <= q.debut) continue;
             ProsodiePhone& r = p[i];
             r.duree = static_cast<float>(std::log((q.fin - q.debut) / frequence));
-            r.demiTons[0] = demiTons(q.f0[0]);
-            r.demiTons[2] = demiTons(q.f0[1]);
+            r.demiTons[0] = bords ? bords[0][i] : demiTons(q.f0[0]);
+            r.demiTons[2] = bords ? bords[1][i] : demiTons(q.f0[1]);
             // The middle's periods from the marks around it.
             const double milieu = 0.5 * (q.debut + q.fin);
             const double a = std::max<double>(q.debut, milieu - demiFenetre * frequence);
             const double b = std::min<double>(q.fin, milieu + demiFenetre * frequence);
             auto m = std::lower_bound(premiere, derniere, static_cast<std::uint32_t>(std::ceil(a)));
-            std::vector<double> periodes;
+            periodes.clear();
             for (; m != derniere && m + 1 != derniere && *(m + 1) <= b; ++m) {
                 const double t = static_cast<double>(*(m + 1) - *m);
                 if (t > 0 && t < periodeMax * frequence) periodes.push_back(t);

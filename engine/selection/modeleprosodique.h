@@ -32,6 +32,9 @@ struct ProsodiePhone {
 // zeros): its length from the index, its F0 at its edges from the index and
 // in its middle from the period marks there.
 std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base);
+// The same with the F0 at each phone's start and end already in semitones
+// over 1 Hz (bords[0], bords[1], indexed as base.phones; 0 unvoiced).
+std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base, const std::vector<float>* bords);
 
 struct ModeleProsodie {
     ArbreRegression duree;    // dimension 1: ln s, every phone

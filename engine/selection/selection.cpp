@@ -195,6 +195,7 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const Mo
         const PhoneBase& p = base.phones[i];
         if (static_cast<int>(p.nom) == pause_ || p.fin <= p.debut) continue;
         parNom_[p.nom].push_back(i);
+        if (prosodie_) continue;  // the model's lengths stand for the medians
         const bool finale = suivant_[i] < 0 || static_cast<int>(base.phones[suivant_[i]].nom) == pause_;
         durees[finale][p.nom].push_back(static_cast<float>(p.fin - p.debut) / static_cast<float>(base.frequence));
     }
@@ -221,7 +222,7 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const Mo
             auto& v = parClasse_[classe_[k]];
             v.insert(v.end(), parNom_[k].begin(), parNom_[k].end());
         }
-    for (int f = 0; f < 2; ++f) {
+    for (int f = 0; f < 2 && !prosodie_; ++f) {
         dureeType_[f].resize(base.noms.size());
         for (std::size_t k = 0; k < base.noms.size(); ++k)
             dureeType_[f][k] = static_cast<float>(mediane(durees[f][k].empty() ? durees[1 - f][k] : durees[f][k]));
@@ -230,7 +231,8 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const Mo
     nomAvant_.resize(n);
     nomApres_.resize(n);
     traits_.resize(n);
-    for (auto& c : coutDuree_) c.resize(n);
+    if (!prosodie_)
+        for (auto& c : coutDuree_) c.resize(n);
     for (auto& d : demiTons_) d.resize(n);
     const auto nomDe = [&](std::int32_t phone) { return phone < 0 ? pause_ : static_cast<int>(base.phones[phone].nom); };
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -245,12 +247,15 @@ Selecteur::Selecteur(const BaseVoix& base, const PoidsSelection& poids, const Mo
         traits_[i] = t;
         const double duree = static_cast<double>(p.fin - p.debut) / base.frequence;
         for (int f = 0; f < 2; ++f) {
-            const double type = dureeType_[f][p.nom];
-            coutDuree_[f][i] = type > 0 && duree > 0 ? poids_.duree * std::fabs(std::log(duree / type)) : 0;
+            if (!prosodie_) {
+                const double type = dureeType_[f][p.nom];
+                coutDuree_[f][i] = type > 0 && duree > 0 ? poids_.duree * std::fabs(std::log(duree / type)) : 0;
+            }
             demiTons_[f][i] = p.f0[f] > 0 ? static_cast<float>(12 * std::log2(static_cast<double>(p.f0[f]))) : 0;
         }
     }
-    if (prosodie_) mesures_ = prosodieBase(base);
+    // The model's measures start from the same semitones at the edges.
+    if (prosodie_) mesures_ = prosodieBase(base, demiTons_);
 }
 
 std::vector<ProsodiePhone> Selecteur::prosodieVoulue(const std::vector<PhonemeLu>& suite, const PlaceGroupe& place) const {

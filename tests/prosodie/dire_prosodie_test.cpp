@@ -462,6 +462,13 @@ TEST(dire_prosodie, la_bande_de_la_voix) {
         {"ba 10\nbande 8k\n", -1},
         {"ba 10\nbande 8000 9000\n", -1},
         {"bande 8000\nbande 8000\n", -1},
+        // A unit's marks: decimal, 32 bits, increasing, split by blanks.
+        {"bande 8000\nba\t10  4294967295\r\n", 8000},
+        {"bande 8000\nba 10 4294967296\n", -1},
+        {"bande 8000\nba 10 99999999999999999999\n", -1},
+        {"bande 8000\nba 10 +20\n", -1},
+        {"bande 8000\nba 10 20x\n", -1},
+        {"bande 8000\nba 20 10\n", -1},
     };
     for (const auto& c : cas) {
         Dossier v;
@@ -471,6 +478,8 @@ TEST(dire_prosodie, la_bande_de_la_voix) {
         EXPECT_EQ(m.charger(v.chemin().string(), erreur), c.bande >= 0) << c.fichier;
         if (c.bande >= 0) EXPECT_EQ(m.bande(), c.bande) << c.fichier;
         else EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
+        if (c.fichier.find("4294967295") != std::string::npos)
+            EXPECT_EQ(*m.unite('b', 'a'), (std::vector<std::uint32_t>{10, 4294967295u}));
     }
     {
         // The NUL byte shown, not left to end the message where it is printed.
