@@ -43,10 +43,10 @@ printf '%-6s %10s %10s\n' format "1 MB text" "100 KB line"
 for f in $formats; do
   m=-
   if [ "$mega" != 0 ]; then
-    m=$( { /usr/bin/time -f %M "$dire" -f "$f" -o /dev/null "$travail/mega.txt" 2>&1 >/dev/null; } | tail -1)
+    m=$( { /usr/bin/time -f %M "$dire" --format "$f" -o /dev/null "$travail/mega.txt" 2>&1 >/dev/null; } | tail -1)
     m=$(awk -v k="$m" 'BEGIN { printf "%.1f", k / 1024 }')
   fi
-  l=$( { /usr/bin/time -f %M "$dire" -f "$f" -o /dev/null "$travail/ligne.txt" 2>&1 >/dev/null; } | tail -1)
+  l=$( { /usr/bin/time -f %M "$dire" --format "$f" -o /dev/null "$travail/ligne.txt" 2>&1 >/dev/null; } | tail -1)
   printf '%-6s %10s %10.1f\n' "$f" "$m" "$(awk -v k="$l" 'BEGIN { print k / 1024 }')"
 done
 
