@@ -69,6 +69,7 @@ std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base, const std::vector<
     for (const EnregistrementBase& e : base.enregistrements) {
         const auto premiere = base.marques.begin() + e.premiereMarque;
         const auto derniere = premiere + e.marques;
+        auto curseur = premiere;
         for (std::uint32_t i = e.premierPhone; i < e.premierPhone + e.phones; ++i) {
             const PhoneBase& q = base.phones[i];
             if (static_cast<int>(q.nom) == pause || q.fin <= q.debut) continue;
@@ -80,7 +81,12 @@ std::vector<ProsodiePhone> prosodieBase(const BaseVoix& base, const std::vector<
             const double milieu = 0.5 * (q.debut + q.fin);
             const double a = std::max<double>(q.debut, milieu - demiFenetre * frequence);
             const double b = std::min<double>(q.fin, milieu + demiFenetre * frequence);
-            auto m = std::lower_bound(premiere, derniere, static_cast<std::uint32_t>(std::ceil(a)));
+            // The first mark from a: the phones follow each other, so it is
+            // walked to from the last phone's, searched for only behind it.
+            const auto debut = static_cast<std::uint32_t>(std::ceil(a));
+            if (curseur != premiere && *(curseur - 1) >= debut) curseur = std::lower_bound(premiere, curseur, debut);
+            while (curseur != derniere && *curseur < debut) ++curseur;
+            auto m = curseur;
             periodes.clear();
             for (; m != derniere && m + 1 != derniere && *(m + 1) <= b; ++m) {
                 const double t = static_cast<double>(*(m + 1) - *m);
