@@ -16,6 +16,7 @@
 #include "dossier.h"
 #include "journal.h"
 #include "memoire.h"
+#include "nombre.h"
 #include "parole.h"
 #include "protocole.h"
 
@@ -70,9 +71,8 @@ int main(int argc, char* argv[]) {
     if (cles.count("DossierIcones") && !cles["DossierIcones"].empty()) configuration.dossierIcones = cles["DossierIcones"];
     if (cles.count("HausseMajuscules")) {
         // A percentage, 0 to 100.
-        char* fin = nullptr;
-        const double x = std::strtod(cles["HausseMajuscules"].c_str(), &fin);
-        if (fin && *fin == '\0' && x >= 0 && x <= 100)
+        double x = 0;
+        if (voxcat::lireNombre(cles["HausseMajuscules"].c_str(), 0, 100, x))
             configuration.hausseCapitales = x / 100;
         else
             voxcat::journal("HausseMajuscules illisible (0 à 100): " + cles["HausseMajuscules"].substr(0, 40));

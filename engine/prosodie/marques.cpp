@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fichier.h"
+#include "nombre.h"
 
 namespace voxcat {
 
@@ -41,10 +42,8 @@ bool entier(const std::string& mot, std::uint32_t& v) {
 
 // A word that is a decimal number of decibels within ±40, point as the decimal sign.
 bool decibels(const std::string& mot, double& v) {
-    char* fin = nullptr;
-    errno = 0;
-    const double x = std::strtod(mot.c_str(), &fin);
-    if (fin != mot.c_str() + mot.size() || errno || !(x >= -40 && x <= 40)) return false;
+    double x = 0;
+    if (!lireDecimal(mot, x) || !(x >= -40 && x <= 40)) return false;
     v = x;
     return true;
 }
@@ -161,14 +160,8 @@ std::string ecrireMarques(const std::vector<std::pair<std::string, std::vector<s
     std::string s;
     if (bande > 0) s = "# the recordings' band, Hz\nbande " + std::to_string(bande) + "\n";
     if (gain != 0) {
-        // The fewest digits that read back as the same number: -5.8, not -5.7999999999999998.
-        char texte[32];
-        for (int chiffres = 1; chiffres <= 17; ++chiffres) {
-            std::snprintf(texte, sizeof texte, "%.*g", chiffres, gain);
-            if (std::strtod(texte, nullptr) == gain) break;
-        }
         s += "# the voice's gain to espeak-ng's loudness at its default amplitude, dB (bench/sonie.sh)\ngain ";
-        s += texte;
+        s += ecrireDecimal(gain);
         s += "\n";
     }
     if (fond)

@@ -531,6 +531,7 @@ TEST(dire_prosodie, le_gain_de_la_voix) {
         {"# marks\ngain -3.6\nba 10 20\n", -3.6},
         {"ba 10 20\n", 0},
         {"bande 8000\ngain 40\n", 40},
+        {"gain +2.5\n", 2.5},
         {"ba 10\ngain\n", NAN},
         {"ba 10\ngain 41\n", NAN},
         {"ba 10\ngain -3dB\n", NAN},
