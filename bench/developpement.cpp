@@ -57,8 +57,13 @@ bool lire(const std::string& nom, std::vector<float>& x, int& frequence) {
     return true;
 }
 
-// The length of each phrase's last vowel (before a pause or the end), s, as the aligner places it.
-std::vector<double> voyellesFinales(const std::vector<float>& x, int frequence, const std::string& texte) {
+// The length of each phrase's last vowel (before a pause or the end), s, as
+// the aligner places it, with 200 ms of silence after the whole: it shortens
+// a last vowel its file ends soon after, and a recording keeps more of its
+// floor there than a rendering (a median 40 ms after the last frame over
+// -40 dB, 30 ms): 0.92 of hers on the set as they end, 0.97 both padded.
+std::vector<double> voyellesFinales(std::vector<float> x, int frequence, const std::string& texte) {
+    x.resize(x.size() + static_cast<std::size_t>(frequence / 5), 0.0f);
     voxcat::Alignement a;
     std::string erreur;
     std::vector<double> d;
