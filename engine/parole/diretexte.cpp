@@ -640,6 +640,8 @@ bool ParoleEnPieces::aDit() const { return etat_->dit; }
 
 const std::vector<MotPlace>& ParoleEnPieces::mots() const { return etat_->mots; }
 
+void ParoleEnPieces::oublierMots() { etat_->mots.clear(); }
+
 void ParoleEnPieces::finir(std::vector<std::int16_t>& sortie, bool avecPause) {
     Etat& e = *etat_;
     if (avecPause && e.dit) {

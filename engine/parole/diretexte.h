@@ -93,6 +93,9 @@ public:
     // samples dire and finir give for the text (from its first, the speed
     // applied: within a period of where they are heard); emptied by finir.
     const std::vector<MotPlace>& mots() const;
+    // Forgets the words mots() holds: a reader that has handed them on keeps
+    // a long text's words to a piece's, not the whole text's.
+    void oublierMots();
 
     // The text's end: what the speed still holds, appended to sortie. The
     // next piece starts a new text. avecPause: first the pause the last

@@ -46,7 +46,6 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
             parole_ = std::make_unique<ParoleEnPieces>(voix_, reglages, dejaDit_, &arret);
             reglages_ = reglages;
             origine_ = donnes_;
-            motsVus_ = 0;
         }
         std::vector<std::int16_t> son;
         std::string raison;
@@ -54,10 +53,10 @@ bool Elocution::dire(std::string_view texte, const Reglages& reglages, const std
         if (parole_->dire(std::string_view(t).substr(debut, fin - debut), son, raison, faute)) {
             remettre(son);
             const std::vector<MotPlace>& mots = parole_->mots();
-            if (mot_ && mots.size() > motsVus_)
-                nommerMots(std::string_view(t).substr(debut, fin - debut), mots.data() + motsVus_,
-                           mots.size() - motsVus_, origine_, mot_);
-            motsVus_ = mots.size();
+            if (mot_ && !mots.empty())
+                nommerMots(std::string_view(t).substr(debut, fin - debut), mots.data(), mots.size(), origine_, mot_);
+            // Handed on: a book's words were 2 MB of its peak memory on 1 MB of text.
+            parole_->oublierMots();
         } else if (arret) {
             break;  // given up half made: nothing of it is said
         } else if (enEntier_) {

@@ -66,7 +66,6 @@ private:
     RecevoirMot mot_;
     std::size_t donnes_ = 0;   // samples handed to recevoir
     std::size_t origine_ = 0;  // where the text being said starts among them
-    std::size_t motsVus_ = 0;  // its words already handed on
 
     void fermer(bool avecPause);
     void remettre(std::vector<std::int16_t>& son);
