@@ -476,10 +476,14 @@ TEST(dire_prosodie, la_bande_de_la_voix) {
         voxcat::MarquesVoix m;
         std::string erreur;
         EXPECT_EQ(m.charger(v.chemin().string(), erreur), c.bande >= 0) << c.fichier;
-        if (c.bande >= 0) EXPECT_EQ(m.bande(), c.bande) << c.fichier;
-        else EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
-        if (c.fichier.find("4294967295") != std::string::npos)
+        if (c.bande >= 0) {
+            EXPECT_EQ(m.bande(), c.bande) << c.fichier;
+        } else {
+            EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
+        }
+        if (c.fichier.find("4294967295") != std::string::npos) {
             EXPECT_EQ(*m.unite('b', 'a'), (std::vector<std::uint32_t>{10, 4294967295u}));
+        }
     }
     {
         // The NUL byte shown, not left to end the message where it is printed.
@@ -549,8 +553,11 @@ TEST(dire_prosodie, le_gain_de_la_voix) {
         voxcat::MarquesVoix m;
         std::string erreur;
         EXPECT_EQ(m.charger(v.chemin().string(), erreur), !std::isnan(c.gain)) << c.fichier;
-        if (!std::isnan(c.gain)) EXPECT_EQ(m.gain(), c.gain) << c.fichier;
-        else EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
+        if (!std::isnan(c.gain)) {
+            EXPECT_EQ(m.gain(), c.gain) << c.fichier;
+        } else {
+            EXPECT_NE(erreur.find("marques.txt ligne 2: "), std::string::npos) << erreur;
+        }
     }
 
     Dossier v;

@@ -564,7 +564,9 @@ TEST(selection, le_fond_ecrit_a_la_construction_est_celui_qu_on_trouve) {
     for (const char* v : {"avec", "sans", "faux"}) {
         const auto r = essai::lancer(DIRE_BIN, {"-v", (d / v).string(), "-o", std::string(v) + ".wav", "texte.txt"}, d.chemin());
         EXPECT_EQ(r.statut, std::string(v) == "faux" ? 1 : 0) << v << ": " << r.erreurs;
-        if (std::string(v) == "faux") EXPECT_NE(r.erreurs.find("marques.txt"), std::string::npos) << r.erreurs;
+        if (std::string(v) == "faux") {
+            EXPECT_NE(r.erreurs.find("marques.txt"), std::string::npos) << r.erreurs;
+        }
     }
     EXPECT_EQ(essai::lireSon(d / "avec.wav").echantillons, essai::lireSon(d / "sans.wav").echantillons);
 }
