@@ -154,25 +154,6 @@ void ajouterReel(std::string& o, float v) {
     ajouterEntier(o, b, 4);
 }
 
-std::uint64_t LectureOctets::entier(int octets) {
-    if (reste() < static_cast<std::size_t>(octets)) {
-        ok = false;
-        i = o.size();
-        return 0;
-    }
-    std::uint64_t v = 0;
-    for (int k = 0; k < octets; ++k) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(o[i + k])) << (8 * k);
-    i += static_cast<std::size_t>(octets);
-    return v;
-}
-
-float LectureOctets::reel() {
-    const auto b = static_cast<std::uint32_t>(entier(4));
-    float v;
-    std::memcpy(&v, &b, 4);
-    return v;
-}
-
 std::string ligneVersion(const std::string& nom, int version) { return nom + " " + std::to_string(version) + "\n"; }
 
 bool lireLigneVersion(const std::string& octets, const std::string& nom, int version, std::size_t& position,
@@ -246,10 +227,11 @@ bool lireArbre(const std::string& octets, std::size_t& position, ArbreRegression
         const auto valeur = static_cast<std::int16_t>(static_cast<std::uint16_t>(l.entier(2)));
         const auto oui = static_cast<std::int32_t>(static_cast<std::uint32_t>(l.entier(4)));
         const auto non = static_cast<std::int32_t>(static_cast<std::uint32_t>(l.entier(4)));
-        const std::string quel = "le nœud " + std::to_string(i);
+        // Named only when refused: the trees of a voice hold thousands of nodes.
+        const auto quel = [i] { return "le nœud " + std::to_string(i); };
         if (trait == traitFeuille) {
             if (oui < 0 || static_cast<std::uint64_t>(oui) >= nbFeuilles || numerotee[oui] || non != -1) {
-                raison = quel + " : feuille mal numérotée";
+                raison = quel() + " : feuille mal numérotée";
                 return false;
             }
             numerotee[oui] = true;
@@ -257,18 +239,18 @@ bool lireArbre(const std::string& octets, std::size_t& position, ArbreRegression
             continue;
         }
         if (trait >= nombreTraits || auPlus > 1 || (auPlus && !traitOrdonne(static_cast<Trait>(trait)))) {
-            raison = quel + " : question inconnue";
+            raison = quel() + " : question inconnue";
             return false;
         }
         // Children after their parent and each reached once: a tree, no cycle.
         for (std::int32_t enfant : {oui, non})
             if (enfant <= static_cast<std::int64_t>(i) || static_cast<std::uint64_t>(enfant) >= nbNoeuds ||
                 atteint[enfant]) {
-                raison = quel + " : enfant hors de l'arbre ou partagé";
+                raison = quel() + " : enfant hors de l'arbre ou partagé";
                 return false;
             }
         if (oui == non) {
-            raison = quel + " : enfant hors de l'arbre ou partagé";
+            raison = quel() + " : enfant hors de l'arbre ou partagé";
             return false;
         }
         atteint[oui] = atteint[non] = true;

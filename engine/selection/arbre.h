@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,24 @@ struct LectureOctets {
     const std::string& o;
     std::size_t i = 0;
     bool ok = true;  // false once a read ran past the end (it then gives 0)
-    std::uint64_t entier(int octets);
-    float reel();
+    // Inline: the trees' readers take every field through them.
+    std::uint64_t entier(int octets) {
+        if (reste() < static_cast<std::size_t>(octets)) {
+            ok = false;
+            i = o.size();
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int k = 0; k < octets; ++k) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(o[i + k])) << (8 * k);
+        i += static_cast<std::size_t>(octets);
+        return v;
+    }
+    float reel() {
+        const auto b = static_cast<std::uint32_t>(entier(4));
+        float v;
+        std::memcpy(&v, &b, 4);
+        return v;
+    }
     std::size_t reste() const { return i <= o.size() ? o.size() - i : 0; }
 };
 std::string ligneVersion(const std::string& nom, int version);
