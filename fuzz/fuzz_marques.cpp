@@ -3,6 +3,7 @@
 // lines, and checks that the marks it accepts, written again, read the same.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +95,9 @@ Attendu lire(const std::string& texte) {
             errno = 0;
             const double g = std::strtod(m[1].c_str(), &reste);
             if (reste != m[1].c_str() + m[1].size() || errno || !(g >= -40 && g <= 40)) return refuser();
+            // A decimal written plainly: strtod also skips leading blanks and reads hexadecimal.
+            const unsigned char premier = static_cast<unsigned char>(m[1][0]);
+            if (std::isspace(premier) || m[1].find_first_of("xX") != std::string::npos) return refuser();
             a.gain = g;
             gainLu = true;
         } else if (m[0] == "fond") {
