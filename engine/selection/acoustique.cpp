@@ -269,7 +269,7 @@ bool chargerAcoustique(const std::string& dossier, const BaseVoix& base, Acousti
     std::string octets, raison;
     errno = 0;
     if (!lireFichierVoix(chemin, maxOctetsAcoustique, octets, raison)) {
-        erreur = messageFichier(chemin, errno == ENOENT ? "absent" : raison);
+        erreur = messageFichier(chemin, errno == ENOENT ? absentAReconstruire : raison);
         return false;
     }
     if (!lireAcoustique(octets, base, a, raison)) {

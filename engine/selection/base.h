@@ -16,6 +16,9 @@ constexpr const char* fichierIndex = "base.index";
 constexpr const char* fichierSons = "base.sons";
 constexpr int versionBase = 1;
 constexpr int dimensionCepstre = 12;
+// Why a file built beside the index is missing, and the way out: a voice
+// made before the file existed is made again from its recordings.
+constexpr const char* absentAReconstruire = "absent (refaites la voix : faire-voix, ou Construire dans pupitre)";
 // The most an index may hold: about a hundred times the natural voice's.
 constexpr std::size_t maxOctetsIndex = std::size_t{256} << 20;  // c1..c12 of the shared mel analysis
 

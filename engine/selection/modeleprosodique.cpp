@@ -221,7 +221,7 @@ bool chargerProsodie(const std::string& dossier, const BaseVoix& base, ModelePro
     std::string octets, raison;
     errno = 0;
     if (!lireFichierVoix(nom, maxOctets, octets, raison)) {
-        erreur = messageFichier(nom, errno == ENOENT ? "absent" : raison);
+        erreur = messageFichier(nom, errno == ENOENT ? absentAReconstruire : raison);
         return false;
     }
     if (!lireProsodie(octets, base, m, raison)) {

@@ -140,7 +140,7 @@ TEST(acoustique, refuse_un_fichier_fautif_en_le_nommant) {
         std::function<void(std::string&)> abimer;
         std::string raison;
     } cas[] = {
-        {"absent", nullptr, "absent"},
+        {"absent", nullptr, voxcat::absentAReconstruire},
         {"vide", [](std::string& o) { o.clear(); }, "pas un fichier voxcat-acoustique"},
         {"version", [](std::string& o) { o[entete - 2] = '7'; }, "version 7 inconnue (celle-ci lit la 1)"},
         {"coupé", [](std::string& o) { o.resize(o.size() - 1); }, "tronqué"},
