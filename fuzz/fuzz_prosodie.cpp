@@ -10,36 +10,11 @@
 
 #include "contexte.h"
 #include "modeleprosodique.h"
+#include "petite_base.h"
 
-namespace {
-
-// Four names, two recordings: "_ t a m a _" twice.
-voxcat::BaseVoix petiteBase() {
-    voxcat::BaseVoix b;
-    b.frequence = 16000;
-    b.noms = {"_", "t", "a", "m"};
-    for (int r = 0; r < 2; ++r) {
-        voxcat::EnregistrementBase e;
-        e.premierPhone = static_cast<std::uint32_t>(b.phones.size());
-        std::uint32_t t = 0;
-        for (std::uint16_t nom : {0, 1, 2, 3, 2, 0}) {
-            voxcat::PhoneBase p;
-            p.nom = nom;
-            p.debut = t;
-            p.fin = t += 1600;
-            b.phones.push_back(p);
-        }
-        e.phones = 6;
-        e.echantillons = t;
-        b.enregistrements.push_back(e);
-    }
-    return b;
-}
-
-}  // namespace
-
+// Two recordings: "_ t a m a _" twice.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t taille) {
-    static const voxcat::BaseVoix base = petiteBase();
+    static const voxcat::BaseVoix base = petiteBase({{0, 1, 2, 3, 2, 0}, {0, 1, 2, 3, 2, 0}});
     static const std::vector<voxcat::Contexte> contextes = voxcat::contextesBase(base);
     const std::string octets(reinterpret_cast<const char*>(data), taille);
     voxcat::ModeleProsodie m;

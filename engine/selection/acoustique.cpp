@@ -254,12 +254,7 @@ bool ecrireFichierAcoustique(const std::string& dossier, const BaseVoix& base, s
     const std::string chemin = dossier + "/" + fichierAcoustique;
     std::vector<float> descriptions;
     if (!decrireBase(base, dossier, descriptions, erreur)) return false;
-    const std::string octets = ecrireAcoustique(construireAcoustique(base, descriptions), base);
-    if (!remplacerFichier(chemin, [&](std::FILE* f) { return std::fwrite(octets.data(), 1, octets.size(), f) == octets.size(); })) {
-        erreur = messageFichier(chemin, std::strerror(errno));
-        return false;
-    }
-    return true;
+    return ecrireFichierArbres(chemin, ecrireAcoustique(construireAcoustique(base, descriptions), base), erreur);
 }
 
 bool chargerAcoustique(const std::string& dossier, const BaseVoix& base, Acoustique& a, std::string& erreur) {
@@ -267,11 +262,7 @@ bool chargerAcoustique(const std::string& dossier, const BaseVoix& base, Acousti
     if (base.vide()) return true;
     const std::string chemin = dossier + "/" + fichierAcoustique;
     std::string octets, raison;
-    errno = 0;
-    if (!lireFichierVoix(chemin, maxOctetsAcoustique, octets, raison)) {
-        erreur = messageFichier(chemin, errno == ENOENT ? absentAReconstruire : raison);
-        return false;
-    }
+    if (!lireFichierArbres(chemin, maxOctetsAcoustique, octets, erreur)) return false;
     if (!lireAcoustique(octets, base, a, raison)) {
         erreur = messageFichier(chemin, raison);
         return false;

@@ -2,10 +2,15 @@
 // The regression tree: greedy splits by the sum of squares they take away, and its checked bytes.
 #include "arbre.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
+
+#include "faute.h"
+#include "fichier.h"
 
 namespace voxcat {
 
@@ -144,14 +149,19 @@ ArbreRegression construireArbre(const std::vector<Contexte>& contextes, const st
     return a;
 }
 
-void ajouterEntier(std::string& o, std::uint64_t v, int octets) {
-    for (int k = 0; k < octets; ++k) o += static_cast<char>((v >> (8 * k)) & 0xFF);
+bool ecrireFichierArbres(const std::string& chemin, const std::string& octets, std::string& erreur) {
+    if (remplacerFichier(chemin, [&](std::FILE* f) { return std::fwrite(octets.data(), 1, octets.size(), f) == octets.size(); }))
+        return true;
+    erreur = messageFichier(chemin, std::strerror(errno));
+    return false;
 }
 
-void ajouterReel(std::string& o, float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    ajouterEntier(o, b, 4);
+bool lireFichierArbres(const std::string& chemin, std::size_t maxOctets, std::string& octets, std::string& erreur) {
+    std::string raison;
+    errno = 0;
+    if (lireFichierVoix(chemin, maxOctets, octets, raison)) return true;
+    erreur = messageFichier(chemin, errno == ENOENT ? absentAReconstruire : raison);
+    return false;
 }
 
 std::string ligneVersion(const std::string& nom, int version) { return nom + " " + std::to_string(version) + "\n"; }

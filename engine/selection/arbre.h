@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contexte.h"
+#include "octets.h"
 
 namespace voxcat {
 
@@ -71,36 +72,16 @@ void ecrireArbre(const ArbreRegression& a, std::string& octets);
 bool lireArbre(const std::string& octets, std::size_t& position, ArbreRegression& a, std::string& raison,
                int dimensionMax = 256);
 
-// The little-endian fields of the files that hold trees, and their version line "nom version\n".
-void ajouterEntier(std::string& o, std::uint64_t v, int octets);
-void ajouterReel(std::string& o, float v);
-struct LectureOctets {
-    const std::string& o;
-    std::size_t i = 0;
-    bool ok = true;  // false once a read ran past the end (it then gives 0)
-    // Inline: the trees' readers take every field through them.
-    std::uint64_t entier(int octets) {
-        if (reste() < static_cast<std::size_t>(octets)) {
-            ok = false;
-            i = o.size();
-            return 0;
-        }
-        std::uint64_t v = 0;
-        for (int k = 0; k < octets; ++k) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(o[i + k])) << (8 * k);
-        i += static_cast<std::size_t>(octets);
-        return v;
-    }
-    float reel() {
-        const auto b = static_cast<std::uint32_t>(entier(4));
-        float v;
-        std::memcpy(&v, &b, 4);
-        return v;
-    }
-    std::size_t reste() const { return i <= o.size() ? o.size() - i : 0; }
-};
+// The version line "nom version\n" of the files that hold trees.
 std::string ligneVersion(const std::string& nom, int version);
 // The line at the start of octets; position past it. False with "pas un fichier NOM" or "version V inconnue (...)".
 bool lireLigneVersion(const std::string& octets, const std::string& nom, int version, std::size_t& position,
                       std::string& raison);
+
+// A file of trees beside a voice's index: written whole or not at all, and
+// read back (at most maxOctets). False naming the file in erreur; a missing
+// one with the way to make the voice again (a voice built before it).
+bool ecrireFichierArbres(const std::string& chemin, const std::string& octets, std::string& erreur);
+bool lireFichierArbres(const std::string& chemin, std::size_t maxOctets, std::string& octets, std::string& erreur);
 
 }  // namespace voxcat

@@ -16,6 +16,7 @@
 
 #include "faute.h"
 #include "fichier.h"
+#include "octets.h"
 
 namespace voxcat {
 
@@ -33,43 +34,6 @@ constexpr std::size_t octetsPhone = 2 + 1 + 1 + 4 + 4 + 4 * (2 + 2 + 2 * dimensi
 constexpr double maxSecondesEnregistrement = 300;
 constexpr double maxSecondesPhone = 10;
 constexpr std::uint64_t maxEchantillonsParOctet = 64;
-
-// Little-endian fields appended one by one.
-struct Ecrivain {
-    std::string o;
-    void entier(std::uint64_t v, int octets) {
-        for (int k = 0; k < octets; ++k) o += static_cast<char>((v >> (8 * k)) & 0xFF);
-    }
-    void reel(float v) {
-        std::uint32_t b;
-        std::memcpy(&b, &v, 4);
-        entier(b, 4);
-    }
-};
-
-// And read back, every read checked against the end.
-struct Lecteur {
-    const std::string& o;
-    std::size_t i = 0;
-    bool ok = true;
-    std::uint64_t entier(int octets) {
-        if (o.size() - i < static_cast<std::size_t>(octets)) {
-            ok = false;
-            return 0;
-        }
-        std::uint64_t v = 0;
-        for (int k = 0; k < octets; ++k) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(o[i + k])) << (8 * k);
-        i += octets;
-        return v;
-    }
-    float reel() {
-        const auto b = static_cast<std::uint32_t>(entier(4));
-        float v;
-        std::memcpy(&v, &b, 4);
-        return v;
-    }
-    std::size_t reste() const { return o.size() - i; }
-};
 
 // Fixed fields at p, where the bytes are known to be there: one load each
 // on a little-endian machine, byte by byte elsewhere.
@@ -160,36 +124,35 @@ int BaseVoix::numero(const std::string& nom) const {
 }
 
 std::string ecrireIndex(const BaseVoix& b) {
-    Ecrivain e;
-    e.o = ligneVersion + std::to_string(versionBase) + "\n";
-    e.entier(static_cast<std::uint32_t>(b.frequence), 4);
-    e.reel(b.gain);
-    e.entier(b.noms.size(), 4);
+    std::string o = ligneVersion + std::to_string(versionBase) + "\n";
+    ajouterEntier(o, static_cast<std::uint32_t>(b.frequence), 4);
+    ajouterReel(o, b.gain);
+    ajouterEntier(o, b.noms.size(), 4);
     for (const auto& n : b.noms) {
-        e.entier(n.size(), 1);
-        e.o += n;
+        ajouterEntier(o, n.size(), 1);
+        o += n;
     }
-    e.entier(b.enregistrements.size(), 4);
-    e.entier(b.phones.size(), 4);
-    e.entier(b.marques.size(), 4);
+    ajouterEntier(o, b.enregistrements.size(), 4);
+    ajouterEntier(o, b.phones.size(), 4);
+    ajouterEntier(o, b.marques.size(), 4);
     for (const auto& r : b.enregistrements) {
-        e.entier(r.octet, 8);
+        ajouterEntier(o, r.octet, 8);
         for (std::uint32_t v : {r.octets, r.echantillons, r.premierPhone, r.phones, r.premiereMarque, r.marques})
-            e.entier(v, 4);
+            ajouterEntier(o, v, 4);
     }
     for (const auto& p : b.phones) {
-        e.entier(p.nom, 2);
-        e.entier(p.drapeaux, 1);
-        e.entier(0, 1);
-        e.entier(p.debut, 4);
-        e.entier(p.fin, 4);
-        for (int c = 0; c < 2; ++c) e.reel(p.f0[c]);
-        for (int c = 0; c < 2; ++c) e.reel(p.niveau[c]);
+        ajouterEntier(o, p.nom, 2);
+        ajouterEntier(o, p.drapeaux, 1);
+        ajouterEntier(o, 0, 1);
+        ajouterEntier(o, p.debut, 4);
+        ajouterEntier(o, p.fin, 4);
+        for (int c = 0; c < 2; ++c) ajouterReel(o, p.f0[c]);
+        for (int c = 0; c < 2; ++c) ajouterReel(o, p.niveau[c]);
         for (int c = 0; c < 2; ++c)
-            for (float v : p.cepstre[c]) e.reel(v);
+            for (float v : p.cepstre[c]) ajouterReel(o, v);
     }
-    for (std::uint32_t m : b.marques) e.entier(m, 4);
-    return e.o;
+    for (std::uint32_t m : b.marques) ajouterEntier(o, m, 4);
+    return o;
 }
 
 bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b, std::string& raison) {
@@ -204,7 +167,7 @@ bool lireIndex(const std::string& octets, std::uint64_t tailleSons, BaseVoix& b,
         raison = "version " + version + " inconnue (celle-ci lit la " + std::to_string(versionBase) + ")";
         return false;
     }
-    Lecteur l{octets, fin + 1};
+    LectureOctets l{octets, fin + 1};
     const auto tronque = [&] {
         raison = "tronqué";
         return false;

@@ -206,12 +206,7 @@ bool lireProsodie(const std::string& octets, const BaseVoix& base, ModeleProsodi
 
 bool ecrireFichierProsodie(const std::string& dossier, const BaseVoix& base, std::string& erreur) {
     const std::string chemin = dossier + "/" + fichierProsodie;
-    const std::string o = ecrireProsodie(apprendreProsodie(base, contextesBase(base)));
-    if (!remplacerFichier(chemin, [&](std::FILE* f) { return std::fwrite(o.data(), 1, o.size(), f) == o.size(); })) {
-        erreur = messageFichier(chemin, std::strerror(errno));
-        return false;
-    }
-    return true;
+    return ecrireFichierArbres(chemin, ecrireProsodie(apprendreProsodie(base, contextesBase(base))), erreur);
 }
 
 bool chargerProsodie(const std::string& dossier, const BaseVoix& base, ModeleProsodie& m, std::string& erreur) {
@@ -219,11 +214,7 @@ bool chargerProsodie(const std::string& dossier, const BaseVoix& base, ModelePro
     if (base.vide()) return true;
     const std::string nom = dossier + "/" + fichierProsodie;
     std::string octets, raison;
-    errno = 0;
-    if (!lireFichierVoix(nom, maxOctets, octets, raison)) {
-        erreur = messageFichier(nom, errno == ENOENT ? absentAReconstruire : raison);
-        return false;
-    }
+    if (!lireFichierArbres(nom, maxOctets, octets, erreur)) return false;
     if (!lireProsodie(octets, base, m, raison)) {
         erreur = messageFichier(nom, raison);
         return false;
